@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/surface.h"
+
+namespace endplate::platform {
+
+struct InputEvent {
+    enum class Kind { None, Key, MouseMove, MouseDown, MouseUp, Quit };
+    Kind kind = Kind::None;
+    std::uint16_t key = 0;  // KeyCode: character or scan code | 0x0100 Alt | 0x0200 Ctrl | 0x0400 Shift | 0x0800 scan
+    int x = 0;              // mouse position in framebuffer pixels
+    int y = 0;
+};
+
+struct PointerState {
+    int x = 0;
+    int y = 0;
+    bool left_down = false;
+};
+
+// Where input comes from and where the framebuffer goes: a window, or a
+// script on the headless back-end.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The surface to present and to take screenshots of; set once by the kit.
+    virtual void attach(const Surface* surface) = 0;
+    // The next input event. With `wait`, sleeps until one arrives; without,
+    // returns Kind::None when nothing is pending (paced on a window).
+    virtual InputEvent poll(bool wait) = 0;
+    // Shows what changed on the attached surface.
+    virtual void present() = 0;
+    virtual PointerState pointer() const = 0;
+    virtual std::uint64_t now_ms() const = 0;   // monotonic
+    virtual void pause_ms(int ms) = 0;          // the headless back-end advances its virtual clock
+    virtual bool headless() const = 0;
+
+    // The headless `dump FILE.json` command writes what this returns.
+    virtual void set_dump_hook(std::function<std::string()> hook) = 0;
+    // Called when the headless script has ended and the program asks for more
+    // input. The default prints one line and exits with status 3.
+    virtual void set_script_end_hook(std::function<void()> hook) = 0;
+};
+
+// The back-end chosen by ENDPLATE_DISPLAY: "headless" (script from
+// ENDPLATE_SCRIPT) or, by default, a window. Returns null with a one-line
+// message in `error` when it cannot be opened.
+std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error);
+
+}  // namespace endplate::platform

@@ -1,0 +1,64 @@
+#pragma once
+
+// Reading panels and menu bars from a resource file. Each load opens the
+// file, reads it whole into memory, closes it and then decodes; every length,
+// count and offset is checked against what the file holds.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/resource/records.h"
+#include "ui/resource/result.h"
+
+namespace endplate::uir {
+
+// What the kit keeps from one load to the next: the embedded fonts taken
+// into its 16 slots and the colour scheme.
+struct ReaderState {
+    std::array<std::vector<std::uint8_t>, 16> font_slots;  // raw font data; empty = no font
+    ColourScheme scheme;
+    bool scheme_taken = false;
+    std::optional<ColourWord> program_screen_colour;  // set by the program before a load
+    int system_font_id = 2;       // of the current display; 0 when it has none
+    int system_font_number = 72;  // of the current display
+    std::string home_directory;   // the kit home directory, without a trailing "/"
+    // The kit's font search path: true when it can supply the system font.
+    std::function<bool()> system_font_available = [] { return true; };
+    // Set when slot 0 was filled from the file or the search path.
+    bool system_font_loaded = false;
+};
+
+struct LoadedPanel {
+    PanelRecord panel;
+    std::uint16_t version = 5;
+    std::string path;  // the path the file was opened under
+};
+
+Result<LoadedPanel> load_panel_record(ReaderState& state, std::string_view file_name, int resource_id);
+Result<MenuBarRecord> load_menu_bar_record(ReaderState& state, std::string_view file_name, int resource_id);
+
+// The same from bytes already in memory (tests and the fuzz target); `path`
+// is what pictures record as their image path.
+Result<LoadedPanel> decode_panel(ReaderState& state, std::span<const std::uint8_t> file, int resource_id,
+                                 std::string_view path = {});
+Result<MenuBarRecord> decode_menu_bar(ReaderState& state, std::span<const std::uint8_t> file, int resource_id);
+
+// The directory that holds the running program.
+std::string find_kit_home_directory();
+
+std::string_view load_error_name(LoadError error);
+
+// floor(v * extent / 10000 + 0.5), stored back as 16 bits.
+std::int16_t to_pixels(std::int16_t v, int extent);
+// The conversion of a freshly read panel's stored units to pixels, with
+// W the screen width and H the height below the menu strip. Sets the
+// converted bit; does nothing when it is already set.
+void convert_panel_to_pixels(PanelRecord& panel, int screen_width, int usable_height);
+
+}  // namespace endplate::uir
