@@ -1,0 +1,95 @@
+#pragma once
+
+// The user-interface kit: loads panels and a menu bar from a resource file,
+// shows and operates them, and reports events to the program. One Kit owns
+// all of the kit's state; the platform starts with its first operation and
+// stops in close_user_interface().
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ui/controls/control_ops.h"
+
+namespace endplate::platform {
+class Backend;
+class Surface;
+}
+
+namespace endplate::ui {
+
+inline constexpr std::int16_t menu_bar_handle = 9999;
+
+// Result codes beyond the LoadError values.
+inline constexpr int no_menu_bar = -9;
+inline constexpr int not_graph_or_chart = -10;
+inline constexpr int unknown_command_id = -11;
+inline constexpr int out_of_memory = -12;
+inline constexpr int no_such_control = -13;
+inline constexpr int bad_panel_handle = -4;
+inline constexpr int popup_failed = -8;
+
+class Kit {
+public:
+    Kit();
+    ~Kit();
+    Kit(const Kit&) = delete;
+    Kit& operator=(const Kit&) = delete;
+
+    // Resource loading: a panel handle or 9999, or a negative LoadError.
+    int load_panel(std::string_view file_name, int resource_id);
+    int load_menu_bar(std::string_view file_name, int resource_id);
+    int remove_menu_bar();
+    int set_menu_item_checked(std::int16_t command_id, bool checked);
+    int discard_panel(int panel);
+
+    int show_panel(int panel);
+    int hide_panel(int panel);
+    // One pass over pending input. Menu choices give (9999, command_id),
+    // control events (panel, control_id), nothing (-1, -1). 1 for an event, 0 for none.
+    int poll_event(bool wait, int& handle, int& control_id);
+
+    // Built-in popups.
+    int ask_string(std::string_view message, std::string& text, int max_length);
+    int ask_yes_no(std::string_view message);  // 1 Yes, 0 No, negative on failure
+    int show_message(std::string_view message);  // a message with an OK button
+
+    int show_popup(int panel);
+    int set_input_focus(int control_id);  // of the active panel
+    int wait_popup_event(bool wait, int& control_id);
+    int close_popup(int flag);
+
+    int set_control_value(int panel, int control_id, const ControlValue& value);
+    int get_control_value(int panel, int control_id, ControlValue& value);
+    int get_control_value(int panel, int control_id, double& value);
+    int reset_control(int panel, int control_id);
+
+    int clear_plots(int panel, int control_id);
+    int append_strip_chart(int panel, int control_id, const void* values, int count, int start, int skip,
+                           int element_type);
+    int add_waveform_plot(int panel, int control_id, const void* values, int count, int element_type,
+                          double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
+                          int point_style, int marker_frequency, int colour);
+    int set_axis_scaling(int panel, int control_id, int x_mode, double x_minimum, double x_maximum, int y_mode,
+                         double y_minimum, double y_maximum);
+
+    int print_hardcopy(int mode, std::string_view device_name, int scope, int panel);
+    int set_hardcopy_options(std::string_view device_name, int orientation, double page_width,
+                             double page_length, bool eject);
+
+    int close_user_interface();
+    int last_error() const;
+
+    // For tools and tests: the screen, the back-end and the state dump (JSON).
+    platform::Surface* screen();
+    platform::Backend* backend();
+    std::string dump_state() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace endplate::ui
