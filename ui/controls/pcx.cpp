@@ -1,0 +1,1 @@
+// PCX decoding follows.
