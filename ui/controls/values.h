@@ -42,8 +42,8 @@ std::string_view data_type_name(uir::DataType type);  // "Integer", "Long", "Dou
 
 // The kit's formatting language, printf-like: "%f[p1]" writes the next double
 // in fixed point with one decimal ("%f[pN]" with N decimals, "%f" with six),
-// "%d" / "%i" the next value as a whole number, "%s" the next text, "%%" a
-// percent sign. Missing arguments format as 0 or "".
+// "%e" in scientific notation, "%d" / "%i" as a whole number, "%%" a percent
+// sign; "[wN]" sets a field width. Missing arguments format as 0.
 std::string format_text(std::string_view format, std::span<const double> values);
 
 }  // namespace endplate::ui
