@@ -1,0 +1,173 @@
+#pragma once
+
+// The junction model: one isopotential patch of muscle fibre membrane at the
+// endplate and the motor nerve terminal that releases transmitter onto it.
+//
+// Units inside the model: volts, amperes (outward positive), siemens, farads,
+// seconds; ion concentrations in mM, drug concentrations in mol/l. Only the
+// trace and the value returned by advance_sweep are in millivolts.
+//
+// Every result is meant to be bit-exact across builds: the arithmetic is
+// written in a fixed order, and the library is compiled without floating-point
+// contraction or reassociation.
+
+#include <array>
+#include <cfloat>
+#include <cstdint>
+
+namespace endplate::model {
+
+static_assert(FLT_EVAL_METHOD == 0,
+              "the model needs double arithmetic without excess precision (use SSE2 on x86)");
+
+// Fixed parameters of the preparation; none can be changed by the user.
+struct ModelConstants {
+    static constexpr double time_step = 2e-05;        // s, one Euler step
+    static constexpr int sweep_steps = 799;           // steps per sweep (15.98 ms)
+    static constexpr int stimulus_step = 80;          // the stimulus acts after this step
+    static constexpr double temperature = 20.0;       // degrees Celsius
+    static constexpr double kelvin_offset = 273.0;    // K
+    static constexpr double rt_over_f_per_kelvin = 8.622710622710623e-05;  // V/K
+    static constexpr double two_pi = 6.283185308;     // 2 pi as stored
+    static constexpr double cylinder_radius = 0.002;  // cm
+    static constexpr double cylinder_length = 0.005;  // cm
+    static constexpr double specific_capacitance = 1e-06;   // F/cm2
+    static constexpr double g_na_specific = 0.12;           // S/cm2
+    static constexpr double g_k_specific = 0.036;           // S/cm2
+    static constexpr double g_background_specific = 0.004;  // S/cm2, reverses at E_K
+    static constexpr double sodium_inside = 12.0;       // mM
+    static constexpr double potassium_inside = 150.0;   // mM
+    static constexpr double sodium_default = 120.0;     // mM
+    static constexpr double potassium_default = 5.0;    // mM
+    static constexpr double calcium_default = 2.0;      // mM
+    static constexpr double magnesium_default = 1.0;    // mM
+    static constexpr double k_tubocurarine = 5e-07;     // M, at the endplate receptor
+    static constexpr double k_tetrodotoxin = 1e-07;     // M, at the sodium channel
+    static constexpr double k_mu_conotoxin = 1e-07;     // M, at the muscle sodium channel
+    static constexpr double k_neostigmine = 2e-07;      // M, half occupancy
+    static constexpr double k_diaminopyridine = 1e-06;  // M
+    static constexpr double lincomycin_block_rate = 2e7;  // 1/(M s)
+    static constexpr double endplate_reversal = 0.0;      // V
+    static constexpr double base_quantal_conductance = 1.5e-08;  // S
+    static constexpr double closing_rate = 1000.0;       // 1/s
+    static constexpr double neostigmine_gain = 4.0;
+    static constexpr double evoked_rise_tau = 1e-04;     // s
+    static constexpr double miniature_rise_tau = 5e-05;  // s
+    static constexpr double miniature_base = 600.0;      // steps
+    static constexpr double miniature_spread = 160.0;    // steps
+    static constexpr double releasable_pool = 50.0;      // quanta
+    static constexpr double pool_dap_scale = 20.0;
+    static constexpr double release_dap_gain = 2.0;
+    static constexpr int release_power = 3;
+    static constexpr double conduction_min_sodium = 20.0;     // mM
+    static constexpr double conduction_max_potassium = 30.0;  // mM
+    static constexpr double conduction_max_ttx_ratio = 1.5;
+    static constexpr double stimulus_amplitude_default = -2e-09;  // A, inward 2 nA
+    static constexpr double stimulus_duration_default = 0.001;    // s
+};
+
+// Computed once by init_model.
+struct DerivedParameters {
+    double rt_over_f = 0.0;      // V
+    double membrane_area = 0.0;  // cm2
+    double capacitance = 0.0;    // F
+    double g_na_max = 0.0;       // S
+    double g_k_max = 0.0;        // S
+    double g_background = 0.0;   // S
+};
+
+// Bath ions in mM.
+struct BathConcentrations {
+    double sodium = 0.0;
+    double potassium = 0.0;
+    double calcium = 0.0;
+    double magnesium = 0.0;
+};
+
+// Drugs in mol/l.
+struct DrugConcentrations {
+    double tubocurarine = 0.0;
+    double tetrodotoxin = 0.0;
+    double mu_conotoxin = 0.0;
+    double neostigmine = 0.0;
+    double diaminopyridine = 0.0;
+    double lincomycin = 0.0;
+};
+
+// The current pulse of a direct sweep. A negative amplitude is an inward,
+// depolarising current.
+struct DirectStimulus {
+    double amplitude = 0.0;  // A
+    double duration = 0.0;   // s
+};
+
+enum class StimulusKind : std::uint8_t { direct = 0, nerve = 1 };
+
+struct SweepState {
+    bool running = false;
+    bool first_step = false;  // the next advance_sweep initialises the sweep
+    StimulusKind kind = StimulusKind::direct;
+    std::int16_t step = 0;     // the step the next advance_sweep computes; 799 once ended
+    double potential = 0.0;    // V, carried from one sweep to the next
+    double m = 0.0;
+    double h = 0.0;
+    double n = 0.0;
+    double quantal_content = 0.0;      // quanta of the last nerve stimulus
+    double quantal_conductance = 0.0;  // S, one quantum in this sweep
+    double decay_tau = 0.0;            // s
+    std::int16_t miniature_step = 0;   // the miniature starts after this step
+    // Last step of the direct pulse. A pulse too long for 16 bits, or of a
+    // duration that is not a number, is held as 32767 and so lasts to the end
+    // of the sweep; very negative ones are held as -32768 (no pulse).
+    std::int16_t pulse_end_step = 0;
+    double evoked_time = 0.0;     // s since the onset of the evoked conductance
+    double miniature_time = 0.0;  // s since the onset of the miniature conductance
+};
+
+// The potential after each step of the latest sweep, in mV.
+using SweepTrace = std::array<double, ModelConstants::sweep_steps>;
+
+// The model's one random source, a linear congruential generator.
+struct RandomStream {
+    std::uint32_t state = 1;
+};
+
+struct JunctionModel {
+    BathConcentrations bath;
+    DrugConcentrations drugs;
+    DirectStimulus stimulus;
+    SweepState sweep;
+    SweepTrace trace{};
+    DerivedParameters derived;
+    RandomStream random;
+};
+
+// Start-up state: derived parameters, default bath, no drugs, the default
+// pulse, the potential at the potassium equilibrium, the stream at state 1.
+void init_model(JunctionModel& model);
+// Only the named concentrations change; a running sweep goes on.
+void reset_drugs(JunctionModel& model);
+void reset_bath(JunctionModel& model);
+
+// Draws the quantal content of a nerve stimulus and starts a nerve sweep; a
+// running sweep is abandoned.
+void start_nerve_sweep(JunctionModel& model);
+// Starts a sweep with the current pulse of model.stimulus.
+void start_direct_sweep(JunctionModel& model);
+// Computes one step of the running sweep and returns the new potential in mV,
+// which is also stored in the trace. Called while sweep.running is set; a call
+// without a running sweep changes nothing and returns the present potential.
+double advance_sweep(JunctionModel& model);
+
+// The random stream and the deviates built on it.
+int next_draw(RandomStream& stream);                         // 0 .. 32767
+double uniform_deviate(RandomStream& stream);                // [0, 1]
+double random_factor(RandomStream& stream, double spread);   // 1 + spread * [-1, 1)
+// A binomial count of trials successes with probability p; trials may be
+// fractional. A probability that is not a number, or a number of trials that
+// is not a number, infinite or beyond 2^53, gives 0 without drawing.
+double binomial_deviate(RandomStream& stream, double p, double trials);
+// ln Gamma(x) for x > 0, the six-term Lanczos series.
+double log_gamma(double x);
+
+}  // namespace endplate::model

@@ -1,0 +1,139 @@
+#include <cmath>
+
+#include "model/extended_precision.h"
+#include "model/junction_model.h"
+
+namespace endplate::model {
+
+namespace {
+
+using C = ModelConstants;
+
+// Drug factors, the miniature onset and the pulse end, fixed for the sweep.
+void initialise_sweep(JunctionModel& model) {
+    SweepState& s = model.sweep;
+    const DrugConcentrations& drugs = model.drugs;
+    s.step = 0;
+    s.evoked_time = 0.0;
+    s.miniature_time = 0.0;
+
+    const double f = drugs.neostigmine / (C::k_neostigmine + drugs.neostigmine);
+    const double k_effective = (C::neostigmine_gain * f + 1.0) * C::k_tubocurarine;
+    const double block = drugs.tubocurarine / k_effective;
+    s.quantal_conductance = (f + 1.0) / (block * block + 1.0) * C::base_quantal_conductance;
+    const double kc = C::closing_rate / (C::neostigmine_gain * f + 1.0);
+    const double kb = drugs.lincomycin * C::lincomycin_block_rate;
+    s.decay_tau = 1.0 / (kc + kb);
+
+    next_draw(model.random);  // drawn and discarded
+    // Always between 439 and 759, so the conversion is exact.
+    s.miniature_step = static_cast<std::int16_t>(
+        std::trunc(C::miniature_base - random_factor(model.random, C::miniature_spread)));
+    s.pulse_end_step =
+        detail::pulse_end_step(model.stimulus.duration, C::time_step, C::stimulus_step);
+}
+
+// The rate constants at u = +-1e-4 average to these; the formulas have a
+// removable singularity at u = 0 (V = -50 mV).
+double alpha_m_at_singularity() {
+    return 5.0 * (1.0 / (std::exp(0.01) - 1.0) - 1.0 / (std::exp(-0.01) - 1.0));
+}
+
+double alpha_n_at_singularity() {
+    return 0.5 * (1.0 / (std::exp(0.01) - 1.0) - 1.0 / (std::exp(-0.01) - 1.0));
+}
+
+}  // namespace
+
+void start_direct_sweep(JunctionModel& model) {
+    model.sweep.kind = StimulusKind::direct;
+    model.sweep.running = true;
+    model.sweep.first_step = true;
+}
+
+double advance_sweep(JunctionModel& model) {
+    SweepState& s = model.sweep;
+    if (!s.running) return s.potential * 1000.0;
+    const bool first = s.first_step;
+    if (first) initialise_sweep(model);
+    const int k = s.step;
+    if (k < 0 || k >= C::sweep_steps) {
+        // Only reachable when the step index was written from outside.
+        s.running = false;
+        return s.potential * 1000.0;
+    }
+
+    const DerivedParameters& d = model.derived;
+    const DrugConcentrations& drugs = model.drugs;
+    const BathConcentrations& bath = model.bath;
+    constexpr double dt = C::time_step;
+    const double v = s.potential;
+
+    // Sodium: m^3 h.
+    const double e_na = d.rt_over_f * std::log(bath.sodium / C::sodium_inside);
+    const double u = -0.05 - v;
+    const bool regular = std::fabs(u) > 1e-4;
+    const double exp_u = regular ? std::exp(100.0 * u) : 0.0;
+    const double alpha_m = regular ? u / (exp_u - 1.0) * 1e5 : alpha_m_at_singularity();
+    const double beta_m = std::exp((v + 0.06) * (-55.55555555555556)) * 4000.0;
+    if (first) s.m = alpha_m / (beta_m + alpha_m);
+    s.m = s.m + ((1.0 - s.m) * alpha_m - s.m * beta_m) * dt;
+
+    const double alpha_h = std::exp((v + 0.06) * (-50.0)) * 70.0;
+    const double beta_h = 1000.0 / (std::exp((-0.03 - v) * 100.0) + 1.0);
+    if (first) s.h = alpha_h / (beta_h + alpha_h);
+    s.h = s.h + ((1.0 - s.h) * alpha_h - s.h * beta_h) * dt;
+
+    const double g_na = s.m * s.m /
+                        (drugs.tetrodotoxin / C::k_tetrodotoxin +
+                         drugs.mu_conotoxin / C::k_mu_conotoxin + 1.0) *
+                        d.g_na_max * s.h * s.m;
+    const double i_na = (v - e_na) * g_na;
+
+    // Potassium: n^4, and the background conductance at E_K.
+    const double e_k = d.rt_over_f * std::log(bath.potassium / C::potassium_inside);
+    const double alpha_n = regular ? u / (exp_u - 1.0) * 10000.0 : alpha_n_at_singularity();
+    const double beta_n = std::exp((-0.06 - v) * 12.5) * 125.0;
+    if (first) s.n = alpha_n / (beta_n + alpha_n);
+    s.n = s.n + ((1.0 - s.n) * alpha_n - s.n * beta_n) * dt;
+
+    const double g_k =
+        s.n * s.n * s.n * s.n / (drugs.diaminopyridine / C::k_diaminopyridine + 1.0) * d.g_k_max;
+    const double i_k = (v - e_k) * g_k;
+    const double i_bg = (v - e_k) * d.g_background;
+
+    double i_epc = 0.0;
+    double i_stim = 0.0;
+    if (s.kind == StimulusKind::nerve) {
+        if (k > C::stimulus_step) {
+            const double t = s.evoked_time;
+            const double g = (1.0 - std::exp(-t / C::evoked_rise_tau)) *
+                             std::exp(-t / s.decay_tau) * s.quantal_content *
+                             s.quantal_conductance;
+            i_epc = (v - C::endplate_reversal) * g;
+            s.evoked_time += dt;
+        }
+    } else if (C::stimulus_step < k && k <= s.pulse_end_step) {
+        i_stim = model.stimulus.amplitude;
+    }
+
+    double i_mini = 0.0;
+    if (k > s.miniature_step) {
+        const double t = s.miniature_time;
+        const double g = (1.0 - std::exp(-t / C::miniature_rise_tau)) *
+                         std::exp(-t / s.decay_tau) * s.quantal_conductance;
+        i_mini = (v - C::endplate_reversal) * g;
+        s.miniature_time += dt;
+    }
+
+    const double current = i_epc + i_stim + i_bg + i_na + i_mini + i_k;
+    s.first_step = false;
+    s.potential = v + (-current / d.capacitance) * dt;
+    const double millivolts = s.potential * 1000.0;
+    model.trace[static_cast<std::size_t>(k)] = millivolts;
+    s.step = static_cast<std::int16_t>(k + 1);
+    if (s.step == C::sweep_steps) s.running = false;
+    return millivolts;
+}
+
+}  // namespace endplate::model
