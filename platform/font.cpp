@@ -1,1 +1,437 @@
-// Implementation follows.
+#include "platform/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace endplate::platform {
+
+namespace {
+
+// The Unicode character behind each byte of code page 437. Byte 0 draws
+// nothing.
+constexpr std::array<char32_t, 256> cp437_table{
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
+    0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190,
+    0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029,
+    0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045,
+    0x0046, 0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
+    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060, 0x0061,
+    0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D,
+    0x007E, 0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561,
+    0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C,
+    0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564,
+    0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
+    0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr std::array<std::string_view, FontSet::slot_count> slot_names{
+    "System",     "8x8",        "6x10",       "Armonk 30", "Boston 12", "Boston 15",  "Boston 24", "Boston 30",
+    "Chicago 12", "Chicago 15", "Chicago 24", "Chicago 30", "LED 20",   "Modern 22", "7 segment", "Shadow 48",
+};
+
+class BitmapFont final : public Font {
+public:
+    BitmapFont(int height, int cell_width, std::array<Glyph, 256> glyphs)
+        : height_(height), cell_width_(cell_width), glyphs_(std::move(glyphs)) {}
+    int height() const override { return height_; }
+    int cell_width() const override { return cell_width_; }
+    const Glyph& glyph(std::uint8_t code) const override { return glyphs_[code]; }
+
+private:
+    int height_;
+    int cell_width_;
+    std::array<Glyph, 256> glyphs_;
+};
+
+// How one slot's face is found and turned into a bitmap font.
+struct FaceRequest {
+    std::string family;
+    bool bold = false;
+    // Bitmap faces: the pixel height of the strike to select; 0 for a
+    // scalable face rendered in one-bit mode.
+    int strike_height = 0;
+    // The cell: rows per line and, for fixed faces, the character width
+    // (0: the advance of the face). A scalable face is sized so that its
+    // line fits `cell_height`.
+    int cell_height = 0;
+    int cell_width = 0;
+    // Bitmap faces in a wider cell than the strike repeat the last column
+    // of the line-drawing characters, so that boxes stay closed.
+    bool extend_box_drawing = false;
+    // Draw the letters hollow with a drop shadow.
+    bool shadow = false;
+    std::string key() const {
+        return family + (bold ? "/bold/" : "/") + std::to_string(strike_height) + "/" + std::to_string(cell_height) +
+               "/" + std::to_string(cell_width) + (extend_box_drawing ? "/x" : "") + (shadow ? "/s" : "");
+    }
+};
+
+struct FontConfigDeleter {
+    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
+};
+
+// Where the faces come from: the system's fontconfig set, or only the
+// folder named by ENDPLATE_FONT_DIR (or given to open_from).
+class FaceFinder {
+public:
+    explicit FaceFinder(const std::string& font_dir) {
+        if (font_dir.empty()) {
+            static std::once_flag once;
+            std::call_once(once, [] { FcInit(); });
+            config_ = nullptr;
+        } else {
+            own_.reset(FcConfigCreate());
+            if (own_ && FcConfigAppFontAddDir(own_.get(), reinterpret_cast<const FcChar8*>(font_dir.c_str())))
+                FcConfigBuildFonts(own_.get());
+            config_ = own_.get();
+            usable_ = own_ != nullptr;
+        }
+    }
+
+    // The file holding `family` (exactly that family, never a substitute).
+    std::optional<std::string> find(const std::string& family, bool bold) {
+        if (!usable_) return std::nullopt;
+        FcPattern* pattern = FcPatternCreate();
+        if (pattern == nullptr) return std::nullopt;
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        FcConfigSubstitute(config_, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(config_, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (match == nullptr) return std::nullopt;
+        std::optional<std::string> file;
+        bool same_family = false;
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) same_family = true;
+        FcChar8* path = nullptr;
+        if (same_family && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+            file = reinterpret_cast<const char*>(path);
+        FcPatternDestroy(match);
+        return file;
+    }
+
+private:
+    std::unique_ptr<FcConfig, FontConfigDeleter> own_;
+    FcConfig* config_ = nullptr;
+    bool usable_ = true;
+};
+
+struct FreeTypeLibrary {
+    FT_Library library = nullptr;
+    FreeTypeLibrary() {
+        if (FT_Init_FreeType(&library) != 0) library = nullptr;
+    }
+    ~FreeTypeLibrary() {
+        if (library != nullptr) FT_Done_FreeType(library);
+    }
+};
+
+struct FaceHandle {
+    FT_Face face = nullptr;
+    ~FaceHandle() {
+        if (face != nullptr) FT_Done_Face(face);
+    }
+};
+
+// The rendered glyph as a one-bit bitmap; false when the face has none.
+bool copy_bitmap(const FT_Bitmap& bitmap, Glyph& out) {
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.stride = (out.width + 7) / 8;
+    out.rows.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        for (int x = 0; x < out.width; ++x) {
+            bool on = false;
+            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                on = (src[x / 8] >> (7 - x % 8)) & 1;
+            } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                on = src[x] >= 128;
+            } else {
+                return false;
+            }
+            if (on) out.rows[static_cast<std::size_t>(y * out.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return true;
+}
+
+bool glyph_bit(const Glyph& g, int x, int y) { return x >= 0 && y >= 0 && x < g.width && y < g.height && g.bit(x, y); }
+
+// A hollow letter with its shadow two pixels down and to the right.
+Glyph shadowed(const Glyph& g) {
+    constexpr int offset = 2;
+    Glyph out;
+    out.width = g.width + 2 + offset;
+    out.height = g.height + 2 + offset;
+    out.left = g.left - 1;
+    out.top = g.top - 1;
+    out.advance = g.advance + (g.width > 0 ? offset + 1 : 0);
+    out.stride = (out.width + 7) / 8;
+    out.rows.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
+    auto inside = [&](int x, int y) { return glyph_bit(g, x - 1, y - 1); };
+    auto grown = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (inside(x + dx, y + dy)) return true;
+        return false;
+    };
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            const bool outline = grown(x, y) && !inside(x, y);
+            const bool shadow = !grown(x, y) && inside(x - offset, y - offset);
+            if (outline || shadow) out.rows[static_cast<std::size_t>(y * out.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    return out;
+}
+
+// Chooses the pixel size of a scalable face whose line height fits `cell_height`.
+bool size_scalable(FT_Face face, int cell_height, int& ascender) {
+    for (int em = cell_height; em >= 4; --em) {
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return false;
+        const int asc = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+        const int desc = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+        if (asc + desc <= cell_height || em == 4) {
+            ascender = asc + (cell_height - asc - desc) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const Font> render(FT_Library library, const std::string& file, const FaceRequest& request,
+                                   const Font* fallback) {
+    FaceHandle handle;
+    if (FT_New_Face(library, file.c_str(), 0, &handle.face) != 0) return nullptr;
+    FT_Face face = handle.face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return nullptr;
+
+    int ascender = 0;  // baseline row within the cell
+    FT_Int32 load_flags = FT_LOAD_RENDER;
+    if (request.strike_height > 0) {
+        int strike = -1;
+        for (int i = 0; i < face->num_fixed_sizes; ++i)
+            if (face->available_sizes[i].height == request.strike_height) strike = i;
+        if (strike < 0 || FT_Select_Size(face, strike) != 0) return nullptr;
+        const int asc = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+        ascender = asc + (request.cell_height - request.strike_height) / 2;
+    } else {
+        if (!FT_IS_SCALABLE(face) || !size_scalable(face, request.cell_height, ascender)) return nullptr;
+        load_flags |= FT_LOAD_TARGET_MONO;
+    }
+
+    std::array<Glyph, 256> glyphs;
+    for (int code = 0; code < 256; ++code) {
+        Glyph& g = glyphs[static_cast<std::size_t>(code)];
+        const char32_t cp = cp437_table[static_cast<std::size_t>(code)];
+        const FT_UInt index = cp == 0 ? 0 : FT_Get_Char_Index(face, cp);
+        if (index == 0 || FT_Load_Glyph(face, index, load_flags) != 0 ||
+            !copy_bitmap(face->glyph->bitmap, g)) {
+            if (cp != 0 && fallback != nullptr) {
+                // Borrow the system font's glyph, centred vertically in this cell.
+                g = fallback->glyph(static_cast<std::uint8_t>(code));
+                g.top += (request.cell_height - fallback->height()) / 2;
+            } else {
+                g = Glyph{};
+            }
+            continue;
+        }
+        g.left = face->glyph->bitmap_left;
+        g.top = ascender - face->glyph->bitmap_top;
+        g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    }
+
+    const bool fixed = request.cell_width > 0;
+    if (fixed) {
+        for (int code = 0; code < 256; ++code) {
+            Glyph& g = glyphs[static_cast<std::size_t>(code)];
+            g.advance = request.cell_width;
+            const bool box = code >= 0xC0 && code <= 0xDF;
+            if (request.extend_box_drawing && box && g.width > 0 && g.left + g.width < request.cell_width) {
+                // Repeat the last column out to the cell's edge.
+                Glyph wide = g;
+                wide.width = request.cell_width - g.left;
+                wide.stride = (wide.width + 7) / 8;
+                wide.rows.assign(static_cast<std::size_t>(wide.stride) * wide.height, 0);
+                for (int y = 0; y < g.height; ++y)
+                    for (int x = 0; x < wide.width; ++x)
+                        if (g.bit(std::min(x, g.width - 1), y))
+                            wide.rows[static_cast<std::size_t>(y * wide.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                g = std::move(wide);
+            }
+        }
+    }
+    if (request.shadow)
+        for (Glyph& g : glyphs) g = shadowed(g);
+
+    const int cell_width = fixed ? request.cell_width : glyphs['0'].advance;
+    if (cell_width <= 0) return nullptr;
+    return std::make_shared<BitmapFont>(request.cell_height + (request.shadow ? 2 : 0), cell_width, std::move(glyphs));
+}
+
+// Fonts rendered once per process, shared by every FontSet that asks for
+// the same face at the same size.
+class FontCache {
+public:
+    std::shared_ptr<const Font> get(FaceFinder& finder, FT_Library library, const std::string& font_dir,
+                                    const FaceRequest& request, const Font* fallback) {
+        const std::string key = font_dir + "|" + request.key() + "|" +
+                                std::to_string(reinterpret_cast<std::uintptr_t>(fallback));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+        const std::optional<std::string> file = finder.find(request.family, request.bold);
+        std::shared_ptr<const Font> font = file ? render(library, *file, request, fallback) : nullptr;
+        if (font) fonts_[key] = font;
+        return font;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<const Font>> fonts_;
+};
+
+FontCache& cache() {
+    static FontCache instance;
+    return instance;
+}
+
+// The terminal face that supplies the system font and the small fixed slots.
+constexpr const char* terminal_family = "Terminus";
+
+FaceRequest system_font_request(const DisplayMode& display) {
+    FaceRequest r;
+    r.family = terminal_family;
+    if (display.height >= 400) {
+        r.strike_height = 16;
+        r.cell_height = 19;
+        r.cell_width = 8;
+    } else {
+        r.strike_height = 14;
+        r.cell_height = 14;
+        r.cell_width = display.width >= 720 ? 9 : 8;
+        r.extend_box_drawing = r.cell_width > 8;
+    }
+    return r;
+}
+
+FaceRequest slot_request(int slot) {
+    auto scalable = [](const char* family, bool bold, int height) {
+        FaceRequest r;
+        r.family = family;
+        r.bold = bold;
+        r.cell_height = height;
+        return r;
+    };
+    auto fixed = [](int strike, int height, int width) {
+        FaceRequest r;
+        r.family = terminal_family;
+        r.strike_height = strike;
+        r.cell_height = height;
+        r.cell_width = width;
+        return r;
+    };
+    switch (slot) {
+        case 1: return fixed(12, 12, 6);
+        case 2: return fixed(12, 12, 6);
+        case 3: return scalable("DejaVu Sans Mono", true, 30);
+        case 4: return scalable("DejaVu Serif", false, 12);
+        case 5: return scalable("DejaVu Serif", false, 15);
+        case 6: return scalable("DejaVu Serif", false, 24);
+        case 7: return scalable("DejaVu Serif", false, 30);
+        case 8: return scalable("DejaVu Sans", true, 12);
+        case 9: return scalable("DejaVu Sans", true, 15);
+        case 10: return scalable("DejaVu Sans", true, 24);
+        case 11: return scalable("DejaVu Sans", true, 30);
+        case 12: return scalable("DSEG7 Classic", false, 20);
+        case 13: return scalable("DejaVu Serif", false, 22);
+        case 14: return scalable("DSEG7 Classic", false, 24);
+        case 15: {
+            FaceRequest r = scalable("DejaVu Sans", true, 44);
+            r.shadow = true;
+            return r;
+        }
+        default: return {};
+    }
+}
+
+}  // namespace
+
+int Font::text_width(std::string_view text) const {
+    int w = 0;
+    for (char c : text) w += glyph(static_cast<std::uint8_t>(c)).advance;
+    return w;
+}
+
+const Font& FontSet::slot(int number) const {
+    if (number < 0 || number >= slot_count || !slots_[static_cast<std::size_t>(number)]) number = 0;
+    return *slots_[static_cast<std::size_t>(number)];
+}
+
+std::string_view FontSet::slot_name(int number) {
+    if (number < 0 || number >= slot_count) return {};
+    return slot_names[static_cast<std::size_t>(number)];
+}
+
+char32_t cp437_to_unicode(std::uint8_t code) { return cp437_table[code]; }
+
+std::unique_ptr<FontSet> FontSet::open(const DisplayMode& display, std::string* error_message) {
+    const char* dir = std::getenv("ENDPLATE_FONT_DIR");
+    return open_from(display, dir != nullptr ? dir : "", nullptr, error_message);
+}
+
+std::unique_ptr<FontSet> FontSet::open_from(const DisplayMode& display, const std::string& font_dir, FontError* error,
+                                            std::string* error_message) {
+    FreeTypeLibrary freetype;
+    if (freetype.library == nullptr) {
+        if (error != nullptr) *error = FontError::NoSystemFont;
+        if (error_message != nullptr) *error_message = "cannot start the FreeType library to read the system font";
+        return nullptr;
+    }
+    FaceFinder finder(font_dir);
+    const FaceRequest system_request = system_font_request(display);
+    std::shared_ptr<const Font> system = cache().get(finder, freetype.library, font_dir, system_request, nullptr);
+    if (!system) {
+        if (error != nullptr) *error = FontError::NoSystemFont;
+        if (error_message != nullptr)
+            *error_message = "no system font: the " + std::to_string(system_request.strike_height) + "-pixel strike of the " +
+                             terminal_family + " bitmap face was not found" +
+                             (font_dir.empty() ? std::string(" by fontconfig") : " in " + font_dir);
+        return nullptr;
+    }
+    std::array<std::shared_ptr<const Font>, slot_count> slots;
+    slots[0] = system;
+    for (int i = 1; i < slot_count; ++i) {
+        std::shared_ptr<const Font> font = cache().get(finder, freetype.library, font_dir, slot_request(i), system.get());
+        slots[static_cast<std::size_t>(i)] = font ? font : system;
+    }
+    return std::make_unique<FontSet>(std::move(slots));
+}
+
+}  // namespace endplate::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a few hundred bytes while it parses its configuration
+// files, once per process; the leak checker is told to let that pass.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif

@@ -38,6 +38,9 @@ public:
 
 enum class FontError { NoSystemFont, NotFound };
 
+// The Unicode character that byte `code` of code page 437 stands for.
+char32_t cp437_to_unicode(std::uint8_t code);
+
 // The kit's 16 font slots. Slot 0 is the system font of the display;
 // slots 1 to 15 are "8x8", "6x10", "Armonk 30", "Boston 12", "Boston 15",
 // "Boston 24", "Boston 30", "Chicago 12", "Chicago 15", "Chicago 24",
@@ -48,7 +51,13 @@ public:
     // Finds and opens the faces through fontconfig and FreeType. Fails with
     // NoSystemFont when the system font cannot be had; the other slots fall
     // back to the system font when their face is missing.
+    // The faces are looked for only in ENDPLATE_FONT_DIR when it is set.
     static std::unique_ptr<FontSet> open(const DisplayMode& display, std::string* error_message);
+    // As open(), searching only `font_dir` when it is not empty, and saying
+    // in `error` why it failed. Characters missing from a face are drawn
+    // with the system font's.
+    static std::unique_ptr<FontSet> open_from(const DisplayMode& display, const std::string& font_dir,
+                                              FontError* error, std::string* error_message);
 
     // A font field's slot: -1 means the font selected last (the caller keeps
     // that), other numbers outside 0 to 15 mean slot 0.

@@ -76,6 +76,19 @@ public:
     void damage(const Rect& r);
 
 private:
+    // A horizontal run from x0 to x1 on row y, clipped; damage is recorded.
+    void paint_span(int y, int x0, int x1, int colour);
+    // One pixel already known to lie inside the clip rectangle.
+    void put(int x, int y, std::uint8_t colour) {
+        std::uint8_t& p = pixels_[static_cast<std::size_t>(y) * width_ + x];
+        p = xor_ ? static_cast<std::uint8_t>(p ^ colour) : colour;
+    }
+    void draw_glyph(const Glyph& glyph, int left, int top, std::uint8_t colour);
+    // Calls visit(y, x0, x1) for the outline runs of the ellipse in `bounds`
+    // on the rows inside the clip rectangle; each pixel is visited once.
+    template <class Visit>
+    void ellipse_outline(const Rect& bounds, Visit visit) const;
+
     int width_;
     int height_;
     std::vector<std::uint8_t> pixels_;
