@@ -1,0 +1,65 @@
+#include "shell/shell.h"
+
+namespace endplate::shell {
+
+void edit_ion_concentration(App& app, std::string_view name, double& field) {
+    auto& kit = app.kit;
+    int dialog = app.handles.ion_dialog;
+    kit.show_popup(dialog);
+    kit.set_control_value(dialog, IonTitle, std::string(name));
+    kit.set_control_value(dialog, IonValue, field);
+    kit.set_input_focus(IonValue);
+    double scratch = field;
+    int event = -1;
+    do {
+        kit.wait_popup_event(true, event);
+        kit.get_control_value(dialog, IonValue, scratch);
+    } while (event != IonAccept && event != IonCancel);
+    if (event == IonAccept) field = scratch;
+    kit.close_popup(0);
+}
+
+void edit_drug_concentration(App& app, std::string_view name, std::string_view description, double& field) {
+    auto& kit = app.kit;
+    int dialog = app.handles.drug_dialog;
+    kit.show_popup(dialog);
+    kit.set_control_value(dialog, DrugTitle, std::string(name));
+    kit.set_control_value(dialog, DrugDescription, std::string(description));
+    kit.set_control_value(dialog, DrugValue, field);
+    kit.set_input_focus(DrugValue);
+    double scratch = field;
+    int event = -1;
+    do {
+        kit.wait_popup_event(true, event);
+        kit.get_control_value(dialog, DrugValue, scratch);
+    } while (event != DrugAccept && event != DrugCancel);
+    kit.close_popup(0);
+    if (event == DrugAccept) field = scratch;
+}
+
+void edit_direct_stimulus(App& app) {
+    auto& kit = app.kit;
+    auto& stimulus = app.model.stimulus;
+    int dialog = app.handles.stimulus_dialog;
+    kit.show_popup(dialog);
+    kit.set_control_value(dialog, StimulusAmplitude, stimulus.amplitude * -1000000000.0);
+    kit.set_control_value(dialog, StimulusDuration, stimulus.duration * 1000.0);
+    int event = -1;
+    kit.wait_popup_event(true, event);
+    // Every way of ending this dialog stores both values and starts a sweep.
+    kit.get_control_value(dialog, StimulusAmplitude, stimulus.amplitude);
+    stimulus.amplitude = stimulus.amplitude * -1e-09;
+    kit.get_control_value(dialog, StimulusDuration, stimulus.duration);
+    stimulus.duration = stimulus.duration * 0.001;
+    model::start_direct_sweep(app.model);
+    kit.close_popup(0);
+}
+
+void show_info_panel(App& app, int panel) {
+    int event = -1;
+    app.kit.show_popup(panel);
+    app.kit.wait_popup_event(true, event);
+    app.kit.close_popup(0);
+}
+
+}  // namespace endplate::shell

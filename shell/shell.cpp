@@ -1,0 +1,160 @@
+#include "shell/shell.h"
+
+#include <array>
+#include <cstdio>
+
+#include "ui/controls/values.h"
+#include "ui/resource/reader.h"
+
+namespace endplate::shell {
+
+namespace {
+
+struct PanelLoad {
+    int ShellHandles::*handle;
+    int resource_id;
+};
+
+// The order in which the panels are loaded; the menu bar comes after the
+// first four.
+constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog, 3},
+                                                 {&ShellHandles::main_panel, 0},
+                                                 {&ShellHandles::info_panel_b, 5},
+                                                 {&ShellHandles::info_panel_a, 2}}};
+constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
+
+std::string load_failure(ui::Kit& kit, std::string_view what, int resource_id, int code) {
+    (void)kit;
+    auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
+    return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
+           std::string(resource_file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";
+}
+
+void append_line(App& app, const std::string& line) {
+    app.kit.set_control_value(app.handles.main_panel, StatusBox, line);
+}
+
+}  // namespace
+
+bool start_up(App& app, std::string& error) {
+    for (const auto& p : first_panels) {
+        int h = app.kit.load_panel(resource_file, p.resource_id);
+        if (h < 0) {
+            error = load_failure(app.kit, "panel", p.resource_id, h);
+            return false;
+        }
+        app.handles.*p.handle = h;
+    }
+    int bar = app.kit.load_menu_bar(resource_file, 0);
+    if (bar < 0) {
+        error = load_failure(app.kit, "menu bar", 0, bar);
+        return false;
+    }
+    app.handles.menu_bar = bar;
+    for (const auto& p : last_panels) {
+        int h = app.kit.load_panel(resource_file, p.resource_id);
+        if (h < 0) {
+            error = load_failure(app.kit, "panel", p.resource_id, h);
+            return false;
+        }
+        app.handles.*p.handle = h;
+    }
+    app.kit.show_panel(app.handles.main_panel);
+    app.kit.ask_string("Please enter your name", app.state.student_name, max_name_length);
+    model::init_model(app.model);
+    app.state.quit = 0;
+    app.state.status_pending = true;
+    return true;
+}
+
+void write_status(App& app) {
+    const auto& bath = app.model.bath;
+    const auto& drugs = app.model.drugs;
+    append_line(app, app.state.student_name);
+    const double na_k[] = {bath.sodium, bath.potassium};
+    append_line(app, ui::format_text("[Na]= %f[p1]mM, [K]= %f[p1]mM", na_k));
+    const double ca_mg[] = {bath.calcium, bath.magnesium};
+    append_line(app, ui::format_text("[Ca]= %f[p1]mM, [Mg]= %f[p1]mM", ca_mg));
+    const double blockers[] = {drugs.tetrodotoxin * 1000000.0, drugs.mu_conotoxin * 1000000.0,
+                               drugs.lincomycin * 1000000.0};
+    append_line(app, ui::format_text("TTX= %f[p1]uM, CTX= %f[p1]uM, LINC= %f[p1]uM", blockers));
+    const double others[] = {drugs.tubocurarine * 1000000.0, drugs.diaminopyridine * 1000000.0,
+                             drugs.neostigmine * 1000000.0};
+    append_line(app, ui::format_text("TUB= %f[p1]uM, DAP= %f[p1]uM, NEO= %f[p1]uM", others));
+}
+
+void run_command(App& app, int command) {
+    auto& m = app.model;
+    bool refresh = true;
+    switch (command) {
+        case StimulateNerve: model::start_nerve_sweep(m); refresh = false; break;
+        case StimulateMuscle: edit_direct_stimulus(app); break;
+        case SetTubocurarine:
+            edit_drug_concentration(app, "Tubocurarine", "(Nicotinic cholinoceptor antagonist)", m.drugs.tubocurarine);
+            break;
+        case SetTetrodotoxin:
+            edit_drug_concentration(app, "Tetrodotoxin", "(Sodium channel blocker)", m.drugs.tetrodotoxin);
+            break;
+        case SetNeostigmine:
+            edit_drug_concentration(app, "Neostigmine", "(Cholinesterase inhibtor)", m.drugs.neostigmine);
+            break;
+        case SetDiaminopyridine:
+            edit_drug_concentration(app, "3,4 diaminopyridine", "(Potassium channel blocker", m.drugs.diaminopyridine);
+            break;
+        case SetLincomycin:
+            edit_drug_concentration(app, "Lincomycin", "(Endplate ion channel blocker)", m.drugs.lincomycin);
+            break;
+        case SetMuConotoxin:
+            edit_drug_concentration(app, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", m.drugs.mu_conotoxin);
+            break;
+        case ClearDrugs: model::reset_drugs(m); break;
+        case SetPotassium: edit_ion_concentration(app, "Potassium", m.bath.potassium); break;
+        case SetSodium: edit_ion_concentration(app, "Sodium", m.bath.sodium); break;
+        case SetCalcium: edit_ion_concentration(app, "Calcium", m.bath.calcium); break;
+        case SetMagnesium: edit_ion_concentration(app, "Magnesium", m.bath.magnesium); break;
+        case RestoreBath: model::reset_bath(m); break;
+        case KeepSweep: keep_sweep(app); refresh = false; break;
+        case ClearKeptSweeps: clear_kept_sweeps(app); refresh = false; break;
+        case PrintScreen: print_screen(app); refresh = false; break;
+        case YRangeWide: apply_y_range(app, -100.0, 80.0); refresh = false; break;
+        case YRangeMedium: apply_y_range(app, -90.0, -45.0); refresh = false; break;
+        case YRangeNarrow: apply_y_range(app, -90.0, -72.0); refresh = false; break;
+        case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); refresh = false; break;
+        case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); refresh = false; break;
+        case ExitProgram:
+            // A popup that could not be shown ends the program like Yes.
+            app.state.quit = static_cast<std::int16_t>(app.kit.ask_yes_no("Exit Program! Are you sure? "));
+            refresh = false;
+            break;
+        default: refresh = false; break;
+    }
+    if (refresh) app.state.status_pending = true;
+}
+
+void loop_pass(App& app) {
+    app.kit.poll_event(false, app.state.event_handle, app.state.event_id);
+    if (app.state.event_handle == app.handles.menu_bar) run_command(app, app.state.event_id);
+    if (app.state.status_pending) {
+        write_status(app);
+        app.state.status_pending = false;
+    }
+    if (app.model.sweep.running) {
+        if (app.model.sweep.first_step) begin_sweep_display(app);
+        show_sweep_point(app, model::advance_sweep(app.model));
+    }
+}
+
+int run(ui::Kit& kit) {
+    App app{kit, {}, {}, {}};
+    std::string error;
+    if (!start_up(app, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        kit.close_user_interface();
+        return 1;
+    }
+    while (app.state.quit == 0) loop_pass(app);
+    kit.close_user_interface();
+    return 0;
+}
+
+}  // namespace endplate::shell

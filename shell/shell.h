@@ -1,0 +1,105 @@
+#pragma once
+
+// The simulator's application shell: start-up, the command loop, the command
+// table and status text, the dialogs, the sweep display and printing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/junction_model.h"
+#include "ui/controls/kit.h"
+
+namespace endplate::shell {
+
+inline constexpr std::string_view resource_file = "zel.uir";
+
+// Menu m (from 0) item i (from 1) carries m * 256 + i; a menu without items m * 256.
+enum CommandId : std::int16_t {
+    StimulateNerve = 1,
+    StimulateMuscle = 2,
+    SetTubocurarine = 257,
+    SetTetrodotoxin = 258,
+    SetNeostigmine = 259,
+    SetDiaminopyridine = 260,
+    SetLincomycin = 261,
+    SetMuConotoxin = 262,
+    ClearDrugs = 263,
+    SetPotassium = 513,
+    SetSodium = 514,
+    SetCalcium = 515,
+    SetMagnesium = 516,
+    RestoreBath = 517,
+    KeepSweep = 769,
+    ClearKeptSweeps = 770,
+    PrintScreen = 1024,
+    YRangeWide = 1281,
+    YRangeMedium = 1282,
+    YRangeNarrow = 1283,
+    ShowInfoA = 1537,
+    ShowInfoB = 1538,
+    ExitProgram = 1792,
+};
+
+// Controls of the main panel.
+enum MainControl : int { MainChart = 0, StatusBox = 1, PotentialReadout = 2, KeptGraph = 3 };
+// Controls of the dialogs.
+enum IonControl : int { IonAccept = 0, IonTitle = 1, IonCancel = 2, IonValue = 3 };
+enum DrugControl : int { DrugAccept = 0, DrugTitle = 1, DrugDescription = 2, DrugCancel = 3, DrugValue = 4 };
+enum StimulusControl : int { StimulusAmplitude = 4, StimulusDuration = 5 };
+
+inline constexpr int max_name_length = 38;
+
+struct ShellHandles {
+    int main_panel = -1;
+    int drug_dialog = -1;
+    int info_panel_a = -1;
+    int stimulus_dialog = -1;
+    int ion_dialog = -1;
+    int info_panel_b = -1;
+    int menu_bar = -1;
+};
+
+struct ShellState {
+    std::int16_t quit = 0;
+    bool status_pending = true;
+    std::string student_name;
+    int event_handle = -1;
+    int event_id = -1;
+};
+
+struct App {
+    ui::Kit& kit;
+    model::JunctionModel model{};
+    ShellHandles handles;
+    ShellState state;
+};
+
+// Loads the panels and the menu bar, shows the main panel, asks for the
+// name and initialises the model. On failure returns false with one line
+// naming the file, the resource and the error.
+bool start_up(App& app, std::string& error);
+// One pass of the command loop.
+void loop_pass(App& app);
+// Start-up, the loop until the student confirms the exit, shut-down; the
+// program's exit status.
+int run(ui::Kit& kit);
+
+void run_command(App& app, int command);
+void write_status(App& app);
+
+// Dialogs.
+void edit_ion_concentration(App& app, std::string_view name, double& field);
+void edit_drug_concentration(App& app, std::string_view name, std::string_view description, double& field);
+void edit_direct_stimulus(App& app);
+void show_info_panel(App& app, int panel);
+
+// The sweep display.
+void begin_sweep_display(App& app);
+void show_sweep_point(App& app, double potential_mv);
+void keep_sweep(App& app);
+void clear_kept_sweeps(App& app);
+void apply_y_range(App& app, double lo, double hi);
+void print_screen(App& app);
+
+}  // namespace endplate::shell
