@@ -65,19 +65,21 @@ struct FaceRequest {
     // Bitmap faces: the pixel height of the strike to select; 0 for a
     // scalable face rendered in one-bit mode.
     int strike_height = 0;
-    // The cell: rows per line and, for fixed faces, the character width
-    // (0: the advance of the face). A scalable face is sized so that its
-    // line fits `cell_height`.
+    // Rows per text line. A scalable face is sized so that its line fits.
     int cell_height = 0;
+    // Fixed faces: the character cell's width, every glyph drawn into a full
+    // cell; 0 for a proportional face.
     int cell_width = 0;
-    // Bitmap faces in a wider cell than the strike repeat the last column
-    // of the line-drawing characters, so that boxes stay closed.
-    bool extend_box_drawing = false;
+    // Where the strike's top row lands in the cell (negative: rows cut off
+    // at the top); the strike is centred when this is unset.
+    std::optional<int> strike_top;
     // Draw the letters hollow with a drop shadow.
     bool shadow = false;
+
     std::string key() const {
         return family + (bold ? "/bold/" : "/") + std::to_string(strike_height) + "/" + std::to_string(cell_height) +
-               "/" + std::to_string(cell_width) + (extend_box_drawing ? "/x" : "") + (shadow ? "/s" : "");
+               "/" + std::to_string(cell_width) + "/" + (strike_top ? std::to_string(*strike_top) : "c") +
+               (shadow ? "/s" : "");
     }
 };
 
@@ -152,24 +154,29 @@ struct FaceHandle {
     }
 };
 
-// The rendered glyph as a one-bit bitmap; false when the face has none.
+void set_bit(Glyph& g, int x, int y) {
+    g.rows[static_cast<std::size_t>(y * g.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+}
+
+Glyph blank_glyph(int width, int height) {
+    Glyph g;
+    g.width = width;
+    g.height = height;
+    g.stride = (width + 7) / 8;
+    g.rows.assign(static_cast<std::size_t>(g.stride) * height, 0);
+    return g;
+}
+
+// The rendered glyph as a one-bit bitmap; false when the face gave none.
 bool copy_bitmap(const FT_Bitmap& bitmap, Glyph& out) {
-    out.width = static_cast<int>(bitmap.width);
-    out.height = static_cast<int>(bitmap.rows);
-    out.stride = (out.width + 7) / 8;
-    out.rows.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    out = blank_glyph(static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows));
     for (int y = 0; y < out.height; ++y) {
         const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
         for (int x = 0; x < out.width; ++x) {
-            bool on = false;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-                on = (src[x / 8] >> (7 - x % 8)) & 1;
-            } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                on = src[x] >= 128;
-            } else {
-                return false;
-            }
-            if (on) out.rows[static_cast<std::size_t>(y * out.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            const bool on = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((src[x / 8] >> (7 - x % 8)) & 1) != 0
+                                                                     : src[x] >= 128;
+            if (on) set_bit(out, x, y);
         }
     }
     return true;
@@ -177,17 +184,16 @@ bool copy_bitmap(const FT_Bitmap& bitmap, Glyph& out) {
 
 bool glyph_bit(const Glyph& g, int x, int y) { return x >= 0 && y >= 0 && x < g.width && y < g.height && g.bit(x, y); }
 
-// A hollow letter with its shadow two pixels down and to the right.
+// A hollow letter with its shadow two pixels down and to the right; the
+// result reaches one pixel further up and left and three further down and
+// right than the letter.
 Glyph shadowed(const Glyph& g) {
     constexpr int offset = 2;
-    Glyph out;
-    out.width = g.width + 2 + offset;
-    out.height = g.height + 2 + offset;
+    if (g.width == 0) return g;
+    Glyph out = blank_glyph(g.width + 2 + offset, g.height + 2 + offset);
     out.left = g.left - 1;
     out.top = g.top - 1;
-    out.advance = g.advance + (g.width > 0 ? offset + 1 : 0);
-    out.stride = (out.width + 7) / 8;
-    out.rows.assign(static_cast<std::size_t>(out.stride) * out.height, 0);
+    out.advance = g.advance + offset + 1;
     auto inside = [&](int x, int y) { return glyph_bit(g, x - 1, y - 1); };
     auto grown = [&](int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
@@ -199,24 +205,59 @@ Glyph shadowed(const Glyph& g) {
         for (int x = 0; x < out.width; ++x) {
             const bool outline = grown(x, y) && !inside(x, y);
             const bool shadow = !grown(x, y) && inside(x - offset, y - offset);
-            if (outline || shadow) out.rows[static_cast<std::size_t>(y * out.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            if (outline || shadow) set_bit(out, x, y);
         }
     }
     return out;
 }
 
-// Chooses the pixel size of a scalable face whose line height fits `cell_height`.
-bool size_scalable(FT_Face face, int cell_height, int& ascender) {
-    for (int em = cell_height; em >= 4; --em) {
+// Chooses the pixel size of a scalable face whose line fits `line_height`;
+// gives the baseline's row in a line of that height.
+bool size_scalable(FT_Face face, int line_height, int& baseline) {
+    for (int em = line_height; em >= 4; --em) {
         if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) return false;
         const int asc = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
         const int desc = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
-        if (asc + desc <= cell_height || em == 4) {
-            ascender = asc + (cell_height - asc - desc) / 2;
+        if (asc + desc <= line_height || em == 4) {
+            baseline = asc + (line_height - asc - desc) / 2;
             return true;
         }
     }
     return false;
+}
+
+// The line-drawing and block characters, which must join their neighbours.
+bool joins_neighbours(int code) { return code >= 0xB0 && code <= 0xDF; }
+
+// A strike glyph drawn into a full cell of a fixed font, centred across it.
+// Line-drawing characters that reach the side of their strike cell are
+// continued to the side of the wider cell, so that boxes stay closed.
+Glyph fixed_cell(const Glyph& g, int code, int strike_advance, const FaceRequest& request) {
+    Glyph cell = blank_glyph(request.cell_width, request.cell_height);
+    cell.advance = request.cell_width;
+    const int pad = (request.cell_width - strike_advance) / 2;
+    int ink_left = request.cell_width;
+    int ink_right = -1;
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x) {
+            const int cx = pad + g.left + x;
+            const int cy = g.top + y;
+            if (!g.bit(x, y) || cx < 0 || cy < 0 || cx >= cell.width || cy >= cell.height) continue;
+            set_bit(cell, cx, cy);
+            ink_left = std::min(ink_left, cx);
+            ink_right = std::max(ink_right, cx);
+        }
+    }
+    if (!joins_neighbours(code) || ink_right < 0) return cell;
+    const bool reaches_left = ink_left <= pad;
+    const bool reaches_right = ink_right >= pad + strike_advance - 1;
+    for (int y = 0; y < cell.height; ++y) {
+        if (reaches_left && glyph_bit(cell, pad, y))
+            for (int x = 0; x < pad; ++x) set_bit(cell, x, y);
+        if (reaches_right && glyph_bit(cell, pad + strike_advance - 1, y))
+            for (int x = pad + strike_advance; x < cell.width; ++x) set_bit(cell, x, y);
+    }
+    return cell;
 }
 
 std::shared_ptr<const Font> render(FT_Library library, const std::string& file, const FaceRequest& request,
@@ -226,7 +267,10 @@ std::shared_ptr<const Font> render(FT_Library library, const std::string& file, 
     FT_Face face = handle.face;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) return nullptr;
 
-    int ascender = 0;  // baseline row within the cell
+    // The shadow reaches one row above and three below the letters.
+    const int line_height = request.cell_height - (request.shadow ? 4 : 0);
+    const int line_top = request.shadow ? 1 : 0;
+    int baseline = 0;  // row of the baseline within the cell
     FT_Int32 load_flags = FT_LOAD_RENDER;
     if (request.strike_height > 0) {
         int strike = -1;
@@ -234,59 +278,41 @@ std::shared_ptr<const Font> render(FT_Library library, const std::string& file, 
             if (face->available_sizes[i].height == request.strike_height) strike = i;
         if (strike < 0 || FT_Select_Size(face, strike) != 0) return nullptr;
         const int asc = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-        ascender = asc + (request.cell_height - request.strike_height) / 2;
+        baseline = asc + request.strike_top.value_or((request.cell_height - request.strike_height) / 2);
     } else {
-        if (!FT_IS_SCALABLE(face) || !size_scalable(face, request.cell_height, ascender)) return nullptr;
+        if (!FT_IS_SCALABLE(face) || !size_scalable(face, line_height, baseline)) return nullptr;
+        baseline += line_top;
         load_flags |= FT_LOAD_TARGET_MONO;
     }
 
+    const bool fixed = request.cell_width > 0;
     std::array<Glyph, 256> glyphs;
     for (int code = 0; code < 256; ++code) {
         Glyph& g = glyphs[static_cast<std::size_t>(code)];
         const char32_t cp = cp437_table[static_cast<std::size_t>(code)];
         const FT_UInt index = cp == 0 ? 0 : FT_Get_Char_Index(face, cp);
-        if (index == 0 || FT_Load_Glyph(face, index, load_flags) != 0 ||
-            !copy_bitmap(face->glyph->bitmap, g)) {
+        if (index == 0 || FT_Load_Glyph(face, index, load_flags) != 0 || !copy_bitmap(face->glyph->bitmap, g)) {
             if (cp != 0 && fallback != nullptr) {
                 // Borrow the system font's glyph, centred vertically in this cell.
                 g = fallback->glyph(static_cast<std::uint8_t>(code));
                 g.top += (request.cell_height - fallback->height()) / 2;
             } else {
                 g = Glyph{};
+                g.advance = fixed ? request.cell_width : 0;
             }
             continue;
         }
         g.left = face->glyph->bitmap_left;
-        g.top = ascender - face->glyph->bitmap_top;
+        g.top = baseline - face->glyph->bitmap_top;
         g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-    }
-
-    const bool fixed = request.cell_width > 0;
-    if (fixed) {
-        for (int code = 0; code < 256; ++code) {
-            Glyph& g = glyphs[static_cast<std::size_t>(code)];
-            g.advance = request.cell_width;
-            const bool box = code >= 0xC0 && code <= 0xDF;
-            if (request.extend_box_drawing && box && g.width > 0 && g.left + g.width < request.cell_width) {
-                // Repeat the last column out to the cell's edge.
-                Glyph wide = g;
-                wide.width = request.cell_width - g.left;
-                wide.stride = (wide.width + 7) / 8;
-                wide.rows.assign(static_cast<std::size_t>(wide.stride) * wide.height, 0);
-                for (int y = 0; y < g.height; ++y)
-                    for (int x = 0; x < wide.width; ++x)
-                        if (g.bit(std::min(x, g.width - 1), y))
-                            wide.rows[static_cast<std::size_t>(y * wide.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-                g = std::move(wide);
-            }
-        }
+        if (fixed) g = fixed_cell(g, code, g.advance, request);
     }
     if (request.shadow)
         for (Glyph& g : glyphs) g = shadowed(g);
 
     const int cell_width = fixed ? request.cell_width : glyphs['0'].advance;
     if (cell_width <= 0) return nullptr;
-    return std::make_shared<BitmapFont>(request.cell_height + (request.shadow ? 2 : 0), cell_width, std::move(glyphs));
+    return std::make_shared<BitmapFont>(request.cell_height, cell_width, std::move(glyphs));
 }
 
 // Fonts rendered once per process, shared by every FontSet that asks for
@@ -318,20 +344,20 @@ FontCache& cache() {
 // The terminal face that supplies the system font and the small fixed slots.
 constexpr const char* terminal_family = "Terminus";
 
-FaceRequest system_font_request(const DisplayMode& display) {
+FaceRequest fixed_request(int strike_height, int cell_width, int cell_height) {
     FaceRequest r;
     r.family = terminal_family;
-    if (display.height >= 400) {
-        r.strike_height = 16;
-        r.cell_height = 19;
-        r.cell_width = 8;
-    } else {
-        r.strike_height = 14;
-        r.cell_height = 14;
-        r.cell_width = display.width >= 720 ? 9 : 8;
-        r.extend_box_drawing = r.cell_width > 8;
-    }
+    r.strike_height = strike_height;
+    r.cell_width = cell_width;
+    r.cell_height = cell_height;
     return r;
+}
+
+// The system font: the 8 x 16 strike in the 19-row cell of the 640 x 480
+// display, the 8 x 14 strike on the others (in a 9-pixel cell at 720 x 348).
+FaceRequest system_font_request(const DisplayMode& display) {
+    if (display.height >= 400) return fixed_request(16, 8, 19);
+    return fixed_request(14, display.width >= 720 ? 9 : 8, 14);
 }
 
 FaceRequest slot_request(int slot) {
@@ -342,17 +368,15 @@ FaceRequest slot_request(int slot) {
         r.cell_height = height;
         return r;
     };
-    auto fixed = [](int strike, int height, int width) {
-        FaceRequest r;
-        r.family = terminal_family;
-        r.strike_height = strike;
-        r.cell_height = height;
-        r.cell_width = width;
-        return r;
-    };
     switch (slot) {
-        case 1: return fixed(12, 12, 6);
-        case 2: return fixed(12, 12, 6);
+        case 1:
+        case 2: {
+            // The smallest strike, 6 x 12, keeps all of ASCII in its rows 2 to
+            // 11; those ten rows make both small cells.
+            FaceRequest r = fixed_request(12, slot == 1 ? 8 : 6, 10);
+            r.strike_top = -2;
+            return r;
+        }
         case 3: return scalable("DejaVu Sans Mono", true, 30);
         case 4: return scalable("DejaVu Serif", false, 12);
         case 5: return scalable("DejaVu Serif", false, 15);
@@ -366,7 +390,7 @@ FaceRequest slot_request(int slot) {
         case 13: return scalable("DejaVu Serif", false, 22);
         case 14: return scalable("DSEG7 Classic", false, 24);
         case 15: {
-            FaceRequest r = scalable("DejaVu Sans", true, 44);
+            FaceRequest r = scalable("DejaVu Sans", true, 48);
             r.shadow = true;
             return r;
         }
