@@ -1,0 +1,108 @@
+#pragma once
+
+// The hardcopy facility: the profile "hardcopy.pro", the PostScript and
+// bitmap printers, and the output devices they write to.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/geometry.h"
+#include "platform/surface.h"
+
+namespace endplate::platform {
+
+inline constexpr std::string_view hardcopy_profile_name = "hardcopy.pro";
+
+enum class PrinterKind { None, PostScript, Bitmap };
+enum class DeviceKind {
+    File,      // one path, replaced by each printout
+    Numbered,  // a pattern whose "#" run becomes the first number not yet taken
+    Spooler,   // a program started with a fixed argument vector, the page on its input
+};
+
+struct HardcopyProfile {
+    PrinterKind printer = PrinterKind::None;
+    DeviceKind device_kind = DeviceKind::Numbered;
+    std::string device;                // path or pattern
+    std::vector<std::string> spooler;  // program and arguments
+    bool landscape = false;
+    double page_width = 8.5;   // inches
+    double page_length = 11.0; // inches
+    double margin = 0.5;       // inches on every side
+    bool eject = true;
+};
+
+struct ProfileError {
+    int line = 0;
+    std::string message;  // "hardcopy.pro line 3: unknown printer 'epson'"
+};
+
+// Reads the profile's text: one setting a line, "#" starts a comment.
+std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text);
+
+// Looks for the profile in the current directory, then in `home_directory`
+// (beside the program). No file at all gives a profile without a printer.
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home_directory);
+
+// The printed image: the area of the surface, in the display's palette.
+struct PrintImage {
+    const Surface& surface;
+    Rect area;
+    const DisplayMode& display;
+};
+
+// One PostScript page (Level 2) of the image, scaled to fit the page with
+// its orientation, `showpage` when the profile asks for the page to be ejected.
+std::string render_postscript(const PrintImage& image, const HardcopyProfile& profile);
+// The image as a PNG file's bytes.
+std::vector<std::uint8_t> render_png(const PrintImage& image);
+
+// Where a printout goes. Writes may fail (a full disk, a closed pipe);
+// nothing appears under the final name until commit succeeds.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    // Back to an empty page, for a retry.
+    virtual bool restart() = 0;
+    virtual bool commit() = 0;
+    virtual void abort() = 0;
+};
+
+// Opens the profile's device; null when it cannot be opened.
+std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile);
+// The first name of a numbered pattern that no file holds: "page-###.ps"
+// gives page-001.ps, page-002.ps, ...; a pattern without "#" gets "-N"
+// before its extension.
+std::string numbered_name(std::string_view pattern, int number);
+
+enum class PrintOutcome { Printed, NoPrinter, OpenFailed, WriteFailed, Halted };
+
+// The questions the facility asks while it writes: answer true to retry a
+// failed write, true to halt when a key was pressed (with the percentage
+// done). `key_pressed` is asked between chunks.
+struct PrintDialog {
+    std::function<bool()> key_pressed = [] { return false; };
+    std::function<bool(int percent)> confirm_halt = [](int) { return false; };
+    std::function<bool()> retry_write = [] { return false; };
+};
+
+// Writes one page to the sink in chunks, asking the dialog between them.
+PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, const PrintDialog& dialog);
+
+// Everything: renders for the profile's printer, opens the device and writes.
+PrintOutcome print_image(const PrintImage& image, const HardcopyProfile& profile, const PrintDialog& dialog,
+                         OutputSink* sink_override = nullptr);
+
+// The default profile installed beside the program.
+std::string_view default_profile_text();
+
+}  // namespace endplate::platform
