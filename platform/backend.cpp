@@ -1,1 +1,39 @@
-// Implementation follows.
+#include "platform/backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/headless_backend.h"
+#include "platform/sdl_backend.h"
+
+namespace endplate::platform {
+
+std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error) {
+    const char* choice = std::getenv("ENDPLATE_DISPLAY");
+    const std::string_view name = choice ? choice : "";
+    if (name == "headless") {
+        const char* script = std::getenv("ENDPLATE_SCRIPT");
+        if (!script || !*script) {
+            *error = "endplate: ENDPLATE_DISPLAY=headless needs ENDPLATE_SCRIPT, the name of a script file";
+            return nullptr;
+        }
+        int exit_status = 1;
+        auto backend = open_headless_backend(display, script, error, &exit_status);
+        // A script that cannot be read ends the program before anything runs,
+        // with the status that tells a bad script from a missing display.
+        if (!backend && exit_status == 2) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+            std::exit(2);
+        }
+        return backend;
+    }
+    if (!name.empty() && name != "window") {
+        *error = "endplate: ENDPLATE_DISPLAY is '" + std::string(name) +
+                 "'; use 'headless', or 'window' (the default)";
+        return nullptr;
+    }
+    return open_window_backend(display, error);
+}
+
+}  // namespace endplate::platform
