@@ -51,6 +51,27 @@ Result<MenuBarRecord> decode_menu_bar(ReaderState& state, std::span<const std::u
 
 // The directory that holds the running program.
 std::string find_kit_home_directory();
+// The kit home directory for a program at `program_path`: its directory with
+// "." components removed and ".." components taken back, or
+// `current_directory` when the path names no directory.
+std::string home_directory_of(std::string_view program_path, std::string_view current_directory);
+// Where a load looks for `file_name`: the name as given and, for a bare name
+// of at most 12 characters, the same name in `home_directory`.
+std::vector<std::string> resource_file_candidates(std::string_view file_name, std::string_view home_directory);
+
+// The whole file, read in one open-read-close; FileOpenFailed when none of
+// the candidates opens. `opened_path` receives the path that opened.
+Result<std::vector<std::uint8_t>> read_resource_bytes(const ReaderState& state, std::string_view file_name,
+                                                      std::string* opened_path = nullptr);
+
+// The stored image of a picture control, [image_position, + image_length)
+// of the file it was read from; FileReadFailed when that lies outside.
+Result<std::span<const std::uint8_t>> picture_data(std::span<const std::uint8_t> file,
+                                                   const PictureAttributes& picture);
+
+// Limit on what one load allocates beyond the bytes the file holds (trace
+// buffers, list slots, text buffers); more is OutOfMemory.
+inline constexpr std::size_t load_allocation_limit = 16u << 20;
 
 std::string_view load_error_name(LoadError error);
 

@@ -40,10 +40,22 @@ private:
     std::variant<T, LoadError> v_;
 };
 
+// The value of a Result that carries nothing but success.
+struct Done {};
+using Status = Result<Done>;
+
 // Returns the error of a failed Result from the enclosing function.
 #define UIR_TRY(var, expr)                           \
     auto var##_result_ = (expr);                     \
     if (!var##_result_.ok()) return var##_result_.error(); \
     auto var = std::move(var##_result_).value()
+
+// Returns the error of a failed Result from the enclosing function; the
+// value, if any, is dropped.
+#define UIR_CHECK(expr)                                        \
+    do {                                                       \
+        if (auto uir_check_result_ = (expr); !uir_check_result_.ok()) \
+            return uir_check_result_.error();                  \
+    } while (false)
 
 }  // namespace endplate::uir
