@@ -37,6 +37,8 @@ public:
     virtual InputEvent poll(bool wait) = 0;
     // Shows what changed on the attached surface.
     virtual void present() = 0;
+    // Where the pointer was, and whether the left button was down, as of the
+    // last mouse event that poll() returned.
     virtual PointerState pointer() const = 0;
     virtual std::uint64_t now_ms() const = 0;   // monotonic
     virtual void pause_ms(int ms) = 0;          // the headless back-end advances its virtual clock
@@ -51,7 +53,9 @@ public:
 
 // The back-end chosen by ENDPLATE_DISPLAY: "headless" (script from
 // ENDPLATE_SCRIPT) or, by default, a window. Returns null with a one-line
-// message in `error` when it cannot be opened.
+// message in `error` when it cannot be opened. A script with a line that
+// cannot be read is reported on stderr, with the line's number, and ends the
+// program with status 2 before anything runs.
 std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error);
 
 }  // namespace endplate::platform

@@ -296,6 +296,18 @@ TEST_F(HeadlessBackendTest, OpenBackendChoosesByTheEnvironment) {
     }
 }
 
+TEST_F(HeadlessBackendTest, OpenBackendEndsTheProgramWithStatus2OnABadScript) {
+    {
+        std::ofstream(path("bad.txt")) << "key Enter\nclick 5\n";
+    }
+    Environment env;
+    env.set("ENDPLATE_DISPLAY", "headless");
+    env.set("ENDPLATE_SCRIPT", path("bad.txt").c_str());
+    std::string error;
+    EXPECT_EXIT(open_backend(display_, &error), ::testing::ExitedWithCode(2),
+                "endplate: script line 2: 'click' needs two coordinates X Y");
+}
+
 TEST_F(HeadlessBackendTest, ABadScriptIsRejectedBeforeAnythingRuns) {
     {
         std::ofstream(path("bad.txt")) << "key Enter\n# fine so far\nkye Esc\n";
