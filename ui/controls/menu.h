@@ -36,6 +36,9 @@ void erase_menu_bar(const MenuEnv& env);
 struct MenuOutcome {
     bool taken = false;                     // the bar used the input
     std::optional<std::int16_t> command_id; // a choice was made
+    // A Quit arrived while a menu was open: the menu closed, and the program
+    // is to end as if the Quit had come to its own poll.
+    bool quit = false;
 };
 
 // Offers a key or a mouse press to the bar while no menu is open. Opening a
