@@ -33,6 +33,8 @@ public:
         assert(ok());
         return std::get<T>(std::move(v_));
     }
+    T& operator*() & { return value(); }
+    const T& operator*() const& { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 

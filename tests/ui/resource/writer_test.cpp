@@ -35,5 +35,90 @@ TEST(WriterRoundTrip, EveryLoadOfTheKitMatchesTheWholeFileReader) {
     }
 }
 
+TEST(Writer, StoresAttributeRecordsWithTheSizesOfTheirVersion) {
+    struct Case {
+        ControlType type;
+        std::uint16_t version;
+        std::size_t bytes;  // after the control record and its two blocks
+    };
+    const Case cases[] = {
+        {ControlType::EntryControl, 3, 50},  {ControlType::EntryControl, 4, 54},
+        {ControlType::BinarySwitch, 5, 62 + 4},  {ControlType::Slide, 5, 26},
+        {ControlType::Ring, 5, 42},          {ControlType::CommandButton, 2, 10},
+        {ControlType::Led, 5, 8},            {ControlType::NumericBar, 5, 84 + 4},
+        {ControlType::TextMessage, 5, 10 + 2}, {ControlType::ToggleButton, 5, 8},
+        {ControlType::ListBox, 3, 74},       {ControlType::ListBox, 4, 78},
+        {ControlType::Picture, 5, 16},       {ControlType::TextBox, 5, 24},
+        {ControlType::Decoration, 5, 0},     {ControlType::Graph, 4, 172 + 6},
+        {ControlType::Graph, 5, 524 + 6},    {ControlType::StripChart, 2, 172 + 6 + 72},
+        {ControlType::StripChart, 5, 524 + 6 + 72},
+    };
+    PanelRecord empty;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + " in version " + std::to_string(c.version));
+        PanelRecord one;
+        one.controls.push_back(make_control(c.type, {}, BlockText{}));
+        const std::size_t grown = file_with_panel(one, c.version).size() - file_with_panel(empty, c.version).size();
+        EXPECT_EQ(grown, 46 + 4 + c.bytes);
+    }
+}
+
+TEST(Writer, VersionTwoStoresCoarserUnits) {
+    PanelRecord p;
+    p.left = 2500;
+    p.top = -1;
+    p.width = 5000;
+    p.height = 4000;
+    p.controls.push_back(make_control(ControlType::Decoration, {}, BlockText{}));
+    p.controls[0].control_x = 1250;
+    p.controls[0].label_x = -600;
+    const Bytes file = file_with_panel(p, 2);
+    const std::size_t at = panel_offset(file, 0);
+    EXPECT_EQ(static_cast<std::int16_t>(get16(file, at + 4)), 25);
+    EXPECT_EQ(static_cast<std::int16_t>(get16(file, at + 6)), -1);
+    EXPECT_EQ(static_cast<std::int16_t>(get16(file, at + 8)), 50);
+    EXPECT_EQ(static_cast<std::int16_t>(get16(file, at + 10)), 40);
+    const std::size_t control = at + 58 + 2 + 2;  // no title, empty skipped block
+    EXPECT_EQ(static_cast<std::int16_t>(get16(file, control + 2)), -300);
+    EXPECT_EQ(static_cast<std::int16_t>(get16(file, control + 6)), 625);
+
+    ReaderState state;
+    auto back = decode_panel(state, file, 0);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->panel.left, 2500);
+    EXPECT_EQ(back->panel.top, -1);
+    EXPECT_EQ(back->panel.width, 5000);
+    EXPECT_EQ(back->panel.controls[0].control_x, 1250);
+    EXPECT_EQ(back->panel.controls[0].label_x, -600);
+}
+
+TEST(Writer, OlderVersionsDropWhatTheyCannotStore) {
+    const PanelRecord p = every_control_panel();
+    ReaderState state;
+    auto v4 = decode_panel(state, file_with_panel(p, 4), 0);
+    auto v3 = decode_panel(state, file_with_panel(p, 3), 0);
+    ASSERT_TRUE(v4.ok() && v3.ok());
+    const auto& graph = std::get<GraphAttributes>(v4->panel.controls[15].attributes);
+    EXPECT_EQ(graph.cursor_count, 0);
+    EXPECT_EQ(graph.graph_flags, 0);
+    EXPECT_EQ(graph.cursors[1].x_value, 0.0);
+    EXPECT_EQ(std::get<ListBoxAttributes>(v4->panel.controls[11].attributes).reserved_74, 0x01020304u);
+    EXPECT_EQ(std::get<ListBoxAttributes>(v3->panel.controls[11].attributes).reserved_74, 0u);
+}
+
+TEST(Writer, RejectsWhatTheFormatCannotHold) {
+    ResourceFile bad_version;
+    bad_version.version = 6;
+    EXPECT_THROW(write_resource_file(bad_version), std::invalid_argument);
+    PanelRecord crowded;
+    crowded.controls.assign(256, make_control(ControlType::Decoration));
+    EXPECT_THROW(file_with_panel(crowded), std::invalid_argument);
+    PanelRecord long_title;
+    long_title.title = std::string(65535, 'x');
+    EXPECT_THROW(file_with_panel(long_title), std::invalid_argument);
+    long_title.title = std::string(65534, 'x');
+    EXPECT_NO_THROW(file_with_panel(long_title));
+}
+
 }  // namespace
 }  // namespace endplate::uir::test
