@@ -32,6 +32,7 @@ struct ControlState {
     EntryEditState entry;
     std::shared_ptr<GraphRuntime> graph;  // graphs and strip charts
     bool drawn = false;                   // drawn in full at least once since the panel was shown
+    bool drawn_focused = false;           // the focus mark shown at the last drawing; value changes redraw with it
 };
 
 // What control operations need besides the control itself.
@@ -63,6 +64,13 @@ struct InputOutcome {
 // Computes control_rect, label_rect and the type's computed rectangles from
 // the converted position, the fonts and the size fields.
 void lay_out_control(uir::ControlRecord& control, const ControlEnv& env);
+// The same, laying out graphs and strip charts with their run-time data
+// (created here when `state.graph` is still empty).
+void lay_out_control(uir::ControlRecord& control, ControlState& state, const ControlEnv& env);
+
+// The width of the control's label text in its label_font (for a command
+// button with a visible_width, that many characters); 0 without a label.
+int label_width(const uir::ControlRecord& control, const platform::FontSet& fonts);
 
 // Draws the label and the body. `full` repaints everything; otherwise only
 // what differs from the drawn-state fields. `focused`: the control has the

@@ -1,18 +1,46 @@
-// Placeholder definitions until the control operations land.
-#include "ui/controls/control_ops.h"
+// Focus and the operated command button's flash.
+
+#include "ui/controls/controls_internal.h"
+#include "ui/controls/graph.h"
 
 namespace endplate::ui {
-void lay_out_control(uir::ControlRecord&, const ControlEnv&) {}
-void draw_control(const ControlEnv&, uir::ControlRecord&, ControlState&, bool, bool) {}
-bool can_take_focus(const uir::ControlRecord&) { return false; }
-void focus_arrived(uir::ControlRecord&, ControlState&) {}
-void event_reported(const ControlEnv&, uir::ControlRecord&, ControlState&) {}
-InputOutcome control_key(const ControlEnv&, uir::ControlRecord&, ControlState&, std::uint16_t) { return {}; }
-InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, ControlState&, int, int) { return {}; }
-void flash_control(const ControlEnv&, const uir::ControlRecord&) {}
-int set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, const ControlValue&) { return wrong_control_type; }
-int get_value(const uir::ControlRecord&, const ControlState&, ControlValue&) { return wrong_control_type; }
-int reset_value(const ControlEnv&, uir::ControlRecord&, ControlState&) { return wrong_control_type; }
-bool check_entry(uir::ControlRecord&) { return true; }
-std::string value_text(const uir::ControlRecord&, const ControlState&) { return {}; }
+
+using platform::Rect;
+using uir::ControlType;
+using namespace detail;
+
+void flash_control(const ControlEnv& env, const uir::ControlRecord& c) {
+    const Rect r = to_rect(c.control_rect).moved(env.draw.origin_x, env.draw.origin_y);
+    env.draw.surface.invert_rect(r);
+    if (env.show) env.show();
+    if (env.backend) env.backend->pause_ms(100);
+    env.draw.surface.invert_rect(r);
+    if (env.show) env.show();
+}
+
+bool can_take_focus(const uir::ControlRecord& c) {
+    if (c.control_type < 1 || c.control_type > 15) return false;
+    if (!(c.control_flags & uir::control_enabled) || (c.control_flags & uir::control_hidden)) return false;
+    if (is_type(c, ControlType::ListBox)) return true;
+    if (uir::control_mode(c.control_flags) == uir::ControlMode::DisplayOnly) return false;
+    if (is_type(c, ControlType::Graph) || is_type(c, ControlType::StripChart)) return graph_can_take_focus(c);
+    return true;
+}
+
+void focus_arrived(uir::ControlRecord& c, ControlState& state) {
+    if (!is_type(c, ControlType::EntryControl)) return;
+    state.entry.cursor = 0;
+    state.entry.scroll = 0;
+    state.entry.replace_mark = true;
+    state.entry.edited = false;
+}
+
+void event_reported(const ControlEnv& env, uir::ControlRecord& c, ControlState& state) {
+    if (!is_type(c, ControlType::EntryControl)) return;
+    state.entry.cursor = 0;
+    state.entry.scroll = 0;
+    state.entry.edited = false;
+    redraw(env, c, state);
+}
+
 }  // namespace endplate::ui
