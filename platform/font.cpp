@@ -1,5 +1,7 @@
 #include "platform/font.h"
 
+#include "platform/geometry.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -87,6 +89,20 @@ struct FontConfigDeleter {
     void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
 
+std::string xml_escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 // Where the faces come from: the system's fontconfig set, or only the
 // folder named by ENDPLATE_FONT_DIR (or given to open_from).
 class FaceFinder {
@@ -97,11 +113,16 @@ public:
             std::call_once(once, [] { FcInit(); });
             config_ = nullptr;
         } else {
+            // A configuration of that folder alone, with the user's cache
+            // folder so that fontconfig has somewhere to keep what it scanned.
+            const std::string text = "<fontconfig><dir>" + xml_escaped(font_dir) +
+                                     "</dir><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>";
             own_.reset(FcConfigCreate());
-            if (own_ && FcConfigAppFontAddDir(own_.get(), reinterpret_cast<const FcChar8*>(font_dir.c_str())))
-                FcConfigBuildFonts(own_.get());
+            usable_ = own_ != nullptr &&
+                      FcConfigParseAndLoadFromMemory(own_.get(), reinterpret_cast<const FcChar8*>(text.c_str()),
+                                                     FcFalse) &&
+                      FcConfigBuildFonts(own_.get());
             config_ = own_.get();
-            usable_ = own_ != nullptr;
         }
     }
 
@@ -229,33 +250,39 @@ bool size_scalable(FT_Face face, int line_height, int& baseline) {
 // The line-drawing and block characters, which must join their neighbours.
 bool joins_neighbours(int code) { return code >= 0xB0 && code <= 0xDF; }
 
-// A strike glyph drawn into a full cell of a fixed font, centred across it.
-// Line-drawing characters that reach the side of their strike cell are
-// continued to the side of the wider cell, so that boxes stay closed.
-Glyph fixed_cell(const Glyph& g, int code, int strike_advance, const FaceRequest& request) {
+// A strike glyph drawn into a full cell of a fixed font, centred across it;
+// `strike_top` is the cell row of the strike's first row. Line-drawing
+// characters that reach a side of their strike cell are continued to that
+// side of the larger cell, so that boxes stay closed.
+Glyph fixed_cell(const Glyph& g, int code, int strike_advance, int strike_top, int strike_height,
+                 const FaceRequest& request) {
     Glyph cell = blank_glyph(request.cell_width, request.cell_height);
     cell.advance = request.cell_width;
     const int pad = (request.cell_width - strike_advance) / 2;
-    int ink_left = request.cell_width;
-    int ink_right = -1;
+    Rect ink;
     for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {
             const int cx = pad + g.left + x;
             const int cy = g.top + y;
             if (!g.bit(x, y) || cx < 0 || cy < 0 || cx >= cell.width || cy >= cell.height) continue;
             set_bit(cell, cx, cy);
-            ink_left = std::min(ink_left, cx);
-            ink_right = std::max(ink_right, cx);
+            ink = unite(ink, Rect{cx, cy, cx, cy});
         }
     }
-    if (!joins_neighbours(code) || ink_right < 0) return cell;
-    const bool reaches_left = ink_left <= pad;
-    const bool reaches_right = ink_right >= pad + strike_advance - 1;
+    if (!joins_neighbours(code) || ink.empty()) return cell;
+    const Rect strike = intersect({pad, strike_top, pad + strike_advance - 1, strike_top + strike_height - 1},
+                                  {0, 0, cell.width - 1, cell.height - 1});
     for (int y = 0; y < cell.height; ++y) {
-        if (reaches_left && glyph_bit(cell, pad, y))
-            for (int x = 0; x < pad; ++x) set_bit(cell, x, y);
-        if (reaches_right && glyph_bit(cell, pad + strike_advance - 1, y))
-            for (int x = pad + strike_advance; x < cell.width; ++x) set_bit(cell, x, y);
+        if (ink.left <= strike.left && glyph_bit(cell, strike.left, y))
+            for (int x = 0; x < strike.left; ++x) set_bit(cell, x, y);
+        if (ink.right >= strike.right && glyph_bit(cell, strike.right, y))
+            for (int x = strike.right + 1; x < cell.width; ++x) set_bit(cell, x, y);
+    }
+    for (int x = 0; x < cell.width; ++x) {
+        if (ink.top <= strike.top && glyph_bit(cell, x, strike.top))
+            for (int y = 0; y < strike.top; ++y) set_bit(cell, x, y);
+        if (ink.bottom >= strike.bottom && glyph_bit(cell, x, strike.bottom))
+            for (int y = strike.bottom + 1; y < cell.height; ++y) set_bit(cell, x, y);
     }
     return cell;
 }
@@ -271,6 +298,7 @@ std::shared_ptr<const Font> render(FT_Library library, const std::string& file, 
     const int line_height = request.cell_height - (request.shadow ? 4 : 0);
     const int line_top = request.shadow ? 1 : 0;
     int baseline = 0;  // row of the baseline within the cell
+    int strike_top = 0;
     FT_Int32 load_flags = FT_LOAD_RENDER;
     if (request.strike_height > 0) {
         int strike = -1;
@@ -278,7 +306,8 @@ std::shared_ptr<const Font> render(FT_Library library, const std::string& file, 
             if (face->available_sizes[i].height == request.strike_height) strike = i;
         if (strike < 0 || FT_Select_Size(face, strike) != 0) return nullptr;
         const int asc = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
-        baseline = asc + request.strike_top.value_or((request.cell_height - request.strike_height) / 2);
+        strike_top = request.strike_top.value_or((request.cell_height - request.strike_height) / 2);
+        baseline = asc + strike_top;
     } else {
         if (!FT_IS_SCALABLE(face) || !size_scalable(face, line_height, baseline)) return nullptr;
         baseline += line_top;
@@ -305,7 +334,7 @@ std::shared_ptr<const Font> render(FT_Library library, const std::string& file, 
         g.left = face->glyph->bitmap_left;
         g.top = baseline - face->glyph->bitmap_top;
         g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-        if (fixed) g = fixed_cell(g, code, g.advance, request);
+        if (fixed) g = fixed_cell(g, code, g.advance, strike_top, request.strike_height, request);
     }
     if (request.shadow)
         for (Glyph& g : glyphs) g = shadowed(g);

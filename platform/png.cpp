@@ -102,4 +102,84 @@ bool write_png(const std::string& path, const Surface& surface, const DisplayMod
     return true;
 }
 
+namespace {
+
+struct PngReadResources {
+    std::FILE* file = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    ~PngReadResources() {
+        if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+// As write_rows: nothing with a destructor is made between setjmp and the
+// end. The image's vectors are sized before the jump point is set.
+bool read_rows(png_structp png, png_infop info, std::FILE* file, PngImage& image, std::vector<png_bytep>& rows,
+               std::string& problem) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8 ||
+        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        problem = "not an 8-bit palette image";
+        return false;
+    }
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+        problem = "image size out of range";
+        return false;
+    }
+    png_colorp colours = nullptr;
+    int colour_count = 0;
+    if (png_get_PLTE(png, info, &colours, &colour_count) == 0) colour_count = 0;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.indices.resize(static_cast<std::size_t>(width) * height);
+    image.palette.resize(static_cast<std::size_t>(colour_count));
+    for (int i = 0; i < colour_count; ++i)
+        image.palette[static_cast<std::size_t>(i)] = (static_cast<std::uint32_t>(colours[i].red) << 16) |
+                                                     (static_cast<std::uint32_t>(colours[i].green) << 8) |
+                                                     colours[i].blue;
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = &image.indices[static_cast<std::size_t>(y) * width];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::optional<PngImage> read_png(const std::string& path, std::string* error) {
+    auto fail_read = [&](const std::string& what) -> std::optional<PngImage> {
+        if (error != nullptr) *error = "cannot read image " + path + ": " + what;
+        return std::nullopt;
+    };
+    PngErrorState state;
+    PngReadResources res;
+    res.file = std::fopen(path.c_str(), "rb");
+    if (res.file == nullptr) return fail_read(std::strerror(errno));
+    png_byte signature[8] = {};
+    if (std::fread(signature, 1, sizeof signature, res.file) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0)
+        return fail_read("not a PNG file");
+    res.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_png_error, on_png_warning);
+    if (res.png == nullptr) return fail_read("libpng could not start");
+    res.info = png_create_info_struct(res.png);
+    if (res.info == nullptr) return fail_read("libpng could not start");
+    png_set_sig_bytes(res.png, sizeof signature);
+    PngImage image;
+    std::vector<png_bytep> rows;
+    image.indices.reserve(1);
+    rows.reserve(1);
+    std::string problem;
+    problem.reserve(64);
+    if (!read_rows(res.png, res.info, res.file, image, rows, problem))
+        return fail_read(problem.empty() ? state.message : problem);
+    return image;
+}
+
 }  // namespace endplate::platform
