@@ -1,0 +1,72 @@
+#include "fuzz/resource_fuzz.h"
+
+#include <cstdlib>
+#include <span>
+#include <stdexcept>
+
+#include "ui/resource/reader.h"
+#include "ui/resource/writer.h"
+
+namespace endplate::uir {
+
+namespace {
+
+// Ids beyond this many are not tried one by one; the first out of range is.
+constexpr int max_ids = 64;
+
+void check(bool property) {
+    if (!property) std::abort();
+}
+
+int count_at(std::span<const std::uint8_t> file, std::size_t at) {
+    if (file.size() < at + 2) return 0;
+    return file[at] | (file[at + 1] << 8);
+}
+
+}  // namespace
+
+void fuzz_resource_file(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> file(data, size);
+    ReaderState state;  // kept across the loads of this file, as in the kit
+    const int panels = std::min(count_at(file, 6), max_ids);
+    for (int id = -1; id <= panels; ++id) {
+        auto p = decode_panel(state, file, id, "fuzz.uir ");
+        if (!p.ok()) continue;
+        check(p->panel.controls.size() == p->panel.control_count);
+        for (std::size_t i = 0; i < p->panel.controls.size(); ++i) {
+            const auto& c = p->panel.controls[i];
+            check(c.control_id == static_cast<std::int16_t>(i));
+            if (auto* pic = std::get_if<PictureAttributes>(&c.attributes)) check(picture_data(file, *pic).ok());
+            if (auto* list = std::get_if<ListBoxAttributes>(&c.attributes)) {
+                check(list->item_count >= 0 && list->item_count <= list->capacity);
+                check(list->item_texts.size() == static_cast<std::size_t>(list->capacity));
+            }
+            if (auto* g = std::get_if<GraphAttributes>(&c.attributes)) {
+                check(g->cursor_count <= 10);
+                if (g->strip_chart) {
+                    for (const auto& t : g->strip_chart->traces) check(t.point_rows.size() == g->strip_chart->point_count);
+                }
+            }
+        }
+        convert_panel_to_pixels(p->panel, 640, 457);
+    }
+    const int menu_bars = std::min(count_at(file, 12), max_ids);
+    for (int id = -1; id <= menu_bars; ++id) {
+        auto m = decode_menu_bar(state, file, id);
+        if (m.ok()) check(m->menus.size() == m->menu_count);
+    }
+
+    auto whole = read_resource_file(file, "fuzz.uir");
+    if (!whole.ok()) return;
+    std::vector<std::uint8_t> first;
+    try {
+        first = write_resource_file(whole.value());
+    } catch (const std::invalid_argument&) {
+        return;  // e.g. a text that fills its whole 65535-byte block
+    }
+    auto again = read_resource_file(first, "fuzz.uir");
+    check(again.ok());
+    check(write_resource_file(again.value()) == first);
+}
+
+}  // namespace endplate::uir
