@@ -53,7 +53,10 @@ public:
     // edge_3d, then the interior filled with `fill`.
     void box_3d(const Rect& r, bool raised, int fill, int light, int dark);
     void ellipse(const Rect& bounds, int colour, bool filled);
-    // Degrees counter-clockwise from 3 o'clock, from start to end.
+    // Degrees counter-clockwise from 3 o'clock, from start to end: (90, 160)
+    // is the short upper-left arc, (160, 90) the other 290 degrees. The
+    // angles are those of the ellipse drawn as a circle, so an ellipse that
+    // is round on the screen gives screen angles.
     void arc(const Rect& bounds, double start_degrees, double end_degrees, int colour);
     void invert_rect(const Rect& r);  // every index XORed with 15
     // Moves the pixels of `area` by (dx, dy) within it; what is uncovered is
@@ -66,7 +69,8 @@ public:
     // only the glyph pixels. Returns the width drawn.
     int text(const Font& font, int x, int y, std::string_view text, int colour, int background = -1);
     int text_aligned(const Font& font, int x, int y, TextAlign align, std::string_view text, int colour,
-                     int background = -1);  // x is the left edge, centre or right edge
+                     int background = -1);  // x: the text's first column, its centre (the first
+                                            // column is x - width / 2) or its last column
     // Text rotated a quarter turn counter-clockwise, read from bottom to top,
     // the baseline side to the right; (x, y) is the top-left of its bounding box.
     void text_vertical(const Font& font, int x, int y, std::string_view text, int colour, int background = -1);
