@@ -15,10 +15,11 @@ namespace {
 
 constexpr int flash_ms = 100;
 
-// The shortcut's KeyCode of an item, 0 when it has none (also for an index
-// beyond the table).
-std::uint16_t shortcut_of(const uir::MenuItemRecord& item) {
-    return item.shortcut == 0 ? 0 : shortcut_key_code(item.shortcut);
+// Whether key `k` is the item's shortcut. An index beyond the table is no
+// shortcut.
+bool is_shortcut(const uir::MenuItemRecord& item, std::uint16_t k) {
+    const std::uint16_t code = item.shortcut == 0 ? 0 : shortcut_key_code(item.shortcut);
+    return code != 0 && code == k;
 }
 
 void show(const MenuEnv& env) {
@@ -194,7 +195,7 @@ private:
         default: break;
         }
         for (const uir::MenuItemRecord& item : current().items) {
-            if (item_is_enabled(item) && shortcut_of(item) == k) {
+            if (item_is_enabled(item) && is_shortcut(item, k)) {
                 choose(item.command_id);
                 return;
             }
@@ -298,7 +299,7 @@ MenuOutcome offer_key(const MenuEnv& env, uir::MenuBarRecord& bar, std::uint16_t
     for (const uir::MenuRecord& menu : bar.menus) {
         if (!menu_is_enabled(menu)) continue;
         for (const uir::MenuItemRecord& item : menu.items)
-            if (item_is_enabled(item) && shortcut_of(item) == k) return {true, item.command_id};
+            if (item_is_enabled(item) && is_shortcut(item, k)) return {true, item.command_id};
     }
     const int count = static_cast<int>(bar.menus.size());
     if (k == platform::keys::alt_space) {

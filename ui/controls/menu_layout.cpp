@@ -67,13 +67,15 @@ void stipple(platform::Surface& s, const Rect& area, int ink, int paper) {
             if (s.pixel(x, y) == ink) s.set_pixel(x, y, paper);
 }
 
-// Two strokes filling the character cell whose top-left corner is (left, top).
+// Two strokes, two pixels thick, in the character cell whose top-left corner
+// is (left, top): a short one down to the text's baseline and a long one up
+// to the height of capitals, leaving the cell's last column free.
 void check_mark(platform::Surface& s, int left, int top, int cw, int fh, int colour) {
-    const int a = left + 1;
-    const int b = left + std::max(1, cw * 3 / 8);
-    const int c = left + cw - 2;
+    const int a = left;
+    const int b = left + std::max(1, cw / 4);
+    const int c = left + std::max(cw / 4 + 1, cw - 3);
     const int bottom = top + fh * 2 / 3;
-    const int rise = std::min(2 * (c - b), bottom - top - 1);
+    const int rise = std::min(fh * 2 / 5, bottom - top - 1);
     for (int d = 0; d < 2; ++d) {
         s.line(a + d, bottom - (b - a), b + d, bottom, colour);
         s.line(b + d, bottom, c + d, bottom - rise, colour);
