@@ -210,7 +210,7 @@ void Surface::edge_3d(const Rect& r, bool raised, int light, int dark) {
     // last pixel; dark: the rest of the border. No pixel is painted twice.
     const int top_left = raised ? light : dark;
     const int bottom_right = raised ? dark : light;
-    paint_span(r.top, r.left, r.right - 1, top_left);
+    if (r.right > r.left) paint_span(r.top, r.left, r.right - 1, top_left);
     paint_span(r.top, r.right, r.right, bottom_right);
     if (r.bottom == r.top) return;
     const int y0 = std::max(r.top + 1, clip_.top);

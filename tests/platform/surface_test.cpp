@@ -216,6 +216,7 @@ TEST(SurfaceClipping, EveryPrimitiveStaysInsideTheClip) {
         {"steep line far away", [](Surface& s) { s.line(INT_MAX, INT_MIN, INT_MAX - 1, INT_MAX, 1); }},
         {"huge frame", [&](Surface& s) { s.frame_rect({-50, -50, 60, 60}, 1); }},
         {"extreme box", [&](Surface& s) { s.box_3d(huge, true, 1, 2, 3); }},
+        {"thin edge at the integer limit", [](Surface& s) { s.edge_3d({INT_MIN, 0, INT_MIN, 5}, true, 1, 2); }},
         {"huge ellipse", [&](Surface& s) { s.ellipse({-1000000000, -5, 1000000000, 20}, 1, false); }},
         {"huge filled ellipse", [&](Surface& s) { s.ellipse(huge, 1, true); }},
         {"huge arc", [&](Surface& s) { s.arc({-100000, -100000, 100000, 100000}, 0, 300, 1); }},
