@@ -25,6 +25,7 @@ public:
     }
     void colour(const char* n, ColourWord& v) { u16(n, v); }
     void data_type(const char*, DataType& v) { v = static_cast<DataType>(in_.u16()); }
+    void control_type(const char* n, std::uint16_t& v) { u16(n, v); }
     void flags8(const char* n, std::uint8_t& v, FlagSet) { u8(n, v); }
     void flags16(const char* n, std::uint16_t& v, FlagSet) { u16(n, v); }
     void key(const char* n, std::uint16_t& v) { u16(n, v); }
@@ -89,6 +90,7 @@ public:
     }
     void colour(const char* n, ColourWord v) { u16(n, v); }
     void data_type(const char*, DataType v) { out_.u16(static_cast<std::uint16_t>(v)); }
+    void control_type(const char* n, std::uint16_t v) { u16(n, v); }
     void flags8(const char* n, std::uint8_t v, FlagSet) { u8(n, v); }
     void flags16(const char* n, std::uint16_t v, FlagSet) { u16(n, v); }
     void key(const char* n, std::uint16_t v) { u16(n, v); }

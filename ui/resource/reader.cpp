@@ -483,6 +483,11 @@ Result<MenuBarRecord> load_menu_bar_record(ReaderState& state, std::string_view 
     return decode_menu_bar(state, bytes, resource_id);
 }
 
+Result<ResourceFileHeader> read_file_header(std::span<const std::uint8_t> file) {
+    ByteReader r(file);
+    return read_header(r);
+}
+
 Result<std::span<const std::uint8_t>> picture_data(std::span<const std::uint8_t> file,
                                                    const PictureAttributes& picture) {
     if (picture.image_position > file.size() || picture.image_length > file.size() - picture.image_position)

@@ -64,6 +64,9 @@ std::vector<std::string> resource_file_candidates(std::string_view file_name, st
 Result<std::vector<std::uint8_t>> read_resource_bytes(const ReaderState& state, std::string_view file_name,
                                                       std::string* opened_path = nullptr);
 
+// The header of a file, checked as every load checks it.
+Result<ResourceFileHeader> read_file_header(std::span<const std::uint8_t> file);
+
 // The stored image of a picture control, [image_position, + image_length)
 // of the file it was read from; FileReadFailed when that lies outside.
 Result<std::span<const std::uint8_t>> picture_data(std::span<const std::uint8_t> file,

@@ -9,6 +9,7 @@
 //   u8, u16, s16, u32, f64        plain numbers
 //   colour                        a colour word
 //   data_type                     a DataType
+//   control_type                  a ControlType code
 //   flags8, flags16               a set of bits (FlagSet names which)
 //   key                           a KeyCode
 //   shortcut                      a ShortcutKey index
@@ -122,7 +123,7 @@ void visit_fields(V& v, PanelRecord& p) {
 
 template <class V>
 void visit_fields(V& v, ControlRecord& c) {
-    v.u16("control_type", c.control_type);
+    v.control_type("control_type", c.control_type);
     v.s16("label_x", c.label_x);
     v.s16("label_y", c.label_y);
     v.s16("control_x", c.control_x);

@@ -1,0 +1,1097 @@
+#include "tools/uirc/description.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "ui/resource/record_fields.h"
+
+namespace endplate::uir::description {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw DescriptionError(where, what); }
+
+// --- Names -------------------------------------------------------------------
+
+constexpr const char* control_type_names[] = {"",           "EntryControl", "BinarySwitch", "Slide",
+                                              "Ring",       "CommandButton", "Led",         "NumericBar",
+                                              "TextMessage", "ToggleButton", "ListBox",     "Picture",
+                                              "TextBox",    "Decoration",   "Graph",        "StripChart"};
+constexpr const char* data_type_names[] = {"Integer", "Long", "Double", "String", "Single"};
+constexpr const char* mode_names[] = {"SilentInput", "DisplayOnly", "EventInput", "ValidatedEventInput"};
+constexpr const char* colour_names[] = {"black",      "blue",        "green",      "cyan",
+                                        "red",        "magenta",     "brown",      "light_gray",
+                                        "dark_gray",  "light_blue",  "light_green", "light_cyan",
+                                        "light_red",  "light_magenta", "yellow",   "white"};
+
+// ShortcutKey indices by name.
+std::vector<std::string> shortcut_names() {
+    std::vector<std::string> n{"none", "Esc"};
+    for (int i = 1; i <= 10; ++i) n.push_back("F" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) n.push_back("Sh-F" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) n.push_back("Alt-F" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) n.push_back("^F" + std::to_string(i));
+    for (char c = 'A'; c <= 'Z'; ++c) n.push_back(std::string("^") + c);
+    for (const char* s : {"PgUp", "PgDn", "Ins", "Del"}) n.push_back(s);
+    return n;
+}
+
+// Scan codes of the letters, for Alt mnemonics.
+std::optional<std::uint8_t> letter_scan_code(char c) {
+    static const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const std::uint8_t starts[] = {0x10, 0x1E, 0x2C};
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (int r = 0; r < 3; ++r) {
+        const char* at = std::strchr(rows[r], c);
+        if (c != 0 && at) return static_cast<std::uint8_t>(starts[r] + (at - rows[r]));
+    }
+    return std::nullopt;
+}
+
+// The KeyCode a key name stands for.
+std::optional<std::uint16_t> key_code(const std::string& name) {
+    if (name.empty() || name == "none") return 0;
+    auto function_key = [](std::string_view s, std::uint16_t base) -> std::optional<std::uint16_t> {
+        if (s.size() < 2 || s[0] != 'F') return std::nullopt;
+        int n = 0;
+        for (char c : s.substr(1)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        if (n < 1 || n > 10) return std::nullopt;
+        return static_cast<std::uint16_t>(base + n - 1);
+    };
+    std::string_view s = name;
+    if (auto f = function_key(s, 0x083B)) return f;
+    if (s.starts_with("Shift+")) return function_key(s.substr(6), 0x0C54);
+    if (s.starts_with("Ctrl+")) {
+        auto rest = s.substr(5);
+        if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0])))
+            return static_cast<std::uint16_t>(0x0200 + (std::toupper(static_cast<unsigned char>(rest[0])) - 'A' + 1));
+        return function_key(rest, 0x0A5E);
+    }
+    if (s.starts_with("Alt+")) {
+        auto rest = s.substr(4);
+        if (rest == "Space") return 0x0120;
+        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '9') return static_cast<std::uint16_t>(0x0978 + rest[0] - '1');
+        if (rest == "0") return 0x0981;
+        if (rest.size() == 1) {
+            if (auto scan = letter_scan_code(rest[0])) return static_cast<std::uint16_t>(0x0900 | *scan);
+            return std::nullopt;
+        }
+        return function_key(rest, 0x0968);
+    }
+    static const std::pair<const char*, std::uint16_t> named[] = {
+        {"Esc", 0x001B}, {"Enter", 0x000D}, {"Tab", 0x0009}, {"Space", 0x0020}, {"Backspace", 0x0008},
+        {"PgUp", 0x0849}, {"PgDn", 0x0851}, {"Ins", 0x0852}, {"Del", 0x0853},
+    };
+    for (auto [n, code] : named)
+        if (s == n) return code;
+    return std::nullopt;
+}
+
+// --- Code page 437 -----------------------------------------------------------
+
+constexpr std::array<char16_t, 128> cp437_high = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void put_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::optional<std::uint8_t> cp437_byte(char32_t c) {
+    if (c < 0x80) return static_cast<std::uint8_t>(c);
+    for (std::size_t i = 0; i < cp437_high.size(); ++i)
+        if (cp437_high[i] == c) return static_cast<std::uint8_t>(0x80 + i);
+    // Characters that look the same as one the code page has.
+    switch (c) {
+        case 0x03BC: return 0xE6;  // Greek mu as the micro sign
+        case 0x03B2: return 0xE1;  // Greek beta as sharp s
+        case 0x2126: return 0xEA;  // ohm sign as omega
+        default: return std::nullopt;
+    }
+}
+
+// --- Numbers and hex ---------------------------------------------------------
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(bytes.size() * 2);
+    for (auto b : bytes) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 15]);
+    }
+    return s;
+}
+
+std::vector<std::uint8_t> from_hex(const Json& j, const std::string& where) {
+    if (!j.is_string()) fail(where, "expected a string of hex digits");
+    const auto& s = j.get_ref<const std::string&>();
+    if (s.size() % 2) fail(where, "expected an even number of hex digits");
+    std::vector<std::uint8_t> out;
+    out.reserve(s.size() / 2);
+    auto digit = [&](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        fail(where, std::string("'") + c + "' is not a hex digit");
+    };
+    for (std::size_t i = 0; i < s.size(); i += 2) out.push_back(static_cast<std::uint8_t>(digit(s[i]) * 16 + digit(s[i + 1])));
+    return out;
+}
+
+// An integer given as a JSON number or as a "0x..." string.
+std::optional<long long> integer_value(const Json& j) {
+    if (j.is_number_integer()) {
+        if (j.is_number_unsigned() && j.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<long long>::max()))
+            return std::nullopt;
+        return j.get<long long>();
+    }
+    if (j.is_string()) {
+        const auto& s = j.get_ref<const std::string&>();
+        if (s.size() > 2 && s.size() <= 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+            long long v = 0;
+            for (char c : s.substr(2)) {
+                int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                        : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                     : -1;
+                if (d < 0) return std::nullopt;
+                v = v * 16 + d;
+            }
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+template <class T>
+T integer(const Json& j, const std::string& where) {
+    const long long lo = std::numeric_limits<T>::min();
+    const long long hi = std::numeric_limits<T>::max();
+    auto v = integer_value(j);
+    if (!v || *v < lo || *v > hi)
+        fail(where, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + j.dump());
+    return static_cast<T>(*v);
+}
+
+std::array<std::uint8_t, 8> raw8(const Json& j, const std::string& where) {
+    auto bytes = from_hex(j, where);
+    if (bytes.size() != 8) fail(where, "expected 16 hex digits");
+    std::array<std::uint8_t, 8> a{};
+    std::copy(bytes.begin(), bytes.end(), a.begin());
+    return a;
+}
+
+double number(const Json& j, const std::string& where) {
+    if (j.is_number()) return j.get<double>();
+    if (j.is_object() && j.size() == 1 && j.contains("raw")) {
+        auto a = raw8(j["raw"], where + "/raw");
+        std::uint64_t u = 0;
+        for (int i = 7; i >= 0; --i) u = (u << 8) | a[static_cast<std::size_t>(i)];
+        double d;
+        std::memcpy(&d, &u, 8);
+        return d;
+    }
+    fail(where, "expected a number, got " + j.dump());
+}
+
+Json number_json(double d) {
+    if (std::isfinite(d)) return d;
+    std::uint64_t u;
+    std::memcpy(&u, &d, 8);
+    std::array<std::uint8_t, 8> a{};
+    for (std::size_t i = 0; i < 8; ++i) a[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    return Json{{"raw", hex(a)}};
+}
+
+std::vector<std::uint8_t> read_binary_file(const std::filesystem::path& path, const std::string& where) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail(where, "cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// --- Flags -------------------------------------------------------------------
+
+struct FlagField {
+    const char* name;
+    int shift;
+    int width;
+    bool on_by_default = false;
+    const char* const* enumerators = nullptr;  // names of the values of a wider field
+    int enumerator_count = 0;
+};
+
+struct FlagTable {
+    std::vector<FlagField> fields;
+    std::uint16_t omitted;  // the value of an omitted field
+};
+
+const FlagTable& flag_table(FlagSet set) {
+    static const FlagTable panel{{{"visible", 0, 1},
+                                  {"active", 1, 1},
+                                  {"has_title_bar", 2, 1},
+                                  {"popup", 3, 1},
+                                  {"enabled", 4, 1, true},
+                                  {"converted", 5, 1},
+                                  {"frame_style", 7, 2}},
+                                 panel_enabled};
+    static const FlagTable control{{{"enabled", 0, 1, true},
+                                    {"mode", 1, 2, false, mode_names, 4},
+                                    {"label_box", 3, 1},
+                                    {"hidden", 4, 1}},
+                                   control_enabled};
+    static const FlagTable menu{{{"enabled", 0, 1, true}}, menu_enabled};
+    static const FlagTable item{{{"enabled", 0, 1, true}, {"checked", 1, 1}, {"separator", 2, 2}}, item_enabled};
+    static const FlagTable limit{{{"no_default", 0, 1},
+                                  {"no_minimum", 1, 1},
+                                  {"no_maximum", 2, 1},
+                                  {"empty_valid", 3, 1},
+                                  {"found_empty", 4, 1}},
+                                 0};
+    static const FlagTable bar{{{"readout", 0, 1},
+                                {"scale_labels", 1, 1},
+                                {"below_minimum", 2, 1},
+                                {"above_maximum", 3, 1},
+                                {"redraw_readout", 4, 1}},
+                               0};
+    static const FlagTable message{
+        {{"centred", 0, 1}, {"framed", 1, 1}, {"painted_by_pixel", 2, 1}, {"erase_pending", 3, 1}}, 0};
+    static const FlagTable axis{{{"grid", 0, 1},
+                                 {"tick_labels", 1, 1},
+                                 {"autoscale", 2, 1},
+                                 {"logarithmic", 3, 1},
+                                 {"scientific", 4, 1},
+                                 {"auto_divisions", 5, 1},
+                                 {"range_established", 6, 1},
+                                 {"label_step", 7, 4},
+                                 {"needs_scientific", 11, 1},
+                                 {"zero_line_ticks", 12, 1},
+                                 {"auto_precision", 13, 1}},
+                                0};
+    static const FlagTable chart{{{"sweep_mode", 0, 1}, {"empty", 1, 1}}, 0};
+    static const FlagTable graph{{{"copies_data", 0, 1}, {"plots_not_kept", 1, 1}}, 0};
+    switch (set) {
+        case FlagSet::Panel: return panel;
+        case FlagSet::Control: return control;
+        case FlagSet::Menu: return menu;
+        case FlagSet::MenuItem: return item;
+        case FlagSet::Limit: return limit;
+        case FlagSet::NumericBar: return bar;
+        case FlagSet::Message: return message;
+        case FlagSet::Axis: return axis;
+        case FlagSet::Chart: return chart;
+        case FlagSet::Graph: return graph;
+    }
+    return limit;
+}
+
+std::uint32_t flags_value(const Json& j, FlagSet set, const std::string& where) {
+    const FlagTable& table = flag_table(set);
+    if (!j.is_object() && !j.is_array()) return static_cast<std::uint32_t>(integer<std::uint16_t>(j, where));
+    std::uint32_t v = 0;
+    for (const auto& f : table.fields)
+        if (f.on_by_default) v |= 1u << f.shift;
+    auto set_field = [&](const FlagField& f, std::uint32_t value, const std::string& at) {
+        const std::uint32_t mask = ((1u << f.width) - 1) << f.shift;
+        if (value >= (1u << f.width)) fail(at, "out of range for " + std::string(f.name));
+        v = (v & ~mask) | (value << f.shift);
+    };
+    auto field_value = [&](const FlagField& f, const Json& value, const std::string& at) -> std::uint32_t {
+        if (value.is_boolean()) {
+            if (f.width != 1 && !(std::string_view(f.name) == "separator")) fail(at, "expected a number");
+            return value.get<bool>() ? 1 : 0;
+        }
+        if (value.is_string() && f.enumerators) {
+            for (int i = 0; i < f.enumerator_count; ++i)
+                if (value.get_ref<const std::string&>() == f.enumerators[i]) return static_cast<std::uint32_t>(i);
+            fail(at, "unknown name " + value.dump());
+        }
+        return static_cast<std::uint32_t>(integer<std::uint16_t>(value, at));
+    };
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            const std::string at = where + "/" + it.key();
+            if (it.key() == "bits") {
+                v |= integer<std::uint16_t>(it.value(), at);
+                continue;
+            }
+            const FlagField* field = nullptr;
+            for (const auto& f : table.fields)
+                if (it.key() == f.name) field = &f;
+            if (!field) fail(at, "unknown flag");
+            set_field(*field, field_value(*field, it.value(), at), at);
+        }
+        return v;
+    }
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const std::string at = where + "/" + std::to_string(i);
+        if (!j[i].is_string()) fail(at, "expected a flag name");
+        const auto& name = j[i].get_ref<const std::string&>();
+        bool found = false;
+        for (const auto& f : table.fields) {
+            if (name == f.name && (f.width == 1 || std::string_view(f.name) == "separator")) {
+                set_field(f, 1, at);
+                found = true;
+            }
+            for (int e = 0; e < f.enumerator_count && !found; ++e) {
+                if (name == f.enumerators[e]) {
+                    set_field(f, static_cast<std::uint32_t>(e), at);
+                    found = true;
+                }
+            }
+        }
+        if (!found) fail(at, "unknown flag " + j[i].dump());
+    }
+    return v;
+}
+
+// --- JSON to records ---------------------------------------------------------
+
+// The fields of one JSON object as they are read; every key must be used.
+class ObjectIn {
+public:
+    ObjectIn(const Json& j, std::string where) : j_(j), where_(std::move(where)) {
+        if (!j_.is_object()) fail(where_, "expected an object");
+    }
+    const Json* take(const char* key) {
+        used_.insert(key);
+        auto it = j_.find(key);
+        return it == j_.end() ? nullptr : &*it;
+    }
+    std::string at(const std::string& key) const { return where_ + "/" + key; }
+    const std::string& where() const { return where_; }
+    void done() const {
+        for (auto it = j_.begin(); it != j_.end(); ++it) {
+            if (it.key() == "comment" || used_.count(it.key())) continue;
+            fail(at(it.key()), "unknown field");
+        }
+    }
+
+private:
+    const Json& j_;
+    std::string where_;
+    std::set<std::string> used_;
+};
+
+class JsonFieldsIn {
+public:
+    explicit JsonFieldsIn(ObjectIn& in) : in_(in) {}
+
+    void u8(const char* n, std::uint8_t& v) { read_integer(n, v); }
+    void u16(const char* n, std::uint16_t& v) { read_integer(n, v); }
+    void s16(const char* n, std::int16_t& v) { read_integer(n, v); }
+    void u32(const char* n, std::uint32_t& v) { read_integer(n, v); }
+    void f64(const char* n, double& v) {
+        if (auto* j = in_.take(n)) v = number(*j, in_.at(n));
+    }
+    void colour(const char* n, ColourWord& v) {
+        if (auto* j = in_.take(n)) v = colour_word(*j, in_.at(n));
+    }
+    void data_type(const char* n, DataType& v) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        if (j->is_string()) {
+            for (int i = 0; i < 5; ++i)
+                if (j->get_ref<const std::string&>() == data_type_names[i]) {
+                    v = static_cast<DataType>(i);
+                    return;
+                }
+            fail(in_.at(n), "unknown data type " + j->dump());
+        }
+        v = static_cast<DataType>(integer<std::uint16_t>(*j, in_.at(n)));
+    }
+    void control_type(const char* n, std::uint16_t& v) {
+        auto* j = in_.take(n);
+        if (!j) fail(in_.at(n), "missing");
+        if (j->is_string()) {
+            for (int i = 1; i < 16; ++i)
+                if (j->get_ref<const std::string&>() == control_type_names[i]) {
+                    v = static_cast<std::uint16_t>(i);
+                    return;
+                }
+            fail(in_.at(n), "unknown control type " + j->dump());
+        }
+        v = integer<std::uint16_t>(*j, in_.at(n));
+    }
+    void flags8(const char* n, std::uint8_t& v, FlagSet set) {
+        auto* j = in_.take(n);
+        std::uint32_t value = j ? flags_value(*j, set, in_.at(n)) : flag_table(set).omitted;
+        if (value > 0xFF) fail(in_.at(n), "expected a value from 0 to 255");
+        v = static_cast<std::uint8_t>(value);
+    }
+    void flags16(const char* n, std::uint16_t& v, FlagSet set) {
+        auto* j = in_.take(n);
+        v = static_cast<std::uint16_t>(j ? flags_value(*j, set, in_.at(n)) : flag_table(set).omitted);
+    }
+    void key(const char* n, std::uint16_t& v) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        if (j->is_string() && !integer_value(*j)) {
+            const auto& s = j->get_ref<const std::string&>();
+            if (auto code = key_code(s)) {
+                v = *code;
+                return;
+            }
+            const std::string byte = utf8_to_cp437(s, in_.at(n));
+            if (byte.size() == 1) {
+                v = static_cast<std::uint8_t>(byte[0]);
+                return;
+            }
+            fail(in_.at(n), "unknown key " + j->dump());
+        }
+        v = integer<std::uint16_t>(*j, in_.at(n));
+    }
+    void shortcut(const char* n, std::uint16_t& v) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        if (j->is_string() && !integer_value(*j)) {
+            const auto names = shortcut_names();
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (j->get_ref<const std::string&>() == names[i]) {
+                    v = static_cast<std::uint16_t>(i);
+                    return;
+                }
+            fail(in_.at(n), "unknown shortcut key " + j->dump());
+        }
+        v = integer<std::uint16_t>(*j, in_.at(n));
+    }
+    void text(const char* n, BlockText& t) {
+        auto* j = in_.take(n);
+        t = j ? text_value(*j, in_.at(n)) : BlockText{};
+    }
+    void pointer() {}
+    void slot(const char* n, ValueSlot& s, DataType type, SlotText kind) {
+        auto* j = in_.take(n);
+        s = ValueSlot{};
+        if (!j) return;
+        const std::string at = in_.at(n);
+        if (j->is_object()) {
+            ObjectIn raw(*j, at);
+            if (auto* r = raw.take("raw")) s.bytes = raw8(*r, raw.at("raw"));
+            raw.done();
+            return;
+        }
+        if (type == DataType::String && kind == SlotText::FromBlock) {
+            s.text = text_value(*j, at);
+            return;
+        }
+        switch (type) {
+            case DataType::Integer: s = ValueSlot::from_integer(integer<std::int16_t>(*j, at)); break;
+            case DataType::Long: s = ValueSlot::from_long(integer<std::int32_t>(*j, at)); break;
+            case DataType::Single: s = ValueSlot::from_single(static_cast<float>(number(*j, at))); break;
+            case DataType::Double: s = ValueSlot::from_double(number(*j, at)); break;
+            default:
+                if (integer_value(*j) != 0) fail(at, "expected 0 or {\"raw\": ...} for a slot of this data type");
+        }
+    }
+    void rect(const char* n, Rect16& r) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        const std::string at = in_.at(n);
+        if (!j->is_array() || j->size() != 4) fail(at, "expected [left, top, right, bottom]");
+        r.left = integer<std::int16_t>((*j)[0], at + "/0");
+        r.top = integer<std::int16_t>((*j)[1], at + "/1");
+        r.right = integer<std::int16_t>((*j)[2], at + "/2");
+        r.bottom = integer<std::int16_t>((*j)[3], at + "/3");
+    }
+    template <std::size_t N>
+    void raw(const char* n, std::array<std::uint8_t, N>& a) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        const std::string at = in_.at(n);
+        if (!j->is_array() || j->size() > N) fail(at, "expected an array of at most " + std::to_string(N) + " bytes");
+        a = {};
+        for (std::size_t i = 0; i < j->size(); ++i) a[i] = integer<std::uint8_t>((*j)[i], at + "/" + std::to_string(i));
+    }
+    template <class F>
+    void nested(const char* n, F&& f) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        ObjectIn sub(*j, in_.at(n));
+        JsonFieldsIn fields(sub);
+        f(fields);
+        sub.done();
+    }
+    template <class F>
+    void array(const char* n, std::size_t count, F&& f) {
+        auto* j = in_.take(n);
+        if (!j) return;
+        const std::string at = in_.at(n);
+        if (!j->is_array() || j->size() > count) fail(at, "expected an array of at most " + std::to_string(count) + " objects");
+        for (std::size_t i = 0; i < j->size(); ++i) {
+            ObjectIn sub((*j)[i], at + "/" + std::to_string(i));
+            JsonFieldsIn fields(sub);
+            f(fields, i);
+            sub.done();
+        }
+    }
+    template <class T>
+    void stored(T&) {}
+
+    static BlockText text_value(const Json& j, const std::string& at) {
+        if (j.is_null()) return BlockText{};
+        if (!j.is_string()) fail(at, "expected a text or null");
+        std::string bytes = utf8_to_cp437(j.get_ref<const std::string&>(), at);
+        if (bytes.find('\0') != std::string::npos) fail(at, "a text cannot hold a zero character");
+        if (bytes.size() > 65534) fail(at, "a text of more than 65534 characters");
+        return bytes;
+    }
+
+    static ColourWord colour_word(const Json& j, const std::string& at) {
+        auto palette = [&](const Json& v, const std::string& where) -> std::uint8_t {
+            if (v.is_string() && !integer_value(v)) {
+                for (int i = 0; i < 16; ++i)
+                    if (v.get_ref<const std::string&>() == colour_names[i]) return static_cast<std::uint8_t>(i);
+                fail(where, "unknown colour " + v.dump());
+            }
+            return integer<std::uint8_t>(v, where);
+        };
+        if (j.is_object()) {
+            ObjectIn o(j, at);
+            const Json* c = o.take("colour");
+            const Json* m = o.take("mono");
+            o.done();
+            if (!c) fail(at, "missing colour");
+            const std::uint8_t low = palette(*c, at + "/colour");
+            const std::uint8_t high = m ? palette(*m, at + "/mono") : (low == 0 ? 0 : 15);
+            return static_cast<ColourWord>(low | (high << 8));
+        }
+        if (j.is_string() && !integer_value(j)) {
+            if (j.get_ref<const std::string&>() == "none") return no_colour;
+            const std::uint8_t low = palette(j, at);
+            return static_cast<ColourWord>(low | ((low == 0 ? 0 : 15) << 8));
+        }
+        return integer<std::uint16_t>(j, at);
+    }
+
+private:
+    template <class T>
+    void read_integer(const char* n, T& v) {
+        if (auto* j = in_.take(n)) v = integer<T>(*j, in_.at(n));
+    }
+
+    ObjectIn& in_;
+};
+
+template <class T, class... Extra>
+void read_fields(ObjectIn& in, T& rec, Extra... extra) {
+    JsonFieldsIn fields(in);
+    visit_fields(fields, rec, extra...);
+}
+
+class DescriptionReader {
+public:
+    explicit DescriptionReader(std::filesystem::path base) : base_(std::move(base)) {}
+
+    std::vector<std::uint8_t> data_or_file(ObjectIn& in, const char* data_key, const char* file_key) {
+        const Json* data = in.take(data_key);
+        const Json* file = in.take(file_key);
+        if (data && file) fail(in.where(), std::string("give either ") + data_key + " or " + file_key);
+        if (data) return from_hex(*data, in.at(data_key));
+        if (file) {
+            if (!file->is_string()) fail(in.at(file_key), "expected a file name");
+            return read_binary_file(base_ / file->get_ref<const std::string&>(), in.at(file_key));
+        }
+        fail(in.where(), std::string("missing ") + data_key + " or " + file_key);
+    }
+
+    void attributes(ControlRecord& c, const Json* j, const std::string& at) {
+        const std::uint16_t type = c.control_type;
+        if (attribute_memory_size(type) == 0) {
+            if (j) fail(at, "a control of type " + std::to_string(type) + " has no attributes");
+            c.attributes = std::monostate{};
+            return;
+        }
+        static const Json empty = Json::object();
+        ObjectIn in(j ? *j : empty, at);
+        with_attributes_of_type(c.attributes, type, [&](auto& a) {
+            read_fields(in, a);
+            tail(in, a, type);
+        });
+        in.done();
+    }
+
+    template <class T>
+    void tail(ObjectIn&, T&, std::uint16_t) {}
+
+    void items(ObjectIn& in, std::vector<ItemEntry>& items, DataType type) {
+        const Json* j = in.take("items");
+        items.clear();
+        if (!j) return;
+        const std::string at = in.at("items");
+        if (!j->is_array() || j->size() > 255) fail(at, "expected an array of at most 255 items");
+        for (std::size_t i = 0; i < j->size(); ++i) {
+            ObjectIn item((*j)[i], at + "/" + std::to_string(i));
+            ItemEntry e;
+            read_fields(item, e, type);
+            item.done();
+            items.push_back(std::move(e));
+        }
+    }
+    void tail(ObjectIn& in, SlideAttributes& a, std::uint16_t) { items(in, a.items, a.data_type); }
+    void tail(ObjectIn& in, RingAttributes& a, std::uint16_t) { items(in, a.items, a.data_type); }
+
+    void tail(ObjectIn& in, ListBoxAttributes& a, std::uint16_t) {
+        const Json* j = in.take("items");
+        const Json* capacity = in.take("capacity");
+        a.item_texts.clear();
+        if (j) {
+            const std::string at = in.at("items");
+            if (!j->is_array() || j->size() > 32767) fail(at, "expected an array of at most 32767 texts");
+            for (std::size_t i = 0; i < j->size(); ++i)
+                a.item_texts.push_back(JsonFieldsIn::text_value((*j)[i], at + "/" + std::to_string(i)));
+        }
+        a.item_count = static_cast<std::int16_t>(a.item_texts.size());
+        a.capacity = capacity ? integer<std::int16_t>(*capacity, in.at("capacity")) : a.item_count;
+        if (a.capacity < a.item_count) fail(in.at("capacity"), "below the number of items");
+        a.item_texts.resize(static_cast<std::size_t>(a.capacity));
+    }
+
+    void tail(ObjectIn& in, PictureAttributes& a, std::uint16_t) {
+        // Written by uirdump for information; the writer computes them.
+        in.take("image_position");
+        in.take("image_length");
+        const bool width_given = in.take("image_width") != nullptr;
+        const bool height_given = in.take("image_height") != nullptr;
+        a.image_data = data_or_file(in, "image_data", "image");
+        const std::string at = in.at(in.take("image") ? "image" : "image_data");
+        const auto& d = a.image_data;
+        if (d.size() < 128 || d[0] != 10 || d[2] != 1) fail(at, "not a PCX image");
+        auto word = [&](std::size_t i) { return static_cast<std::int16_t>(d[i] | (d[i + 1] << 8)); };
+        if (!width_given) a.image_width = static_cast<std::int16_t>(word(8) - word(4) + 1);
+        if (!height_given) a.image_height = static_cast<std::int16_t>(word(10) - word(6) + 1);
+    }
+
+    void tail(ObjectIn& in, GraphAttributes& a, std::uint16_t type) {
+        a.control_type = type;
+        const Json* j = in.take("strip_chart");
+        if (type != 15) {
+            if (j) fail(in.at("strip_chart"), "only a StripChart has a strip_chart");
+            return;
+        }
+        StripChartRecord chart;
+        if (j) {
+            ObjectIn s(*j, in.at("strip_chart"));
+            read_fields(s, chart);
+            if (const Json* traces = s.take("traces")) {
+                const std::string at = s.at("traces");
+                if (!traces->is_array() || traces->size() > 0xFFFF) fail(at, "expected an array of traces");
+                for (std::size_t i = 0; i < traces->size(); ++i) {
+                    ObjectIn t((*traces)[i], at + "/" + std::to_string(i));
+                    TraceEntry trace;
+                    read_fields(t, trace);
+                    t.done();
+                    chart.traces.push_back(std::move(trace));
+                }
+            }
+            s.done();
+        }
+        chart.trace_count = static_cast<std::uint16_t>(chart.traces.size());
+        a.strip_chart = std::move(chart);
+    }
+
+    PanelRecord panel(const Json& j, const std::string& at) {
+        ObjectIn in(j, at);
+        in.take("name");
+        PanelRecord p;
+        read_fields(in, p);
+        const Json* controls = in.take("controls");
+        if (controls) {
+            const std::string cat = in.at("controls");
+            if (!controls->is_array() || controls->size() > 255) fail(cat, "expected an array of at most 255 controls");
+            for (std::size_t i = 0; i < controls->size(); ++i) p.controls.push_back(control((*controls)[i], cat + "/" + std::to_string(i), i));
+        }
+        p.control_count = static_cast<std::uint8_t>(p.controls.size());
+        in.done();
+        return p;
+    }
+
+    ControlRecord control(const Json& j, const std::string& at, std::size_t position) {
+        ObjectIn in(j, at);
+        in.take("name");
+        ControlRecord c;
+        c.control_id = static_cast<std::int16_t>(position);
+        read_fields(in, c);
+        if (c.control_id != static_cast<std::int16_t>(position))
+            fail(in.at("control_id"), "must equal the control's position, " + std::to_string(position));
+        attributes(c, in.take("attributes"), in.at("attributes"));
+        in.done();
+        return c;
+    }
+
+    MenuBarRecord menu_bar(const Json& j, const std::string& at) {
+        ObjectIn in(j, at);
+        in.take("name");
+        MenuBarRecord bar;
+        read_fields(in, bar);
+        if (const Json* menus = in.take("menus")) {
+            const std::string mat = in.at("menus");
+            if (!menus->is_array() || menus->size() > 255) fail(mat, "expected an array of at most 255 menus");
+            for (std::size_t m = 0; m < menus->size(); ++m) {
+                ObjectIn min((*menus)[m], mat + "/" + std::to_string(m));
+                min.take("name");
+                MenuRecord menu;
+                read_fields(min, menu);
+                if (const Json* items = min.take("items")) {
+                    const std::string iat = min.at("items");
+                    if (!items->is_array() || items->size() > 255) fail(iat, "expected an array of at most 255 items");
+                    for (std::size_t i = 0; i < items->size(); ++i) {
+                        ObjectIn iin((*items)[i], iat + "/" + std::to_string(i));
+                        iin.take("name");
+                        MenuItemRecord item;
+                        read_fields(iin, item);
+                        iin.done();
+                        menu.items.push_back(std::move(item));
+                    }
+                }
+                menu.item_count = static_cast<std::uint8_t>(menu.items.size());
+                min.done();
+                bar.menus.push_back(std::move(menu));
+            }
+        }
+        bar.menu_count = static_cast<std::uint8_t>(bar.menus.size());
+        in.done();
+        return bar;
+    }
+
+    ResourceFile file(const Json& j) {
+        ObjectIn in(j, "");
+        ResourceFile f;
+        in.take("header");  // written by uirdump for information
+        if (const Json* v = in.take("version")) {
+            f.version = integer<std::uint16_t>(*v, "/version");
+            if (f.version < 2 || f.version > 5) fail("/version", "expected a version from 2 to 5");
+        }
+        auto list = [&](const char* key) -> const Json* {
+            const Json* l = in.take(key);
+            if (l && !l->is_array()) fail(in.at(key), "expected an array");
+            return l;
+        };
+        if (const Json* panels = list("panels"))
+            for (std::size_t i = 0; i < panels->size(); ++i) f.panels.push_back(panel((*panels)[i], "/panels/" + std::to_string(i)));
+        if (const Json* bars = list("menu_bars"))
+            for (std::size_t i = 0; i < bars->size(); ++i) f.menu_bars.push_back(menu_bar((*bars)[i], "/menu_bars/" + std::to_string(i)));
+        if (const Json* fonts = list("fonts")) {
+            for (std::size_t i = 0; i < fonts->size(); ++i) {
+                const std::string at = "/fonts/" + std::to_string(i);
+                if ((*fonts)[i].is_null()) {
+                    f.fonts.emplace_back();
+                    continue;
+                }
+                ObjectIn font((*fonts)[i], at);
+                f.fonts.emplace_back(data_or_file(font, "data", "file"));
+                if (f.fonts.back()->size() > 0xFFFF) fail(at, "a font of more than 65535 bytes");
+                font.done();
+            }
+        }
+        if (const Json* display = list("display_resources")) {
+            for (std::size_t i = 0; i < display->size(); ++i) {
+                const std::string at = "/display_resources/" + std::to_string(i);
+                ObjectIn d((*display)[i], at);
+                DisplayResource r;
+                const Json* tag = d.take("tag");
+                r.tag = tag ? integer<std::uint16_t>(*tag, d.at("tag")) : 0;
+                if (r.tag == 0) {
+                    if (const Json* colours = d.take("colours")) {
+                        if (!colours->is_array() || colours->size() > r.scheme.words.size())
+                            fail(d.at("colours"), "expected an array of at most 23 colours");
+                        for (std::size_t w = 0; w < colours->size(); ++w)
+                            r.scheme.words[w] = JsonFieldsIn::colour_word((*colours)[w], d.at("colours") + "/" + std::to_string(w));
+                    }
+                } else {
+                    r.font_data = data_or_file(d, "data", "file");
+                    if (r.font_data.size() > 0xFFFF) fail(at, "a font of more than 65535 bytes");
+                }
+                d.done();
+                f.display_resources.push_back(std::move(r));
+            }
+        }
+        in.done();
+        return f;
+    }
+
+private:
+    std::filesystem::path base_;
+};
+
+// --- Records to JSON ---------------------------------------------------------
+
+bool all_zero(const Json& j) {
+    if (j.is_number()) return j == 0;
+    if (j.is_array() || j.is_object()) {
+        for (const auto& e : j)
+            if (!all_zero(e)) return false;
+        return true;
+    }
+    return j.is_null();
+}
+
+class JsonFieldsOut {
+public:
+    explicit JsonFieldsOut(Json& out) : out_(out) {}
+
+    void u8(const char* n, std::uint8_t v) { out_[n] = v; }
+    void u16(const char* n, std::uint16_t v) { out_[n] = v; }
+    void s16(const char* n, std::int16_t v) { out_[n] = v; }
+    void u32(const char* n, std::uint32_t v) { out_[n] = v; }
+    void f64(const char* n, double v) { out_[n] = number_json(v); }
+    void colour(const char* n, ColourWord v) { out_[n] = v; }
+    void data_type(const char* n, DataType v) { out_[n] = static_cast<std::uint16_t>(v); }
+    void control_type(const char* n, std::uint16_t v) { out_[n] = v; }
+    void flags8(const char* n, std::uint8_t v, FlagSet) { out_[n] = v; }
+    void flags16(const char* n, std::uint16_t v, FlagSet) { out_[n] = v; }
+    void key(const char* n, std::uint16_t v) { out_[n] = v; }
+    void shortcut(const char* n, std::uint16_t v) { out_[n] = v; }
+    void text(const char* n, const BlockText& t) { out_[n] = text_json(t); }
+    void pointer() {}
+    void slot(const char* n, const ValueSlot& s, DataType type, SlotText kind) {
+        if (type == DataType::String && kind == SlotText::FromBlock) {
+            out_[n] = text_json(s.text);
+            return;
+        }
+        std::size_t width = 0;
+        Json value;
+        switch (type) {
+            case DataType::Integer: width = 2; value = s.as_integer(); break;
+            case DataType::Long: width = 4; value = s.as_long(); break;
+            case DataType::Single: width = 4; value = number_json(s.as_single()); break;
+            case DataType::Double: width = 8; value = number_json(s.as_double()); break;
+            default: value = 0; break;
+        }
+        bool exact = value.is_number();
+        for (std::size_t i = width; i < 8; ++i) exact = exact && s.bytes[i] == 0;
+        out_[n] = exact ? value : Json{{"raw", hex(s.bytes)}};
+    }
+    void rect(const char* n, const Rect16& r) { out_[n] = Json::array({r.left, r.top, r.right, r.bottom}); }
+    template <std::size_t N>
+    void raw(const char* n, const std::array<std::uint8_t, N>& a) {
+        Json list = Json::array();
+        for (auto b : a) list.push_back(b);
+        out_[n] = std::move(list);
+    }
+    template <class F>
+    void nested(const char* n, F&& f) {
+        Json sub = Json::object();
+        JsonFieldsOut fields(sub);
+        f(fields);
+        out_[n] = std::move(sub);
+    }
+    template <class F>
+    void array(const char* n, std::size_t count, F&& f) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            Json sub = Json::object();
+            JsonFieldsOut fields(sub);
+            f(fields, i);
+            list.push_back(std::move(sub));
+        }
+        while (!list.empty() && all_zero(list.back())) list.erase(list.size() - 1);
+        out_[n] = std::move(list);
+    }
+    template <class T>
+    void stored(T) {}
+
+    static Json text_json(const BlockText& t) { return t ? Json(cp437_to_utf8(*t)) : Json(nullptr); }
+
+private:
+    Json& out_;
+};
+
+template <class T, class... Extra>
+Json fields_json(const T& rec, Extra... extra) {
+    Json j = Json::object();
+    JsonFieldsOut fields(j);
+    visit_fields(fields, const_cast<T&>(rec), extra...);
+    return j;
+}
+
+Json items_json(const std::vector<ItemEntry>& items, DataType type) {
+    Json list = Json::array();
+    for (const auto& item : items) {
+        Json j = fields_json(item, type);
+        // String items store neither the reserved word nor anything but two texts.
+        if (type == DataType::String) j.erase("reserved_0");
+        list.push_back(std::move(j));
+    }
+    return list;
+}
+
+Json attributes_json(const ControlRecord& c, const FileSink& sink, const std::string& name) {
+    Json out;
+    std::visit(
+        [&](const auto& a) {
+            using T = std::decay_t<decltype(a)>;
+            if constexpr (!std::is_same_v<T, std::monostate>) out = fields_json(a);
+            if constexpr (std::is_same_v<T, SlideAttributes> || std::is_same_v<T, RingAttributes>) {
+                out["items"] = items_json(a.items, a.data_type);
+            } else if constexpr (std::is_same_v<T, ListBoxAttributes>) {
+                Json texts = Json::array();
+                for (std::int16_t i = 0; i < a.item_count && std::size_t(i) < a.item_texts.size(); ++i)
+                    texts.push_back(JsonFieldsOut::text_json(a.item_texts[std::size_t(i)]));
+                out["items"] = std::move(texts);
+                out["capacity"] = a.capacity;
+            } else if constexpr (std::is_same_v<T, PictureAttributes>) {
+                out["image_position"] = a.image_position;
+                out["image_length"] = a.image_length;
+                std::string file = sink ? sink(name + ".pcx", a.image_data) : std::string();
+                if (file.empty()) {
+                    out["image_data"] = hex(a.image_data);
+                } else {
+                    out["image"] = file;
+                }
+            } else if constexpr (std::is_same_v<T, GraphAttributes>) {
+                if (a.strip_chart) {
+                    Json chart = fields_json(*a.strip_chart);
+                    Json traces = Json::array();
+                    for (const auto& t : a.strip_chart->traces) traces.push_back(fields_json(t));
+                    chart["traces"] = std::move(traces);
+                    out["strip_chart"] = std::move(chart);
+                }
+            }
+        },
+        c.attributes);
+    return out;
+}
+
+}  // namespace
+
+std::string cp437_to_utf8(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes) put_utf8(out, b < 0x80 ? char32_t{b} : char32_t{cp437_high[b - 0x80]});
+    return out;
+}
+
+std::string utf8_to_cp437(std::string_view text, const std::string& where) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        char32_t c = b;
+        std::size_t n = 1;
+        if (b >= 0xF0) {
+            n = 4;
+            c = b & 0x07;
+        } else if (b >= 0xE0) {
+            n = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xC0) {
+            n = 2;
+            c = b & 0x1F;
+        }
+        if (i + n > text.size()) fail(where, "the text is not valid UTF-8");
+        for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        auto byte = cp437_byte(c);
+        if (!byte) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            fail(where, std::string("the character ") + code + " has no code page 437 byte");
+        }
+        out.push_back(static_cast<char>(*byte));
+        i += n;
+    }
+    return out;
+}
+
+ResourceFile from_json(const Json& description, const std::filesystem::path& base_directory) {
+    DescriptionReader reader(base_directory);
+    return reader.file(description);
+}
+
+Json header_to_json(const ResourceFileHeader& h) {
+    return Json{{"version", h.version},
+                {"magic_1", h.magic_1},
+                {"magic_2", h.magic_2},
+                {"panel_count", h.panel_count},
+                {"panel_index_offset", h.panel_index_offset},
+                {"menu_bar_count", h.menu_bar_count},
+                {"menu_bar_index_offset", h.menu_bar_index_offset},
+                {"font_count", h.font_count},
+                {"font_table_offset", h.font_table_offset},
+                {"display_resource_count", h.display_resource_count},
+                {"display_resource_table_offset", h.display_resource_table_offset}};
+}
+
+Json panel_to_json(const PanelRecord& panel, const FileSink& sink, const std::string& name) {
+    Json j = fields_json(panel);
+    Json controls = Json::array();
+    for (std::size_t i = 0; i < panel.controls.size(); ++i) {
+        const auto& c = panel.controls[i];
+        Json cj = fields_json(c);
+        if (!std::holds_alternative<std::monostate>(c.attributes))
+            cj["attributes"] = attributes_json(c, sink, name + ".control" + std::to_string(i));
+        controls.push_back(std::move(cj));
+    }
+    j["controls"] = std::move(controls);
+    return j;
+}
+
+Json menu_bar_to_json(const MenuBarRecord& bar) {
+    Json j = fields_json(bar);
+    Json menus = Json::array();
+    for (const auto& m : bar.menus) {
+        Json mj = fields_json(m);
+        Json items = Json::array();
+        for (const auto& item : m.items) items.push_back(fields_json(item));
+        mj["items"] = std::move(items);
+        menus.push_back(std::move(mj));
+    }
+    j["menus"] = std::move(menus);
+    return j;
+}
+
+Json to_json(const ResourceFile& file, const ResourceFileHeader* header, const FileSink& sink) {
+    Json j = Json::object();
+    if (header) j["header"] = header_to_json(*header);
+    j["version"] = file.version;
+    Json panels = Json::array();
+    for (std::size_t i = 0; i < file.panels.size(); ++i)
+        panels.push_back(panel_to_json(file.panels[i], sink, "panel" + std::to_string(i)));
+    j["panels"] = std::move(panels);
+    Json bars = Json::array();
+    for (const auto& bar : file.menu_bars) bars.push_back(menu_bar_to_json(bar));
+    j["menu_bars"] = std::move(bars);
+    Json fonts = Json::array();
+    for (const auto& f : file.fonts) fonts.push_back(f ? Json{{"data", hex(*f)}} : Json(nullptr));
+    j["fonts"] = std::move(fonts);
+    Json display = Json::array();
+    for (const auto& d : file.display_resources) {
+        if (d.tag == 0) {
+            Json words = Json::array();
+            for (auto w : d.scheme.words) words.push_back(w);
+            display.push_back(Json{{"tag", 0}, {"colours", std::move(words)}});
+        } else {
+            display.push_back(Json{{"tag", d.tag}, {"data", hex(d.font_data)}});
+        }
+    }
+    j["display_resources"] = std::move(display);
+    return j;
+}
+
+}  // namespace endplate::uir::description
