@@ -67,66 +67,90 @@ double advance_sweep(JunctionModel& model) {
     const DrugConcentrations& drugs = model.drugs;
     const BathConcentrations& bath = model.bath;
     constexpr double dt = C::time_step;
+    // Every current of the step is computed from this potential.
     const double v = s.potential;
 
-    // Sodium: m^3 h.
+    // The statements are ordered for speed: first what does not depend on
+    // the potential, then the exponentials of the gating rates, on which the
+    // chain from this potential to the next one waits. The order of the
+    // operations within each formula is fixed and gives the results their
+    // exact bits.
     const double e_na = d.rt_over_f * std::log(bath.sodium / C::sodium_inside);
+    const double e_k = d.rt_over_f * std::log(bath.potassium / C::potassium_inside);
+    const double na_block = drugs.tetrodotoxin / C::k_tetrodotoxin +
+                            drugs.mu_conotoxin / C::k_mu_conotoxin + 1.0;
+    const double k_block = drugs.diaminopyridine / C::k_diaminopyridine + 1.0;
+
     const double u = -0.05 - v;
     const bool regular = std::fabs(u) > 1e-4;
     const double exp_u = regular ? std::exp(100.0 * u) : 0.0;
-    const double alpha_m = regular ? u / (exp_u - 1.0) * 1e5 : alpha_m_at_singularity();
-    const double beta_m = std::exp((v + 0.06) * (-55.55555555555556)) * 4000.0;
-    if (first) s.m = alpha_m / (beta_m + alpha_m);
-    s.m = s.m + ((1.0 - s.m) * alpha_m - s.m * beta_m) * dt;
+    const double exp_beta_m = std::exp((v + 0.06) * (-55.55555555555556));
+    const double exp_beta_h = std::exp((-0.03 - v) * 100.0);
+    const double exp_alpha_h = std::exp((v + 0.06) * (-50.0));
+    const double exp_beta_n = std::exp((-0.06 - v) * 12.5);
 
-    const double alpha_h = std::exp((v + 0.06) * (-50.0)) * 70.0;
-    const double beta_h = 1000.0 / (std::exp((-0.03 - v) * 100.0) + 1.0);
-    if (first) s.h = alpha_h / (beta_h + alpha_h);
-    s.h = s.h + ((1.0 - s.h) * alpha_h - s.h * beta_h) * dt;
-
-    const double g_na = s.m * s.m /
-                        (drugs.tetrodotoxin / C::k_tetrodotoxin +
-                         drugs.mu_conotoxin / C::k_mu_conotoxin + 1.0) *
-                        d.g_na_max * s.h * s.m;
-    const double i_na = (v - e_na) * g_na;
-
-    // Potassium: n^4, and the background conductance at E_K.
-    const double e_k = d.rt_over_f * std::log(bath.potassium / C::potassium_inside);
-    const double alpha_n = regular ? u / (exp_u - 1.0) * 10000.0 : alpha_n_at_singularity();
-    const double beta_n = std::exp((-0.06 - v) * 12.5) * 125.0;
-    if (first) s.n = alpha_n / (beta_n + alpha_n);
-    s.n = s.n + ((1.0 - s.n) * alpha_n - s.n * beta_n) * dt;
-
-    const double g_k =
-        s.n * s.n * s.n * s.n / (drugs.diaminopyridine / C::k_diaminopyridine + 1.0) * d.g_k_max;
-    const double i_k = (v - e_k) * g_k;
-    const double i_bg = (v - e_k) * d.g_background;
-
-    double i_epc = 0.0;
+    // The evoked endplate conductance (nerve sweeps) or the injected pulse
+    // (direct sweeps), and the miniature of every sweep.
+    bool evoked = false;
+    double g_evoked = 0.0;
     double i_stim = 0.0;
     if (s.kind == StimulusKind::nerve) {
         if (k > C::stimulus_step) {
             const double t = s.evoked_time;
-            const double g = (1.0 - std::exp(-t / C::evoked_rise_tau)) *
-                             std::exp(-t / s.decay_tau) * s.quantal_content *
-                             s.quantal_conductance;
-            i_epc = (v - C::endplate_reversal) * g;
+            g_evoked = (1.0 - std::exp(-t / C::evoked_rise_tau)) * std::exp(-t / s.decay_tau) *
+                       s.quantal_content * s.quantal_conductance;
+            evoked = true;
             s.evoked_time += dt;
         }
     } else if (C::stimulus_step < k && k <= s.pulse_end_step) {
         i_stim = model.stimulus.amplitude;
     }
-
-    double i_mini = 0.0;
+    bool miniature = false;
+    double g_miniature = 0.0;
     if (k > s.miniature_step) {
         const double t = s.miniature_time;
-        const double g = (1.0 - std::exp(-t / C::miniature_rise_tau)) *
-                         std::exp(-t / s.decay_tau) * s.quantal_conductance;
-        i_mini = (v - C::endplate_reversal) * g;
+        g_miniature = (1.0 - std::exp(-t / C::miniature_rise_tau)) * std::exp(-t / s.decay_tau) *
+                      s.quantal_conductance;
+        miniature = true;
         s.miniature_time += dt;
     }
 
+    // Sodium: m^3 h. The first step of a sweep starts the gates at their
+    // steady state.
+    const double alpha_m = regular ? u / (exp_u - 1.0) * 1e5 : alpha_m_at_singularity();
+    const double beta_m = exp_beta_m * 4000.0;
+    double m = s.m;
+    if (first) m = alpha_m / (beta_m + alpha_m);
+    m = m + ((1.0 - m) * alpha_m - m * beta_m) * dt;
+
+    const double alpha_h = exp_alpha_h * 70.0;
+    const double beta_h = 1000.0 / (exp_beta_h + 1.0);
+    double h = s.h;
+    if (first) h = alpha_h / (beta_h + alpha_h);
+    h = h + ((1.0 - h) * alpha_h - h * beta_h) * dt;
+
+    const double g_na = m * m / na_block * d.g_na_max * h * m;
+    const double i_na = (v - e_na) * g_na;
+
+    // Potassium: n^4 (multiplied from the left), and the background
+    // conductance, which reverses at E_K.
+    const double alpha_n = regular ? u / (exp_u - 1.0) * 10000.0 : alpha_n_at_singularity();
+    const double beta_n = exp_beta_n * 125.0;
+    double n = s.n;
+    if (first) n = alpha_n / (beta_n + alpha_n);
+    n = n + ((1.0 - n) * alpha_n - n * beta_n) * dt;
+
+    const double g_k = n * n * n * n / k_block * d.g_k_max;
+    const double i_k = (v - e_k) * g_k;
+    const double i_bg = (v - e_k) * d.g_background;
+
+    const double i_epc = evoked ? (v - C::endplate_reversal) * g_evoked : 0.0;
+    const double i_mini = miniature ? (v - C::endplate_reversal) * g_miniature : 0.0;
     const double current = i_epc + i_stim + i_bg + i_na + i_mini + i_k;
+
+    s.m = m;
+    s.h = h;
+    s.n = n;
     s.first_step = false;
     s.potential = v + (-current / d.capacitance) * dt;
     const double millivolts = s.potential * 1000.0;
