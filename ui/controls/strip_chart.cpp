@@ -72,7 +72,9 @@ void scroll_one_point(Canvas& c, uir::GraphAttributes& g) {
     const platform::Rect pr = to_rect(g.plot_rect);
     c.clip(pr);
     c.scroll(pr, -d, c.colour(g.plot_area_colour));
-    draw_grid(c, g, true, {pr.right - d + 1, pr.top, pr.right, pr.bottom});
+    // The column that was the right edge moved in too: a grid line may stand
+    // there now that was not drawn on the edge.
+    draw_grid(c, g, true, {pr.right - d, pr.top, pr.right, pr.bottom});
     c.clip(pr);
 }
 
