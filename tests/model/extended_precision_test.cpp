@@ -102,6 +102,44 @@ TEST(ExtendedEmulation, QuotientsAndSumsMatchLongDouble) {
         const Extended sum = extended_add(q, extended_from_double(c));
         ASSERT_TRUE(same(to_long_double(sum), quotient + static_cast<long double>(c)))
             << std::hexfloat << a << " / " << b << " + " << c;
+
+        // Cancellation down to the bits that a double cannot hold.
+        const double near = -static_cast<double>(quotient);
+        const Extended rest = extended_add(q, extended_from_double(near));
+        ASSERT_TRUE(same(to_long_double(rest), quotient + static_cast<long double>(near)))
+            << std::hexfloat << a << " / " << b << " - " << -near;
+    }
+}
+
+Extended from_long_double(long double v) {
+    Extended e;
+    if (v == 0.0L) return e;
+    e.kind = Extended::Kind::finite;
+    e.negative = v < 0;
+    int exponent = 0;
+    const long double fraction = std::frexp(std::fabs(v), &exponent);  // [0.5, 1)
+    e.significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    e.exponent = exponent - 64;
+    return e;
+}
+
+// Sums whose rounding depends on bits far below the 64 kept ones, which
+// random doubles seldom reach.
+TEST(ExtendedEmulation, TiesAreBrokenByTheLowestBits) {
+    const long double ulp = std::ldexp(1.0L, -63);
+    const long double tiny = std::ldexp(1.0L, -127);
+    const long double cases[][2] = {
+        {1.0L, ulp / 2},                     // a tie: to even, 1
+        {1.0L + ulp, ulp / 2},               // a tie: to even, upwards
+        {1.0L, ulp / 2 + tiny},              // just above the tie
+        {1.0L, -(ulp / 4 + tiny / 2)},       // just below the tie in the binade below
+        {1.0L, -(ulp / 4)},                  // a tie there: to even, 1
+        {std::ldexp(1.0L, 40), ulp / 2 + tiny},  // the small one beyond all guard bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hexfloat << c[0] << " + " << c[1]);
+        const Extended sum = extended_add(from_long_double(c[0]), from_long_double(c[1]));
+        EXPECT_TRUE(same(to_long_double(sum), c[0] + c[1]));
     }
 }
 
