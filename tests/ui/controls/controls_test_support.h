@@ -7,6 +7,9 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "platform/backend.h"
 #include "platform/display.h"
@@ -86,7 +89,8 @@ public:
         events.pop_front();
         if (e.kind == platform::InputEvent::Kind::MouseDown) pointer_state.left_down = true;
         if (e.kind == platform::InputEvent::Kind::MouseUp) pointer_state.left_down = false;
-        if (e.kind != platform::InputEvent::Kind::Key) {
+        if (e.kind == platform::InputEvent::Kind::MouseMove || e.kind == platform::InputEvent::Kind::MouseDown ||
+            e.kind == platform::InputEvent::Kind::MouseUp) {
             pointer_state.x = e.x;
             pointer_state.y = e.y;
         }
@@ -149,6 +153,23 @@ inline platform::Rect difference(const platform::Surface& a, const platform::Sur
         for (int x = 0; x < a.width(); ++x)
             if (a.pixel(x, y) != b.pixel(x, y)) d = platform::unite(d, platform::Rect{x, y, x, y});
     return d;
+}
+
+// Whether the cells from (x, y) on show `text` in the fake font: in each
+// cell exactly the glyph's pixels have the colour `ink`.
+inline ::testing::AssertionResult shows_text(const platform::Surface& s, const platform::Font& font, int x, int y,
+                                             std::string_view text, int ink) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const platform::Glyph& g = font.glyph(static_cast<std::uint8_t>(text[i]));
+        const int left = x + static_cast<int>(i) * font.cell_width();
+        for (int gy = 0; gy < g.height; ++gy)
+            for (int gx = 0; gx < g.width; ++gx)
+                if ((s.pixel(left + gx, y + gy) == ink) != g.bit(gx, gy))
+                    return ::testing::AssertionFailure()
+                           << "character " << i << " ('" << text[i] << "') differs at (" << left + gx << ", " << y + gy
+                           << ")";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace endplate::ui::test
