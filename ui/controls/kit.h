@@ -6,7 +6,9 @@
 // stops in close_user_interface().
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,10 +31,25 @@ inline constexpr int out_of_memory = -12;
 inline constexpr int no_such_control = -13;
 inline constexpr int bad_panel_handle = -4;
 inline constexpr int popup_failed = -8;
+inline constexpr int cannot_take_focus = -6;
+inline constexpr int no_popup_open = -7;
+inline constexpr int built_in_panel = -5;  // the kit's own panels cannot be discarded or hidden
+
+// What a Kit can be given instead of taking it from the environment: tests
+// and tools inject a scripted back-end, a display and fonts.
+struct KitOptions {
+    std::unique_ptr<platform::Backend> backend;
+    std::optional<platform::DisplayMode> display;
+    std::unique_ptr<platform::FontSet> fonts;
+    // What a Quit from the back-end (the window closed) does besides ending
+    // the kit's waits; unset, the kit shuts down and the process exits with 0.
+    std::function<void()> on_quit;
+};
 
 class Kit {
 public:
     Kit();
+    explicit Kit(KitOptions options);
     ~Kit();
     Kit(const Kit&) = delete;
     Kit& operator=(const Kit&) = delete;
@@ -81,10 +98,26 @@ public:
     int close_user_interface();
     int last_error() const;
 
+    // Panels of the program whose title or input state changes are redrawn.
+    int set_panel_title(int panel, std::string_view title);
+    int set_panel_enabled(int panel, bool enabled);
+
     // For tools and tests: the screen, the back-end and the state dump (JSON).
     platform::Surface* screen();
     platform::Backend* backend();
+    // The state dump: {"screen": {"width", "height"}, "active": handle or -1,
+    // "panels": [shown panels bottom to top: {"handle", "title", "rect": [l, t, r, b]
+    // on the screen, "active", "popup", "enabled", "focus": control id or -1,
+    // "controls": [{"id", "type", "kind", "rect", "label", "value", "focused",
+    // "hidden", "enabled", "mode"}]}], "popups": [handles, bottom first],
+    // "menu_bar": null or {"menus": [{"title", "enabled", "command_id",
+    // "items": [{"text", "command_id", "enabled", "checked"}]}]}}.
     std::string dump_state() const;
+    // The one-line message of a failed start of the platform ("" when it started).
+    std::string start_up_message() const;
+    // The window was closed (a Quit from the back-end). poll_event then reports
+    // nothing and the kit's modal popups end as if cancelled.
+    bool quit_requested() const;
 
     struct State;
 
