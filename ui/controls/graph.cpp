@@ -145,7 +145,7 @@ int clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime
     uir::GraphAttributes* graph = graph_attributes(control);
     if (graph == nullptr) return not_graph_or_chart;
     uir::GraphAttributes& g = *graph;
-    if (runtime.strip_chart) return g.strip_chart ? clear_strip_chart(env, control, g) : not_graph_or_chart;
+    if (runtime.strip_chart) return g.strip_chart ? clear_strip_chart(env, control, g, runtime) : not_graph_or_chart;
     if (!runtime.laid_out) lay_out_graph(control, runtime, env);
     runtime.plots.clear();
     runtime.undrawn = 0;

@@ -199,7 +199,7 @@ void draw_whole_graph(const ControlEnv& env, const uir::ControlRecord& control, 
     draw_grid(c, g, runtime.strip_chart, pr);
     c.clip(inside);
     draw_tick_labels(env, c, g, runtime);
-    if (runtime.strip_chart) draw_strip_chart_x_labels(env, c, g);
+    if (runtime.strip_chart) draw_strip_chart_x_labels(env, c, g, runtime, true);
     c.clip(inside);
     draw_axis_names(env, c, control, g);
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -60,6 +61,8 @@ struct GraphRuntime {
     DrawnMark arrows;  // the active cursor's four arrows, at that cursor's point
     int x_label_step = 1;
     int y_label_step = 1;
+    std::string drawn_left_label;  // strip charts: the x labels on the screen
+    std::string drawn_right_label;
 };
 
 // Draws in panel coordinates on the panel's surface; restores the surface's
@@ -128,11 +131,15 @@ void forget_drawn_plots(uir::GraphAttributes& g, GraphRuntime& runtime);
 
 // Strip charts (strip_chart.cpp).
 void draw_traces(Canvas& canvas, const uir::GraphAttributes& g);
-void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& canvas, const uir::GraphAttributes& g);
+// The two x labels; only a label whose text changed is drawn again, unless
+// `force` (the whole control was just painted).
+void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& canvas, const uir::GraphAttributes& g,
+                               GraphRuntime& runtime, bool force);
 // Resets the chart to empty (bit 1, scroll, points, grid phase, x labels).
 void reset_strip_chart(uir::GraphAttributes& g);
 // The clear operation: nothing when the chart is already empty.
-int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g);
+int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
+                      GraphRuntime& runtime);
 
 // Cursors (cursors.cpp).
 int cursor_count(const uir::GraphAttributes& g);

@@ -153,21 +153,32 @@ void draw_traces(Canvas& c, const uir::GraphAttributes& g) {
     }
 }
 
-void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttributes& g) {
+void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttributes& g,
+                               GraphRuntime& runtime, bool force) {
     if (!(g.x_axis.axis_flags & uir::axis_tick_labels) || !g.strip_chart) return;
     const platform::Rect pr = to_rect(g.plot_rect);
     const platform::Font& font = font_of(env, g.tick_label_font);
     const int top = pr.bottom + x_label_offset(env, g);
     const int background = c.colour(g.graph_colour);
     const int colour = c.colour(g.tick_label_colour);
-    c.fill({pr.left, top, pr.right, top + font.height() - 1}, background);
     const uir::AxisRecord axis = strip_chart_x_label_axis(g.x_axis);
     const double scale = axis.label_exponent == 0 ? 1.0 : std::pow(10.0, axis.label_exponent);
     const auto chars = static_cast<std::size_t>(std::max<int>(g.strip_chart->label_chars, 0));
-    const std::string left = tick_text(axis, axis.left_value / scale).substr(0, chars);
-    const std::string right = tick_text(axis, axis.right_value / scale).substr(0, chars);
-    c.text(font, pr.left, top, platform::TextAlign::Left, left, colour, background);
-    c.text(font, pr.right, top, platform::TextAlign::Right, right, colour, background);
+    std::string left = tick_text(axis, axis.left_value / scale).substr(0, chars);
+    std::string right = tick_text(axis, axis.right_value / scale).substr(0, chars);
+    // Each label has its half of the row: at most label_chars characters,
+    // half the plot width.
+    const int middle = (pr.left + pr.right) / 2;
+    if (force || left != runtime.drawn_left_label) {
+        c.fill({pr.left, top, middle, top + font.height() - 1}, background);
+        c.text(font, pr.left, top, platform::TextAlign::Left, left, colour, background);
+        runtime.drawn_left_label = std::move(left);
+    }
+    if (force || right != runtime.drawn_right_label) {
+        c.fill({middle + 1, top, pr.right, top + font.height() - 1}, background);
+        c.text(font, pr.right, top, platform::TextAlign::Right, right, colour, background);
+        runtime.drawn_right_label = std::move(right);
+    }
 }
 
 void reset_strip_chart(uir::GraphAttributes& g) {
@@ -181,13 +192,14 @@ void reset_strip_chart(uir::GraphAttributes& g) {
     g.x_axis.right_value = g.x_axis.minimum;
 }
 
-int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g) {
+int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
+                      GraphRuntime& runtime) {
     if (g.strip_chart->chart_flags & uir::chart_empty) return 0;
     reset_strip_chart(g);
     Canvas c(env.draw);
     clear_plot_area(c, g);
     c.clip(to_rect(control.control_rect).grown(-1));
-    draw_strip_chart_x_labels(env, c, g);
+    draw_strip_chart_x_labels(env, c, g, runtime, false);
     return 0;
 }
 
@@ -218,7 +230,7 @@ int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, Graph
         draw_newest_points(c, chart);
     }
     c.clip(to_rect(control.control_rect).grown(-1));
-    draw_strip_chart_x_labels(env, c, g);
+    draw_strip_chart_x_labels(env, c, g, runtime, false);
     return 0;
 }
 
