@@ -983,6 +983,50 @@ Json attributes_json(const ControlRecord& c, const FileSink& sink, const std::st
 
 }  // namespace
 
+namespace {
+
+void pretty_to(std::string& out, const Json& j, int indent) {
+    const std::string pad(static_cast<std::size_t>(indent + 2), ' ');
+    if (j.is_object() && !j.empty()) {
+        out += "{\n";
+        bool first = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!first) out += ",\n";
+            first = false;
+            out += pad + Json(it.key()).dump() + ": ";
+            pretty_to(out, it.value(), indent + 2);
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "}";
+        return;
+    }
+    if (j.is_array() && !j.empty()) {
+        bool plain = true;
+        for (const auto& e : j) plain = plain && !e.is_structured();
+        if (plain) {
+            out += j.dump();
+            return;
+        }
+        out += "[\n";
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            if (i) out += ",\n";
+            out += pad;
+            pretty_to(out, j[i], indent + 2);
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(indent), ' ') + "]";
+        return;
+    }
+    out += j.dump();
+}
+
+}  // namespace
+
+std::string pretty(const Json& j) {
+    std::string out;
+    pretty_to(out, j, 0);
+    out += "\n";
+    return out;
+}
+
 std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
     for (unsigned char b : bytes) put_utf8(out, b < 0x80 ? char32_t{b} : char32_t{cp437_high[b - 0x80]});

@@ -49,6 +49,9 @@ Json panel_to_json(const PanelRecord& panel, const FileSink& sink = {}, const st
 Json menu_bar_to_json(const MenuBarRecord& bar);
 Json header_to_json(const ResourceFileHeader& header);
 
+// `j` as indented text, with arrays of plain values kept on one line.
+std::string pretty(const Json& j);
+
 // Text of the file (code page 437 bytes) to UTF-8 and back; from_utf8
 // throws DescriptionError for a character the code page does not have.
 std::string cp437_to_utf8(std::string_view bytes);

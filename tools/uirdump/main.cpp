@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         doc = description::to_json(file.value(), &header.value(), sink);
     }
 
-    const std::string text = doc.dump(2) + "\n";
+    const std::string text = description::pretty(doc);
     if (output.empty()) {
         std::cout << text;
         return std::cout ? 0 : 1;
