@@ -277,7 +277,7 @@ InputOutcome item_key(const ControlEnv& env, uir::ControlRecord& c, ControlState
 InputOutcome ring_key(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::RingAttributes& ring,
                       std::uint16_t key) {
     if (usable_items(ring) == 0) return {};
-    if (key == keys::space) return choose(env, c, state, ring, run_ring_popup(env, c, ring));
+    if (key == keys::space) return choose(env, c, state, ring, run_ring_popup(env, ring));
     return item_key(env, c, state, ring, key, true);
 }
 
@@ -295,7 +295,7 @@ InputOutcome ring_press(const ControlEnv& env, uir::ControlRecord& c, ControlSta
     } else if (to_rect(ring.down_arrow_rect).contains(x, y)) {
         repeat_while_held(env, [&] { step(1); }, [] { return true; });
     } else if (to_rect(ring.text_rect).contains(x, y)) {
-        return choose(env, c, state, ring, run_ring_popup(env, c, ring));
+        return choose(env, c, state, ring, run_ring_popup(env, ring));
     } else {
         return {};
     }

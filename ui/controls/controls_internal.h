@@ -64,7 +64,7 @@ inline bool is_type(const uir::ControlRecord& c, uir::ControlType t) {
 
 // Draws the popup list of a ring over the screen and lets the user choose;
 // the chosen index, or -1 when cancelled or impossible.
-int run_ring_popup(const ControlEnv& env, const uir::ControlRecord& control, const uir::RingAttributes& ring);
+int run_ring_popup(const ControlEnv& env, const uir::RingAttributes& ring);
 
 // ---------------------------------------------------------------------------
 

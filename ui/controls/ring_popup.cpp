@@ -52,7 +52,7 @@ void draw_list(const ControlEnv& env, const uir::RingAttributes& ring, const Pop
 
 }  // namespace
 
-int run_ring_popup(const ControlEnv& env, const uir::ControlRecord& control, const uir::RingAttributes& ring) {
+int run_ring_popup(const ControlEnv& env, const uir::RingAttributes& ring) {
     const int count = usable_items(ring);
     if (!env.backend || !env.screen || count == 0) return -1;
     const platform::Font& f = font_of(env, ring.font);
@@ -75,7 +75,6 @@ int run_ring_popup(const ControlEnv& env, const uir::ControlRecord& control, con
     top = std::clamp(top, 0, std::max(0, screen.height() - height));
     list.box = {left, top, left + width - 1, top + height - 1};
     list.rows = list.box.grown(-3);
-    (void)control;
 
     int chosen = -1;
     bool open = true;
@@ -119,6 +118,7 @@ int run_ring_popup(const ControlEnv& env, const uir::ControlRecord& control, con
         if (open && (list.highlight != before || list.first != first_before)) draw_list(env, ring, list);
     }
     if (env.restore_screen) env.restore_screen(list.box);
+    env.backend->present();
     return chosen;
 }
 
