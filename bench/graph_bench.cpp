@@ -85,8 +85,8 @@ void BM_FullRedrawWithOnePlot(benchmark::State& state) {
     test::GraphBench bench(std::move(control));
     std::vector<double> trace(799);
     for (int i = 0; i < 799; ++i) trace[static_cast<std::size_t>(i)] = potential(i);
-    add_waveform_plot(bench.env, bench.control, *bench.runtime, trace.data(), 799, 4, 1.0, 0.0, 0.0, 0.0125, 0, 11,
-                      1, 15);
+    add_waveform_plot(bench.env, bench.control, *bench.runtime, trace.data(), 799, 4, 1.0, 0.0, 0.0, 0.0125, 0, 11, 1,
+                      15);
     for (auto _ : state) draw_graph(bench.env, bench.control, *bench.runtime, true, false);
 }
 

@@ -134,7 +134,9 @@ void xor_arrows(Canvas& c, const uir::GraphAttributes& g, int x, int y, int colo
     c.set_xor(false);
 }
 
-int active_index(const uir::GraphAttributes& g) { return clamp_int(g.active_cursor, 0, std::max(cursor_count(g) - 1, 0)); }
+int active_index(const uir::GraphAttributes& g) {
+    return clamp_int(g.active_cursor, 0, std::max(cursor_count(g) - 1, 0));
+}
 
 // Takes cursor `index` off the screen, puts it at the pixel (and point), and
 // draws it there with the arrows that follow it. True when it moved.
@@ -201,7 +203,7 @@ std::optional<Pixel> free_key_target(const uir::GraphAttributes& g, const uir::C
 // The plot and point an attached cursor moves to for a key, or nothing when
 // the key is not one of its keys.
 std::optional<std::pair<int, int>> attached_key_target(const uir::GraphAttributes& g, const GraphRuntime& runtime,
-                                                        const uir::CursorRecord& cursor, std::uint16_t key) {
+                                                       const uir::CursorRecord& cursor, std::uint16_t key) {
     const int plots = static_cast<int>(runtime.plots.size());
     const bool switch_plot = key == (keys::page_up | keys::shift) || key == (keys::page_down | keys::shift);
     const Plot* plot = attached(cursor, runtime);
@@ -469,7 +471,8 @@ InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& contro
         while (env.backend->pointer().left_down) {
             const platform::InputEvent event = env.backend->poll(true);
             if (event.kind == platform::InputEvent::Kind::Quit) break;
-            if (event.kind != platform::InputEvent::Kind::MouseMove && event.kind != platform::InputEvent::Kind::MouseUp)
+            if (event.kind != platform::InputEvent::Kind::MouseMove &&
+                event.kind != platform::InputEvent::Kind::MouseUp)
                 continue;
             moved = drag_to(c, control, g, runtime, target, drag, event.x - env.panel_screen_x,
                             event.y - env.panel_screen_y) ||

@@ -181,7 +181,8 @@ int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphR
     try {
         if (g.graph_flags & uir::graph_copies_data) {
             plot.copy.resize(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i) plot.copy[static_cast<std::size_t>(i)] = read_element(values, element_type, i);
+            for (int i = 0; i < count; ++i)
+                plot.copy[static_cast<std::size_t>(i)] = read_element(values, element_type, i);
             plot.data = nullptr;
         }
         runtime.plots.push_back(std::move(plot));
@@ -193,8 +194,7 @@ int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphR
     bool changed = false;
     if (g.x_axis.axis_flags & uir::axis_autoscale) {
         Span span;
-        span.take(added.x(0), logarithmic(g.x_axis));
-        span.take(added.x(count - 1), logarithmic(g.x_axis));
+        for (int i = 0; i < count; ++i) span.take(added.x(i), logarithmic(g.x_axis));
         if (!span.empty()) changed = autoscale_axis(g.x_axis, span.lo, span.hi) || changed;
     }
     if (g.y_axis.axis_flags & uir::axis_autoscale) {

@@ -29,6 +29,10 @@ InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& contro
 int clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime);
 int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
                        const void* values, int count, int start, int skip, int element_type);
+// Without bit 0 of graph_flags the graph keeps `values` itself, not a copy:
+// the caller's array must then stay valid, and every later redraw shows what
+// it holds, until the plots are cleared or the panel is discarded. With the
+// bit the values are copied at once.
 int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
                       const void* values, int count, int element_type, double y_gain, double y_offset,
                       double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,

@@ -80,7 +80,8 @@ void compute_axis_scale(uir::AxisRecord& axis, bool strip_chart_x) {
         axis.first_decade = to_s16(first);
         axis.last_decade = to_s16(last);
         const int decades = axis.last_decade - axis.first_decade;
-        if (axis.axis_flags & uir::axis_auto_divisions) axis.divisions = static_cast<std::int16_t>(decades > 10 ? 5 : decades);
+        if (axis.axis_flags & uir::axis_auto_divisions)
+            axis.divisions = static_cast<std::int16_t>(decades > 10 ? 5 : decades);
         axis.increment = std::ceil(static_cast<double>(decades) / axis.divisions);
     } else if (!strip_chart_x) {
         axis.increment = (axis.maximum - axis.minimum) / axis.divisions;

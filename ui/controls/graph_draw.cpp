@@ -80,8 +80,7 @@ void draw_axis_names(const ControlEnv& env, Canvas& c, const uir::ControlRecord&
                *g.x_axis.axis_name, colour, background);
     if (g.y_axis.axis_name && !g.y_axis.axis_name->empty()) {
         const int w = font.text_width(*g.y_axis.axis_name);
-        c.text_vertical(font, cr.left + 5, (pr.top + pr.bottom) / 2 - w / 2, *g.y_axis.axis_name, colour,
-                        background);
+        c.text_vertical(font, cr.left + 5, (pr.top + pr.bottom) / 2 - w / 2, *g.y_axis.axis_name, colour, background);
     }
 }
 

@@ -90,12 +90,11 @@ public:
         surface_.box_3d(r.moved(ox_, oy_), raised, fill, draw_.light(), draw_.dark());
     }
     void scroll(const platform::Rect& r, int dx, int fill) { surface_.scroll(r.moved(ox_, oy_), dx, 0, fill); }
-    void text(const platform::Font& font, int x, int y, platform::TextAlign align, std::string_view text,
-              int colour, int background) {
+    void text(const platform::Font& font, int x, int y, platform::TextAlign align, std::string_view text, int colour,
+              int background) {
         surface_.text_aligned(font, x + ox_, y + oy_, align, text, colour, background);
     }
-    void text_vertical(const platform::Font& font, int x, int y, std::string_view text, int colour,
-                       int background) {
+    void text_vertical(const platform::Font& font, int x, int y, std::string_view text, int colour, int background) {
         surface_.text_vertical(font, x + ox_, y + oy_, text, colour, background);
     }
 

@@ -122,11 +122,17 @@ void lay_out_graph(uir::ControlRecord& control, GraphRuntime& runtime, const Con
         chart.plot_left = to_s16(r.left);
         chart.label_chars = to_s16(plot_width / (2 * std::max(tick_font.cell_width(), 1)));
         for (uir::TraceEntry& trace : chart.traces)
-            if (trace.point_rows.size() != chart.point_count) trace.point_rows.assign(chart.point_count, uir::no_point_row);
+            if (trace.point_rows.size() != chart.point_count)
+                trace.point_rows.assign(chart.point_count, uir::no_point_row);
+        // Run-time fields that do not fit the chart (from a file, or a
+        // changed geometry) are brought back into range.
         if (chart.point_count > 0) {
             chart.newest_point = static_cast<std::uint16_t>(chart.newest_point % chart.point_count);
             chart.oldest_point = static_cast<std::uint16_t>(chart.oldest_point % chart.point_count);
         }
+        if (!(chart.scroll_remainder >= 0 && chart.scroll_remainder <= plot_width + 8)) chart.scroll_remainder = 0;
+        if (g.x_axis.grid_phase < 0 || g.x_axis.grid_phase >= std::max<int>(g.x_axis.division_pixels, 1))
+            g.x_axis.grid_phase = 0;
     }
 
     if (!strip) {

@@ -138,7 +138,8 @@ void draw_traces(Canvas& c, const uir::GraphAttributes& g) {
         int px = 0;
         int py = 0;
         for (int i = 0; i < held; ++i) {
-            const std::int16_t row = trace.point_rows[static_cast<std::size_t>((chart.oldest_point + i) % chart.point_count)];
+            const std::int16_t row =
+                trace.point_rows[static_cast<std::size_t>((chart.oldest_point + i) % chart.point_count)];
             if (row == uir::no_point_row) {
                 have_previous = false;
                 continue;
@@ -153,8 +154,8 @@ void draw_traces(Canvas& c, const uir::GraphAttributes& g) {
     }
 }
 
-void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttributes& g,
-                               GraphRuntime& runtime, bool force) {
+void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttributes& g, GraphRuntime& runtime,
+                               bool force) {
     if (!(g.x_axis.axis_flags & uir::axis_tick_labels) || !g.strip_chart) return;
     const platform::Rect pr = to_rect(g.plot_rect);
     const platform::Font& font = font_of(env, g.tick_label_font);
@@ -213,8 +214,13 @@ int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, Graph
     uir::StripChartRecord& chart = *g.strip_chart;
     const int traces = static_cast<int>(chart.traces.size());
     if (traces == 0 || chart.point_count == 0 || count < traces) return 0;
+    if (!runtime.laid_out) lay_out_graph(control, runtime, env);
+    // Every trace buffer holds point_count rows and the indices lie inside
+    // it; a record changed behind the layout's back is mended here.
     for (uir::TraceEntry& trace : chart.traces)
         if (trace.point_rows.size() != chart.point_count) trace.point_rows.assign(chart.point_count, uir::no_point_row);
+    chart.newest_point = static_cast<std::uint16_t>(chart.newest_point % chart.point_count);
+    chart.oldest_point = static_cast<std::uint16_t>(chart.oldest_point % chart.point_count);
 
     const platform::Rect pr = to_rect(g.plot_rect);
     Canvas c(env.draw);
@@ -223,7 +229,8 @@ int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, Graph
     for (int step = 0; step < count / traces; ++step) {
         advance(c, g);
         for (uir::TraceEntry& trace : chart.traces) {
-            const auto row = value_to_pixel(g.y_axis, read_element(values, element_type, position++), pr.bottom, pr.top);
+            const auto row =
+                value_to_pixel(g.y_axis, read_element(values, element_type, position++), pr.bottom, pr.top);
             trace.point_rows[chart.newest_point] = row ? static_cast<std::int16_t>(*row) : uir::no_point_row;
         }
         position += skip;

@@ -40,16 +40,19 @@ TEST(GraphTickLabels, TextsFollowFormatPrecisionAndExponent) {
         {"automatic precision through zero",
          linear_axis(-1, 1, 10, uir::axis_auto_precision),
          {"-1.0", "-0.8", "-0.6", "-0.4", "-0.2", "0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
-        {"large values switch to scientific, zero stays fixed", linear_axis(0, 2e6, 2, 0, 1),
+        {"large values switch to scientific, zero stays fixed",
+         linear_axis(0, 2e6, 2, 0, 1),
          {"0.0", "1.0e+6", "2.0e+6"}},
-        {"bit 4 writes every label in scientific notation", linear_axis(0, 10, 2, uir::axis_scientific, 2),
+        {"bit 4 writes every label in scientific notation",
+         linear_axis(0, 10, 2, uir::axis_scientific, 2),
          {"0.00e+0", "5.00e+0", "1.00e+1"}},
-        {"small values with automatic precision", linear_axis(0, 5e-7, 5, uir::axis_auto_precision),
+        {"small values with automatic precision",
+         linear_axis(0, 5e-7, 5, uir::axis_auto_precision),
          {"0", "1e-7", "2e-7", "3e-7", "4e-7", "5e-7"}},
         {"label exponent divides and adds precision", thousands, {"0.00", "1.00", "2.00", "3.00"}},
-        {"decades", log_axis(1, 1000, uir::axis_auto_divisions | uir::axis_auto_precision),
-         {"1", "10", "100", "1000"}},
-        {"decades below one", log_axis(0.01, 10, uir::axis_auto_divisions | uir::axis_auto_precision),
+        {"decades", log_axis(1, 1000, uir::axis_auto_divisions | uir::axis_auto_precision), {"1", "10", "100", "1000"}},
+        {"decades below one",
+         log_axis(0.01, 10, uir::axis_auto_divisions | uir::axis_auto_precision),
          {"0.01", "0.10", "1.00", "10.00"}},
     };
     for (const Case& c : cases) {
@@ -103,7 +106,8 @@ TEST(GraphAxisScale, ValueToPixelRoundsAndClamps) {
         std::optional<int> pixel;
     };
     // Pixels 100 to 101 for 0 to 10: a pixel every 10 units.
-    const Case cases[] = {{0, 100}, {10, 101}, {5, 101}, {4.9, 100}, {-5, 100}, {-5.1, 99},
+    const Case cases[] = {{0, 100},     {10, 101},      {5, 101},
+                          {4.9, 100},   {-5, 100},      {-5.1, 99},
                           {1e9, 32000}, {-1e9, -32000}, {std::nan(""), std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -189,8 +189,8 @@ TEST(GraphCursors, ExclusiveOrDrawingLeavesNoTrace) {
     // Cursor 0 shows in its colour on the plot background, with a marker gap.
     EXPECT_EQ(bench.surface.pixel(157, pr.top + 1), 12);
     EXPECT_EQ(bench.surface.pixel(157, 134 - 3), test::plot_background);
-    for (std::uint16_t key : {keys::right, keys::down, keys::page_down, keys::left, keys::right, keys::page_up,
-                              keys::left, keys::up}) {
+    for (std::uint16_t key :
+         {keys::right, keys::down, keys::page_down, keys::left, keys::right, keys::page_up, keys::left, keys::up}) {
         graph_key(bench.env, bench.control, *bench.runtime, key);
     }
     EXPECT_EQ(at(bench.g().cursors[0]), (Point{157, 134}));

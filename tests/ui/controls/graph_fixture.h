@@ -30,7 +30,8 @@ public:
         solid_.rows = blank_.rows;
         for (int y = 1; y < height - 1; ++y)
             for (int x = 1; x < width - 1; ++x)
-                solid_.rows[static_cast<std::size_t>(y * solid_.stride + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                solid_.rows[static_cast<std::size_t>(y * solid_.stride + x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
     int height() const override { return height_; }
     int cell_width() const override { return width_; }

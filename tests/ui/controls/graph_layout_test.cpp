@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "tests/ui/controls/graph_fixture.h"
@@ -42,13 +43,21 @@ TEST(GraphLayout, PlotAreaMarginsRemainderAndLabelSteps) {
              g.y_axis.axis_flags = uir::axis_tick_labels;
              g.y_axis.precision = 0;
          },
-         {85, 52, 395, 292}, 31, 40, 2, 1},
+         {85, 52, 395, 292},
+         31,
+         40,
+         2,
+         1},
         // Only x labels: bottom 329 - 20 = 309, right 399, left 20 + m1 = 36;
         // shrunk (37, 41, 398, 308). Width 361 = 10 * 36 + 1: right 397.
         // Height 267 = 6 * 44 + 3: top 44, shift up 1. Step ceil(36 / 36) = 1.
         {"x labels only, left margin from the first label",
          [](uir::GraphAttributes& g) { g.x_axis.axis_flags = uir::axis_tick_labels; },
-         {37, 43, 397, 307}, 36, 44, 1, 1},
+         {37, 43, 397, 307},
+         36,
+         44,
+         1,
+         1},
         // 35 divisions over 361 pixels: 10 each, remainder 11 (right - 11,
         // shift 5). Labels of 32 pixels need ceil(36 / 10) = 4 divisions,
         // and 4 rounds up to 5, which divides 35.
@@ -57,7 +66,11 @@ TEST(GraphLayout, PlotAreaMarginsRemainderAndLabelSteps) {
              g.x_axis.axis_flags = uir::axis_tick_labels;
              g.x_axis.divisions = 35;
          },
-         {42, 43, 392, 307}, 10, 44, 5, 1},
+         {42, 43, 392, 307},
+         10,
+         44,
+         5,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,10 +80,10 @@ TEST(GraphLayout, PlotAreaMarginsRemainderAndLabelSteps) {
         const uir::GraphAttributes& g = bench.g();
         EXPECT_EQ(bench.control.control_rect, (uir::Rect16{20, 30, 419, 329}));
         EXPECT_EQ(g.plot_rect, c.plot);
-        EXPECT_EQ(g.frame_rect, (uir::Rect16{static_cast<std::int16_t>(c.plot.left - 1),
-                                             static_cast<std::int16_t>(c.plot.top - 1),
-                                             static_cast<std::int16_t>(c.plot.right + 1),
-                                             static_cast<std::int16_t>(c.plot.bottom + 1)}));
+        EXPECT_EQ(
+            g.frame_rect,
+            (uir::Rect16{static_cast<std::int16_t>(c.plot.left - 1), static_cast<std::int16_t>(c.plot.top - 1),
+                         static_cast<std::int16_t>(c.plot.right + 1), static_cast<std::int16_t>(c.plot.bottom + 1)}));
         EXPECT_EQ(g.x_axis.division_pixels, c.x_division_pixels);
         EXPECT_EQ(g.y_axis.division_pixels, c.y_division_pixels);
         EXPECT_EQ(uir::axis_label_step(g.x_axis.axis_flags), c.x_step);
@@ -105,6 +118,73 @@ TEST(GraphDrawing, FullDrawPaintsBoxFrameAndGrid) {
     draw_graph(bench.env, bench.control, *bench.runtime, true, false);
     for (int k = 1; k < 10; ++k) EXPECT_EQ(bench.count_in_column(pr.left + 37 * k, test::grid_colour), pr.height());
     EXPECT_EQ(bench.count_in_column(pr.left + 37 * 10, test::grid_colour), 0);
+}
+
+// Records whose fields a resource file may hold but that make no sense:
+// laying them out, drawing, appending and moving cursors must stay within
+// the buffers and free of undefined arithmetic (the test build checks both).
+TEST(GraphLayout, OddRecordsAreLaidOutAndDrawnSafely) {
+    struct Case {
+        const char* name;
+        uir::ControlType type;
+        std::function<void(uir::GraphAttributes&)> setup;
+    };
+    const Case cases[] = {
+        {"no divisions", uir::ControlType::Graph,
+         [](uir::GraphAttributes& g) {
+             g.x_axis.divisions = -3;
+             g.y_axis.divisions = 0;
+         }},
+        {"empty range", uir::ControlType::Graph, [](uir::GraphAttributes& g) { g.y_axis.maximum = g.y_axis.minimum; }},
+        {"logarithmic axis below zero", uir::ControlType::Graph,
+         [](uir::GraphAttributes& g) {
+             g.y_axis = test::linear_axis(-5, -1, 4, uir::axis_logarithmic | uir::axis_tick_labels);
+         }},
+        {"zero size", uir::ControlType::Graph,
+         [](uir::GraphAttributes& g) {
+             g.graph_width = 0;
+             g.graph_height = -4;
+         }},
+        {"huge label exponent", uir::ControlType::Graph,
+         [](uir::GraphAttributes& g) {
+             g.x_axis.axis_flags = uir::axis_tick_labels | uir::axis_auto_precision;
+             g.x_axis.label_exponent = 400;
+             g.y_axis.axis_flags = uir::axis_tick_labels;
+             g.y_axis.label_exponent = -400;
+         }},
+        {"many divisions, cursors out of range", uir::ControlType::Graph,
+         [](uir::GraphAttributes& g) {
+             g.x_axis.divisions = 5000;
+             g.x_axis.axis_flags = uir::axis_grid | uir::axis_tick_labels;
+             g.cursor_count = 200;
+             g.active_cursor = 77;
+         }},
+        {"one point per trace", uir::ControlType::StripChart,
+         [](uir::GraphAttributes& g) { g.strip_chart->point_count = 1; }},
+        {"no points", uir::ControlType::StripChart, [](uir::GraphAttributes& g) { g.strip_chart->point_count = 0; }},
+        {"run-time fields out of range", uir::ControlType::StripChart,
+         [](uir::GraphAttributes& g) {
+             g.strip_chart->chart_flags = 0;
+             g.strip_chart->newest_point = 500;
+             g.strip_chart->oldest_point = 300;
+             g.strip_chart->scroll_remainder = std::nan("");
+             g.strip_chart->traces[0].point_rows.clear();
+             g.x_axis.grid_phase = -20;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uir::ControlRecord control = test::plain_graph(c.type);
+        c.setup(test::attributes(control));
+        GraphBench bench(std::move(control));
+        const double values[] = {1, 2, 3, 4};
+        for (int i = 0; i < 3; ++i) append_strip_chart(bench.env, bench.control, *bench.runtime, values, 4, 0, 0, 4);
+        add_waveform_plot(bench.env, bench.control, *bench.runtime, values, 4, 4, 1, 0, 0, 1, 1, 3, 1, 15);
+        graph_key(bench.env, bench.control, *bench.runtime, 0x084D);
+        graph_mouse_press(bench.env, bench.control, *bench.runtime, 200, 200);
+        draw_graph(bench.env, bench.control, *bench.runtime, true, true);
+        clear_plots(bench.env, bench.control, *bench.runtime);
+    }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ using test::GraphBench;
 
 // A plot of doubles with lines only in colour 14, x = index.
 int add_lines(GraphBench& bench, const double* values, int count) {
-    return add_waveform_plot(bench.env, bench.control, *bench.runtime, values, count, 4, 1.0, 0.0, 0.0, 1.0, 0, 11,
-                             1, test::plot_colour);
+    return add_waveform_plot(bench.env, bench.control, *bench.runtime, values, count, 4, 1.0, 0.0, 0.0, 1.0, 0, 11, 1,
+                             test::plot_colour);
 }
 
 int plot_pixels(GraphBench& bench) {
@@ -55,8 +55,8 @@ TEST(GraphWaveformPlot, RejectsCountsTypesAndStyles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GraphBench bench(test::plain_graph());
-        EXPECT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, data.data(), c.count, c.type, 1, 0, 0,
-                                    1, c.plot_style, c.point_style, c.marker_frequency, 15),
+        EXPECT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, data.data(), c.count, c.type, 1, 0, 0, 1,
+                                    c.plot_style, c.point_style, c.marker_frequency, 15),
                   c.expected);
         EXPECT_EQ(plot_count(*bench.runtime), c.expected == 0 ? 1 : 0);
     }
@@ -77,8 +77,8 @@ TEST(GraphWaveformPlot, ElementTypesAreReadWithGainAndOffset) {
         uir::ControlRecord control = test::plain_graph();
         test::attributes(control).y_axis = test::linear_axis(0, 60, 6);
         GraphBench bench(std::move(control));
-        ASSERT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, arrays[type], 2, type, 10, -10, 0, 10,
-                                    0, 11, 1, test::plot_colour),
+        ASSERT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, arrays[type], 2, type, 10, -10, 0, 10, 0,
+                                    11, 1, test::plot_colour),
                   0);
         const platform::Rect pr = bench.plot();
         const int row_at_10 = pr.bottom - (pr.bottom - pr.top) / 6;

@@ -72,11 +72,13 @@ TEST(GraphScreenshots, GraphWithPlotsCursorsAndALogarithmicAxis) {
     g.x_axis.axis_name = "time (ms)";
     g.y_axis.axis_name = "conductance (nS)";
     g.graph_flags = uir::graph_copies_data;
-    g.x_axis = test::linear_axis(0, 16, 8, uir::axis_grid | uir::axis_tick_labels | uir::axis_autoscale |
-                                               uir::axis_auto_divisions | uir::axis_auto_precision);
+    g.x_axis = test::linear_axis(0, 16, 8,
+                                 uir::axis_grid | uir::axis_tick_labels | uir::axis_autoscale |
+                                     uir::axis_auto_divisions | uir::axis_auto_precision);
     g.x_axis.axis_name = "time (ms)";
-    g.y_axis = test::linear_axis(0.01, 1000, 5, uir::axis_grid | uir::axis_tick_labels | uir::axis_logarithmic |
-                                                    uir::axis_auto_divisions | uir::axis_auto_precision);
+    g.y_axis = test::linear_axis(0.01, 1000, 5,
+                                 uir::axis_grid | uir::axis_tick_labels | uir::axis_logarithmic |
+                                     uir::axis_auto_divisions | uir::axis_auto_precision);
     g.y_axis.axis_name = "conductance (nS)";
     g.cursor_count = 2;
     g.cursors[0] = {};
