@@ -451,15 +451,17 @@ Result<std::vector<std::uint8_t>> read_resource_bytes(const ReaderState& state, 
         if (!f) continue;
         std::vector<std::uint8_t> bytes;
         bool failed = false;
-        std::uint8_t chunk[65536];
+        constexpr std::size_t chunk = 65536;
         for (;;) {
-            std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-            if (long(bytes.size() + n) > max_file_size) {
+            const std::size_t at = bytes.size();
+            if (long(at + chunk) > max_file_size + long(chunk)) {
                 std::fclose(f);
                 return LoadError::OutOfMemory;
             }
-            bytes.insert(bytes.end(), chunk, chunk + n);
-            if (n < sizeof chunk) {
+            bytes.resize(at + chunk);
+            const std::size_t n = std::fread(bytes.data() + at, 1, chunk, f);
+            bytes.resize(at + n);
+            if (n < chunk) {
                 failed = std::ferror(f) != 0;
                 break;
             }
