@@ -125,6 +125,34 @@ TEST(KitReporting, ShortcutKeysOperateAndMnemonicsOnlyMoveTheFocus) {
     EXPECT_EQ(f.poll(), Event(h, 2));
 }
 
+TEST(KitMenuBar, TakesKeysFirstExceptWhileAPopupWaits) {
+    // The menu item's shortcut F1 is also the shortcut of the panel's button.
+    uir::MenuBarRecord bar;
+    uir::MenuRecord menu;
+    menu.title = "Run";
+    menu.menu_flags = uir::menu_enabled;
+    uir::MenuItemRecord item;
+    item.text = "Nerve";
+    item.command_id = 257;
+    item.item_flags = uir::item_enabled;
+    item.shortcut = 2;  // F1
+    menu.items.push_back(item);
+    bar.menus.push_back(menu);
+    auto main = with_controls(panel(0, 0, 10000, 10000, "Main"), {button("Go", ControlMode::EventInput, 500, 500, 2)});
+    KitFixture f({main, dialog()}, {bar});
+    const int h = f.load(0), d = f.load(1);
+    ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+    f.kit->show_panel(h);
+    f.input->key(keys::f1);
+    EXPECT_EQ(f.poll(), Event(9999, 257));
+
+    ASSERT_EQ(f.kit->show_popup(d), 0);
+    f.input->key(keys::f1);  // neither the menu bar nor the main panel's button
+    EXPECT_EQ(f.poll(), none);
+    f.input->key(keys::enter);
+    EXPECT_EQ(f.poll(), Event(d, 0)) << "Enter on the dialog's entry control";
+}
+
 TEST(KitPanels, AltTabActivatesTheNextShownPanel) {
     KitFixture f({panel(0, 0, 4000, 4000, "A"), panel(6000, 0, 4000, 4000, "B"), panel(0, 6000, 3000, 3000, "C")});
     const int a = f.load(0), b = f.load(1), c = f.load(2);

@@ -194,6 +194,23 @@ TEST(KitAskString, TrimsTheAnswerAndCutsTheMessage) {
     }
 }
 
+TEST(KitAskString, TheMenuBarCannotChangeMeanwhile) {
+    uir::MenuBarRecord bar;
+    KitFixture f({panel(0, 0, 10000, 10000)}, {bar});
+    ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+    std::vector<int> results;
+    f.input->before_poll = [&] {
+        if (!results.empty()) return;
+        results.push_back(f.kit->load_menu_bar(f.path, 0));
+        results.push_back(f.kit->remove_menu_bar());
+    };
+    f.input->key(keys::enter);
+    std::string answer;
+    EXPECT_EQ(f.kit->ask_string("Name", answer, 10), 0);
+    EXPECT_EQ(results, (std::vector<int>{-3, -3}));
+    EXPECT_EQ(f.kit->remove_menu_bar(), 0);
+}
+
 TEST(KitAskYesNo, AnswersByButton) {
     struct Case {
         const char* name;
