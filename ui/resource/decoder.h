@@ -24,7 +24,7 @@ struct Decoder {
     ByteReader& r;
     std::uint16_t version;
     std::string_view path;  // recorded by pictures
-    AllocationBudget budget{};
+    AllocationBudget& budget;
 
     // With the reader at the record's first byte.
     Result<PanelRecord> panel();

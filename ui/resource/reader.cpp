@@ -408,7 +408,8 @@ Result<LoadedPanel> decode_panel(ReaderState& state, std::span<const std::uint8_
     std::uint16_t version = 0;
     UIR_TRY(offset, locate(state, r, resource_id, true, version));
     UIR_CHECK(r.seek(offset));
-    Decoder d{r, version, path};
+    AllocationBudget budget;
+    Decoder d{r, version, path, budget};
     UIR_TRY(panel, d.panel());
     return LoadedPanel{std::move(panel), version, std::string(path)};
 }
@@ -418,7 +419,8 @@ Result<MenuBarRecord> decode_menu_bar(ReaderState& state, std::span<const std::u
     std::uint16_t version = 0;
     UIR_TRY(offset, locate(state, r, resource_id, false, version));
     UIR_CHECK(r.seek(offset));
-    Decoder d{r, version, {}};
+    AllocationBudget budget;
+    Decoder d{r, version, {}, budget};
     return d.menu_bar();
 }
 

@@ -40,6 +40,21 @@ struct LoadedPanel {
     std::string path;  // the path the file was opened under
 };
 
+// The kit's loads: the file is looked for under its name and, for a bare
+// name of at most 12 characters, in state.home_directory (when that is
+// empty, in find_kit_home_directory()). The header is checked, the shared
+// tables are taken into `state`, and then resource `resource_id` is read.
+//
+// Beyond the format, for files it does not describe: a text block without a
+// terminating zero is read whole, one with a zero inside up to that zero;
+// control_id becomes the control's position; a list box's capacity grows to
+// its item_count, and a negative item_count or capacity is FileReadFailed;
+// version 2 coordinates that overflow 16 bits saturate; font table entries
+// beyond slot 15 are not consulted; cursor_count is at most 10 and
+// active_cursor below it (else 0); a strip chart's newest_point and
+// oldest_point lie inside its buffers (else 0); a text box starts with
+// line_count 0. An entry control's text_buffer holds max_length zero
+// characters.
 Result<LoadedPanel> load_panel_record(ReaderState& state, std::string_view file_name, int resource_id);
 Result<MenuBarRecord> load_menu_bar_record(ReaderState& state, std::string_view file_name, int resource_id);
 

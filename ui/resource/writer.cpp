@@ -293,11 +293,22 @@ Result<ResourceFile> read_resource_file(std::span<const std::uint8_t> bytes, std
         }
         file.display_resources.push_back(std::move(d));
     }
+    // One budget for the whole file; and since index entries may share a
+    // record, what all records decode may not grow beyond a few times the
+    // file's size.
+    AllocationBudget budget;
+    std::uint64_t decoded = 0;
+    auto account = [&](std::uint32_t start) -> Status {
+        decoded += r.position() - start;
+        if (decoded > 4 * std::uint64_t{bytes.size()}) return LoadError::OutOfMemory;
+        return Done{};
+    };
     for (std::size_t i = 0; i < h.panel_count; ++i) {
         UIR_TRY(offset, read_table_entry(r, h.panel_index_offset, i));
         UIR_CHECK(r.seek(offset));
-        Decoder d{r, h.version, path};
+        Decoder d{r, h.version, path, budget};
         UIR_TRY(panel, d.panel());
+        UIR_CHECK(account(offset));
         for (auto& c : panel.controls) {
             if (auto* picture = std::get_if<PictureAttributes>(&c.attributes)) {
                 UIR_TRY(data, picture_data(bytes, *picture));
@@ -309,8 +320,9 @@ Result<ResourceFile> read_resource_file(std::span<const std::uint8_t> bytes, std
     for (std::size_t i = 0; i < h.menu_bar_count; ++i) {
         UIR_TRY(offset, read_table_entry(r, h.menu_bar_index_offset, i));
         UIR_CHECK(r.seek(offset));
-        Decoder d{r, h.version, path};
+        Decoder d{r, h.version, path, budget};
         UIR_TRY(bar, d.menu_bar());
+        UIR_CHECK(account(offset));
         file.menu_bars.push_back(std::move(bar));
     }
     return file;

@@ -106,6 +106,23 @@ TEST(Writer, OlderVersionsDropWhatTheyCannotStore) {
     EXPECT_EQ(std::get<ListBoxAttributes>(v3->panel.controls[11].attributes).reserved_74, 0u);
 }
 
+TEST(WholeFileReader, RecordsSharedByManyIndexEntriesAreNotDecodedWithoutBound) {
+    ResourceFile f;
+    f.panels.assign(64, PanelRecord{});
+    f.panels[0] = every_control_panel();
+    Bytes file = write_resource_file(f);
+    const std::uint32_t first = panel_offset(file, 0);
+    for (int id = 1; id < 64; ++id) set32(file, get32(file, 8) + 4 * std::size_t(id), first);
+    // Each load of the kit reads one panel: all of them load.
+    ReaderState state;
+    EXPECT_TRUE(decode_panel(state, file, 63).ok());
+    // Reading every panel of the file would decode the same bytes 64 times.
+    auto whole = read_resource_file(file);
+    ASSERT_FALSE(whole.ok());
+    EXPECT_EQ(whole.error(), LoadError::OutOfMemory);
+    EXPECT_TRUE(read_resource_file(write_resource_file(f)).ok());
+}
+
 TEST(Writer, RejectsWhatTheFormatCannotHold) {
     ResourceFile bad_version;
     bad_version.version = 6;
