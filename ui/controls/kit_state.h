@@ -167,7 +167,7 @@ struct Kit::State {
     std::string dump() const;
 };
 
-// Text helpers shared by the kit's sources.
+// Shared by the kit's sources: a text without its trailing blanks.
 std::string trim_trailing_blanks(std::string text);
 
 }  // namespace endplate::ui
