@@ -399,6 +399,8 @@ InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& contro
                                int y) {
     uir::GraphAttributes* graph = graph_attributes(control);
     if (graph == nullptr || runtime.strip_chart || cursor_count(*graph) == 0) return {};
+    // The student cannot operate a graph that only displays.
+    if (uir::control_mode(control.control_flags) == uir::ControlMode::DisplayOnly) return {};
     uir::GraphAttributes& g = *graph;
     const int n = cursor_count(g);
     const platform::Rect pr = to_rect(g.plot_rect);

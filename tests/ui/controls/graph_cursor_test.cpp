@@ -230,6 +230,14 @@ TEST(GraphCursors, MousePressesPickAndMoveCursors) {
     }
 }
 
+TEST(GraphCursors, DisplayOnlyGraphIgnoresTheMouse) {
+    uir::ControlRecord control = graph_with_cursors();
+    control.control_flags = uir::control_enabled | (static_cast<int>(uir::ControlMode::DisplayOnly) << 1);
+    GraphBench bench(std::move(control));
+    EXPECT_FALSE(graph_mouse_press(bench.env, bench.control, *bench.runtime, 158, 136).handled);
+    EXPECT_EQ(at(bench.g().cursors[0]), (Point{157, 134}));
+}
+
 TEST(GraphCursors, DraggedAttachedCursorSnapsToTheNearestPoint) {
     GraphBench bench(graph_with_cursors());
     add_ramp(bench);
