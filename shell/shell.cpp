@@ -24,7 +24,11 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
 constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
 
 std::string load_failure(ui::Kit& kit, std::string_view what, int resource_id, int code) {
-    (void)kit;
+    // A display that cannot be opened has its own message from the platform.
+    if (code == static_cast<int>(uir::LoadError::DisplayInitFailed) || code == static_cast<int>(uir::LoadError::NoSystemFont)) {
+        std::string message = kit.start_up_message();
+        if (!message.empty()) return message;
+    }
     auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
     return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
            std::string(resource_file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";

@@ -1,0 +1,100 @@
+// One pass of the simulator's command loop during a sweep, on the headless
+// back-end, beside the three parts it is made of: the model step, the
+// strip-chart append and the readout update (and the poll that starts it).
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <variant>
+
+#include "platform/headless_backend.h"
+#include "platform/script.h"
+#include "shell/shell.h"
+
+namespace {
+
+using namespace endplate;
+
+// A kit on the headless back-end whose script answers the name prompt and
+// then sees no input for as long as the benchmark runs.
+struct Simulator {
+    std::unique_ptr<ui::Kit> kit;
+    std::unique_ptr<shell::App> app;
+
+    Simulator() {
+        auto display = *platform::display_by_name("640x480");
+        auto parsed = platform::parse_script("text Bench\nkey Enter\npasses 1000000000\n");
+        auto commands = std::get<std::vector<platform::ScriptCommand>>(std::move(parsed));
+        ui::KitOptions options;
+        options.backend = std::make_unique<platform::HeadlessBackend>(display, std::move(commands));
+        options.display = display;
+        kit = std::make_unique<ui::Kit>(std::move(options));
+        app = std::make_unique<shell::App>(shell::App{*kit, {}, {}, {}});
+        std::string error;
+        if (!shell::start_up(*app, error)) throw std::runtime_error(error);
+        shell::loop_pass(*app);  // the first status block
+        model::start_nerve_sweep(app->model);
+    }
+
+    // Keeps a sweep running: a new one starts when the last has ended.
+    void keep_sweeping() {
+        if (!app->model.sweep.running) model::start_nerve_sweep(app->model);
+    }
+};
+
+Simulator& simulator() {
+    static Simulator s;
+    return s;
+}
+
+void BM_LoopPass(benchmark::State& state) {
+    auto& s = simulator();
+    for (auto _ : state) {
+        s.keep_sweeping();
+        shell::loop_pass(*s.app);
+    }
+}
+BENCHMARK(BM_LoopPass);
+
+void BM_PollOnly(benchmark::State& state) {
+    auto& s = simulator();
+    int handle = 0, id = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(s.kit->poll_event(false, handle, id));
+}
+BENCHMARK(BM_PollOnly);
+
+void BM_ModelStepOnly(benchmark::State& state) {
+    auto& s = simulator();
+    for (auto _ : state) {
+        s.keep_sweeping();
+        benchmark::DoNotOptimize(model::advance_sweep(s.app->model));
+    }
+}
+BENCHMARK(BM_ModelStepOnly);
+
+void BM_StripChartAppendOnly(benchmark::State& state) {
+    auto& s = simulator();
+    double v = -85.9;
+    int step = 0;
+    for (auto _ : state) {
+        // A sweep's shape: rest, a rise and a fall, so that lines of every length are drawn.
+        v = (step % 799) < 100 ? -85.9 : -85.9 + 130.0 * ((step % 799) < 140 ? 1.0 : 0.2);
+        ++step;
+        s.kit->append_strip_chart(s.app->handles.main_panel, shell::MainChart, &v, 1, 0, 0, 4);
+    }
+}
+BENCHMARK(BM_StripChartAppendOnly);
+
+void BM_ReadoutUpdateOnly(benchmark::State& state) {
+    auto& s = simulator();
+    double v = -85.93;
+    for (auto _ : state) {
+        v = v < 40 ? v + 0.37 : -85.93;
+        s.kit->set_control_value(s.app->handles.main_panel, shell::PotentialReadout, v);
+    }
+}
+BENCHMARK(BM_ReadoutUpdateOnly);
+
+}  // namespace
+
+BENCHMARK_MAIN();
