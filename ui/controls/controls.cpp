@@ -21,6 +21,16 @@ void flash_control(const ControlEnv& env, const uir::ControlRecord& c) {
 bool can_take_focus(const uir::ControlRecord& c) {
     if (c.control_type < 1 || c.control_type > 15) return false;
     if (!(c.control_flags & uir::control_enabled) || (c.control_flags & uir::control_hidden)) return false;
+    // Types the user cannot operate never hold the focus, whatever their
+    // mode: a focus on them would be invisible and swallow keys.
+    switch (static_cast<ControlType>(c.control_type)) {
+        case ControlType::NumericBar:
+        case ControlType::TextMessage:
+        case ControlType::Picture:
+        case ControlType::TextBox:
+        case ControlType::Decoration: return false;
+        default: break;
+    }
     if (is_type(c, ControlType::ListBox)) return true;
     if (uir::control_mode(c.control_flags) == uir::ControlMode::DisplayOnly) return false;
     if (is_type(c, ControlType::Graph) || is_type(c, ControlType::StripChart)) return graph_can_take_focus(c);

@@ -451,6 +451,11 @@ TEST(ControlFocus, WhoCanTakeIt) {
         {"display-only entry control", ControlType::EntryControl, display_only, false},
         {"display-only list box", ControlType::ListBox, display_only, true},
         {"graph without cursors", ControlType::Graph, event, false},
+        {"enabled LED", ControlType::Led, event, true},
+        {"text message, which cannot be operated", ControlType::TextMessage, event, false},
+        {"numeric bar, which cannot be operated", ControlType::NumericBar, event, false},
+        {"text box, which cannot be operated", ControlType::TextBox, event, false},
+        {"decoration", ControlType::Decoration, event, false},
         {"unknown type", static_cast<ControlType>(40), event, false},
     };
     for (const Case& k : cases) {
