@@ -93,7 +93,7 @@ inline constexpr std::size_t load_allocation_limit = 16u << 20;
 
 std::string_view load_error_name(LoadError error);
 
-// floor(v * extent / 10000 + 0.5), stored back as 16 bits.
+// floor(v * extent / 10000 + 0.5), stored back as 16 bits (saturating).
 std::int16_t to_pixels(std::int16_t v, int extent);
 // The conversion of a freshly read panel's stored units to pixels, with
 // W the screen width and H the height below the menu strip. Sets the
