@@ -52,6 +52,11 @@ json control_json(const Panel& panel, std::size_t i) {
     j["hidden"] = (c.control_flags & uir::control_hidden) != 0;
     j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
     j["mode"] = mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
+    // Graphs and strip charts: the axes' present ranges.
+    if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
+        j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
+        j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
+    }
     return j;
 }
 

@@ -50,7 +50,11 @@ std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
             if (!wait) return std::nullopt;
             continue;
         }
-        if (input.kind == platform::InputEvent::Kind::Quit) {
+        auto event = input.kind == platform::InputEvent::Kind::Quit ? std::nullopt : handle_input(input, menus);
+        // A Quit may also arrive while a pull-down menu is open; the menu
+        // closes and hands it on.
+        if (input.kind == platform::InputEvent::Kind::Quit || quit_from_menu) {
+            quit_from_menu = false;
             quit = true;
             if (on_quit) {
                 on_quit();
@@ -60,7 +64,6 @@ std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
             }
             return std::nullopt;
         }
-        auto event = handle_input(input, menus);
         refresh();
         if (event) return event;
     }
@@ -71,6 +74,7 @@ std::optional<KitEvent> Kit::State::handle_input(const platform::InputEvent& inp
     if (input.kind != Kind::Key && input.kind != Kind::MouseDown) return std::nullopt;
     if (menus && menu_bar) {
         const MenuOutcome outcome = offer_to_menu_bar(menu_env(), *menu_bar, input);
+        if (outcome.quit) quit_from_menu = true;
         if (outcome.command_id) return KitEvent{menu_bar_handle, *outcome.command_id};
         if (outcome.taken) return std::nullopt;
     }

@@ -109,7 +109,8 @@ public:
     // "panels": [shown panels bottom to top: {"handle", "title", "rect": [l, t, r, b]
     // on the screen, "active", "popup", "enabled", "focus": control id or -1,
     // "controls": [{"id", "type", "kind", "rect", "label", "value", "focused",
-    // "hidden", "enabled", "mode"}]}], "popups": [handles, bottom first],
+    // "hidden", "enabled", "mode", and for graphs and strip charts "x_range" and
+    // "y_range": [minimum, maximum]}]}], "popups": [handles, bottom first],
     // "menu_bar": null or {"menus": [{"title", "enabled", "command_id",
     // "items": [{"text", "command_id", "enabled", "checked"}]}]}}.
     std::string dump_state() const;

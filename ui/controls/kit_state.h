@@ -94,6 +94,7 @@ struct Kit::State {
     HardcopySettings hardcopy;
     std::uint64_t activation_clock = 0;
     bool quit = false;
+    bool quit_from_menu = false;  // a Quit arrived while a pull-down menu was open
     std::function<void()> on_quit;
     bool screen_changed = false;  // composed since the last present
 

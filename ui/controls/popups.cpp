@@ -286,7 +286,9 @@ int Kit::set_input_focus(int control_id) {
     if (!p) return bad_panel_handle;
     if (!p->has_control(control_id)) return no_such_control;
     if (!can_take_focus(p->record.controls[static_cast<std::size_t>(control_id)])) return cannot_take_focus;
-    if (p->record.focus_control != control_id) s.set_focus(*p, control_id);
+    // The control takes the focus afresh even when it holds it already: its
+    // cursor starts at the beginning and the text is marked for replacement.
+    s.set_focus(*p, control_id);
     s.refresh();
     return 0;
 }

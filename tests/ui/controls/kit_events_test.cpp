@@ -215,5 +215,47 @@ TEST(KitMouse, PressesOutsideAPopupAreIgnored) {
     EXPECT_EQ(f.dump()["active"], popup);
 }
 
+TEST(KitMenuBar, AWindowClosedWhileAMenuIsOpenEndsThePoll) {
+    uir::MenuBarRecord bar;
+    uir::MenuRecord menu;
+    menu.title = "Run";
+    menu.menu_flags = uir::menu_enabled;
+    menu.mnemonic = keys::alt_form('r');
+    uir::MenuItemRecord item;
+    item.text = "Nerve";
+    item.command_id = 257;
+    item.item_flags = uir::item_enabled;
+    menu.items.push_back(item);
+    bar.menus.push_back(menu);
+    KitFixture f({panel(0, 0, 10000, 10000, "Main")}, {bar});
+    const int h = f.load(0);
+    ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+    f.kit->show_panel(h);
+    f.input->key(keys::alt_form('r'));
+    platform::InputEvent closed;
+    closed.kind = platform::InputEvent::Kind::Quit;
+    f.input->events.push_back(closed);
+    EXPECT_EQ(f.poll(), none);
+    EXPECT_TRUE(f.kit->quit_requested());
+}
+
+TEST(KitFocus, FocusSetAgainMarksTheEntryForReplacement) {
+    KitFixture f({panel(0, 0, 10000, 10000, "Main"), dialog(ControlMode::SilentInput)});
+    const int h = f.load(0), d = f.load(1);
+    f.kit->show_panel(h);
+    for (const char* typed : {"12", "7"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_EQ(f.kit->show_popup(d), 0);
+        f.kit->set_control_value(d, 0, 50.0);
+        ASSERT_EQ(f.kit->set_input_focus(0), 0);
+        f.input->text(typed);
+        f.poll();
+        double v = 0;
+        EXPECT_EQ(f.kit->get_control_value(d, 0, v), 0);
+        EXPECT_EQ(v, std::stod(typed));
+        f.kit->close_popup(0);
+    }
+}
+
 }  // namespace
 }  // namespace endplate::ui::test
