@@ -1,0 +1,224 @@
+// The simulator as a student uses it: scripted sessions on the headless
+// back-end, checked through the kit's state dumps and screenshots.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/png.h"
+#include "program_runner.h"
+
+namespace endplate::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string main_title = "Endplate: the neuromuscular junction";
+
+// The name prompt answered, then whatever the test adds, then the exit.
+std::string session(const std::string& body, const std::string& name = "Ada") {
+    return "text " + name + "\nkey Enter\npasses 2\n" + body + "\nkey Alt+X\npasses 1\nkey Enter\n";
+}
+
+class Session : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!run_.directory.empty() && !HasFailure()) fs::remove_all(run_.directory);
+    }
+    const ProgramRun& run(const std::string& script) {
+        run_ = run_program(script);
+        return run_;
+    }
+    json dump(const std::string& name) { return read_dump(run_, name); }
+    ProgramRun run_;
+};
+
+const json& main_control(const json& dump, int id) {
+    static const json none;
+    const json* panel = find_panel(dump, main_title);
+    if (panel == nullptr) return none;
+    const json* c = find_control(*panel, id);
+    return c != nullptr ? *c : none;
+}
+
+std::string status_text(const json& dump) { return main_control(dump, 1).value("value", ""); }
+double readout(const json& dump) { return std::stod(main_control(dump, 2).value("value", "nan")); }
+
+TEST_F(Session, StartsWithTheNameAndTheDefaultStatusLines) {
+    auto& r = run("dump prompt.json\n" + session("dump start.json", "Ada Lovelace"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    json prompt = dump("prompt.json");
+    ASSERT_EQ(prompt["popups"].size(), 1u);
+    EXPECT_EQ(prompt["panels"].back()["controls"][0]["value"], "Please enter your name");
+    EXPECT_NE(find_panel(prompt, main_title), nullptr) << "the main panel is shown before the prompt";
+
+    EXPECT_EQ(status_text(dump("start.json")),
+              "Ada Lovelace\n"
+              "[Na]= 120.0mM, [K]= 5.0mM\n"
+              "[Ca]= 2.0mM, [Mg]= 1.0mM\n"
+              "TTX= 0.0uM, CTX= 0.0uM, LINC= 0.0uM\n"
+              "TUB= 0.0uM, DAP= 0.0uM, NEO= 0.0uM");
+}
+
+TEST_F(Session, ANameOfThirtyEightCharactersIsKeptWhole) {
+    std::string name(38, 'x');
+    name.replace(0, 5, "Maria");
+    auto& r = run(session("dump start.json", name + "yz"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(status_text(dump("start.json")).substr(0, 39), name + "\n");
+}
+
+TEST_F(Session, ANerveStimulusDrawsAnActionPotential) {
+    auto& r = run(session("key F2\npasses 850\ndump nerve.json\nscreenshot nerve.png"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    json d = dump("nerve.json");
+    EXPECT_NEAR(readout(d), -85.9, 0.1);
+
+    // The trace is drawn in yellow; the overshoot reaches the top third of the chart.
+    std::string error;
+    auto image = platform::read_png((run_.directory / "nerve.png").string(), &error);
+    ASSERT_TRUE(image) << error;
+    const json& chart = main_control(d, 0)["rect"];
+    int left = chart[0], top = chart[1], right = chart[2], bottom = chart[3];
+    int highest = bottom;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (image->indices[static_cast<std::size_t>(y * image->width + x)] == 14) highest = std::min(highest, y);
+    EXPECT_LT(highest, top + (bottom - top) / 3);
+}
+
+TEST_F(Session, AStimulusDuringASweepRestartsIt) {
+    // 120 steps into a sweep the action potential is at its peak; a sweep
+    // restarted 60 steps in, before the stimulus acts, is still at rest
+    // 60 steps later.
+    auto& r = run(session("key F2\npasses 120\ndump continued.json\n"
+                          "passes 800\nkey F2\npasses 60\nkey F2\npasses 60\ndump restarted.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_GT(readout(dump("continued.json")), 0.0);
+    EXPECT_NEAR(readout(dump("restarted.json")), -85.9, 0.2);
+}
+
+TEST_F(Session, TheIonDialogStoresOnAcceptOnly) {
+    auto& r = run(session(
+        // Calcium: type 0.5, then cancel with Esc.
+        "key Alt+B\nkey c\nkey Enter\ntext 0.5\nkey Esc\npasses 1\ndump cancelled.json\n"
+        // Magnesium: type 2, Tab to OK and press Enter.
+        "key Alt+B\nkey m\nkey Enter\ntext 2\nkey Tab\nkey Enter\npasses 1\ndump accepted.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(status_text(dump("cancelled.json")).find("[Ca]= 2.0mM, [Mg]= 1.0mM"), std::string::npos);
+    EXPECT_NE(status_text(dump("accepted.json")).find("[Ca]= 2.0mM, [Mg]= 2.0mM"), std::string::npos);
+}
+
+TEST_F(Session, TheDrugDialogTakesMolesPerLitre) {
+    auto& r = run(session("key Alt+D\nkey e\nkey Enter\npasses 1\ndump dialog.json\n"
+                          "text 1e-06\nkey Tab\nkey Enter\npasses 1\ndump after.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    json dialog = dump("dialog.json");
+    const json* panel = find_panel(dialog, "Drug concentration");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ((*find_control(*panel, 1))["value"], "Tetrodotoxin");
+    EXPECT_EQ((*find_control(*panel, 2))["value"], "(Sodium channel blocker)");
+    EXPECT_NE(status_text(dump("after.json")).find("TTX= 1.0uM, CTX= 0.0uM"), std::string::npos);
+}
+
+TEST_F(Session, TheStimulusDialogShowsAndStoresThePulse) {
+    auto& r = run(session("key F3\npasses 1\ndump defaults.json\n"
+                          "key Tab\ntext 5.0\nkey Tab\ntext 0.5\nkey Tab\nkey Enter\npasses 3\ndump running.json\n"
+                          "passes 800\nkey F3\npasses 1\ndump again.json\nkey Enter\npasses 800"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto values = [&](const json& d) {
+        const json* panel = find_panel(d, "Direct stimulation");
+        EXPECT_NE(panel, nullptr);
+        if (panel == nullptr) return std::string();
+        return (*find_control(*panel, 4))["value"].get<std::string>() + " " +
+               (*find_control(*panel, 5))["value"].get<std::string>();
+    };
+    EXPECT_EQ(values(dump("defaults.json")), "2.0 1.0");
+    EXPECT_EQ(values(dump("again.json")), "5.0 0.5");
+    json running = dump("running.json");
+    EXPECT_TRUE(running["popups"].empty());
+    EXPECT_NEAR(readout(running), -85.9, 0.2) << "a direct sweep runs from rest";
+}
+
+TEST_F(Session, AValueOutsideTheLimitsBringsTheValueCheck) {
+    auto& r = run(session("key Alt+B\nkey c\nkey Enter\ntext 1000\nkey Tab\nkey Enter\npasses 1\ndump check.json\n"
+                          "text 3\nkey Enter\npasses 1\ndump after.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    json check = dump("check.json");
+    ASSERT_EQ(check["popups"].size(), 2u);
+    const json& popup = check["panels"].back();
+    EXPECT_EQ(popup["controls"][0]["value"], "A control value is invalid or out of range!");
+    EXPECT_EQ(popup["controls"][8]["value"], "0.01");
+    EXPECT_EQ(popup["controls"][9]["value"], "300.00");
+    EXPECT_NE(status_text(dump("after.json")).find("[Ca]= 3.0mM"), std::string::npos);
+}
+
+TEST_F(Session, KeptSweepsAndRangesActOnBothDisplays) {
+    auto& r = run(session("key F2\npasses 850\nkey F5\nkey F5\npasses 1\ndump kept.json\n"
+                          "key F9\npasses 1\ndump narrow.json\nscreenshot narrow.png\n"
+                          "key F6\npasses 1\ndump cleared.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(main_control(dump("kept.json"), 3)["value"], "2");
+    EXPECT_EQ(main_control(dump("cleared.json"), 3)["value"], "0");
+    json narrow = dump("narrow.json");
+    for (int id : {0, 3}) {
+        SCOPED_TRACE(id);
+        const json& c = main_control(narrow, id);
+        ASSERT_TRUE(c.contains("y_range")) << c.dump();
+        EXPECT_EQ(c["y_range"], json::array({-90.0, -72.0}));
+    }
+}
+
+TEST_F(Session, NoAtTheExitQuestionChangesNothing) {
+    auto& r = run(session("key F2\npasses 100\nkey Alt+X\npasses 1\ndump question.json\nkey Tab\nkey Enter\n"
+                          "passes 700\ndump after.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(dump("question.json")["popups"].size(), 1u);
+    json after = dump("after.json");
+    EXPECT_TRUE(after["popups"].empty());
+    EXPECT_NEAR(readout(after), -85.9, 0.2) << "the sweep went on to its end";
+}
+
+TEST_F(Session, RunsRepeatExactly) {
+    const std::string script =
+        session("key F2\npasses 850\nkey F5\nkey Alt+B\nkey c\nkey Enter\ntext 0.8\nkey Tab\nkey Enter\n"
+                "key F2\npasses 850\nkey F2\npasses 850\ndump end.json\nscreenshot end.png");
+    auto first = run_program(script);
+    auto second = run_program(script);
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_EQ(second.status, 0) << second.output;
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(first.directory / "end.json"), bytes(second.directory / "end.json"));
+    EXPECT_EQ(bytes(first.directory / "end.png"), bytes(second.directory / "end.png"));
+    fs::remove_all(first.directory);
+    fs::remove_all(second.directory);
+}
+
+TEST_F(Session, AMissingResourceFileIsReportedAndTheProgramStops) {
+    fs::path dir = fs::temp_directory_path() / "endplate-no-uir";
+    fs::create_directories(dir);
+    fs::copy_file(ENDPLATE_PROGRAM, dir / "endplate", fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "s.script") << "text x\nkey Enter\n";
+    std::string command = "cd '" + dir.string() + "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ./endplate 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    fs::remove_all(dir);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(output.find("zel.uir"), std::string::npos) << output;
+    EXPECT_NE(output.find("FileOpenFailed (-19)"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace endplate::shell::testing
