@@ -276,7 +276,14 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++line_number;
-        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        // A comment starts with "#" at the start of a word; inside a word it
+        // is part of a numbered file name.
+        for (std::size_t hash = line.find('#'); hash != std::string_view::npos; hash = line.find('#', hash + 1)) {
+            if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t') {
+                line = line.substr(0, hash);
+                break;
+            }
+        }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto words = split_words(line);
         if (words.empty()) continue;

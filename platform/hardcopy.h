@@ -45,7 +45,8 @@ struct ProfileError {
     std::string message;  // "hardcopy.pro line 3: unknown printer 'epson'"
 };
 
-// Reads the profile's text: one setting a line, "#" starts a comment.
+// Reads the profile's text: one setting a line; a "#" at the start of a word
+// starts a comment.
 std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text);
 
 // Looks for the profile in the current directory, then in `home_directory`

@@ -74,6 +74,11 @@ TEST(HardcopyProfile, ReadsEverySetting) {
     auto defaults = parse_profile(default_profile_text());
     ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(defaults));
     EXPECT_EQ(std::get<HardcopyProfile>(defaults).device_kind, DeviceKind::Numbered);
+    EXPECT_EQ(std::get<HardcopyProfile>(defaults).device, "endplate-###.ps");
+
+    auto numbered = parse_profile("printer bitmap\ndevice numbered shots/screen-##.png # two digits\n");
+    ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(numbered));
+    EXPECT_EQ(std::get<HardcopyProfile>(numbered).device, "shots/screen-##.png");
     EXPECT_TRUE(std::holds_alternative<HardcopyProfile>(parse_profile("")));
 }
 

@@ -184,6 +184,23 @@ TEST_F(Session, NoAtTheExitQuestionChangesNothing) {
     EXPECT_NEAR(readout(after), -85.9, 0.2) << "the sweep went on to its end";
 }
 
+TEST_F(Session, PrintWritesNumberedPostScriptPagesIntoTheCurrentDirectory) {
+    // The profile installed beside the program is the one in force here.
+    // Printing looks for a key between the parts of the page it writes, so
+    // the script leaves it passes without input.
+    auto& r = run(session("key F2\npasses 850\nkey Alt+P\npasses 40\nkey Alt+P\npasses 40\ndump after.json"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* name : {"endplate-001.ps", "endplate-002.ps"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(run_.directory / name);
+        std::string page(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(page.rfind("%!PS-Adobe-3.0", 0), 0u);
+        EXPECT_NE(page.find("/Width 640 /Height 480"), std::string::npos);
+        EXPECT_NE(page.find("showpage"), std::string::npos);
+    }
+    EXPECT_TRUE(dump("after.json")["popups"].empty());
+}
+
 TEST_F(Session, RunsRepeatExactly) {
     const std::string script =
         session("key F2\npasses 850\nkey F5\nkey Alt+B\nkey c\nkey Enter\ntext 0.8\nkey Tab\nkey Enter\n"

@@ -33,7 +33,8 @@ inline constexpr int bad_panel_handle = -4;
 inline constexpr int popup_failed = -8;
 inline constexpr int cannot_take_focus = -6;
 inline constexpr int no_popup_open = -7;
-inline constexpr int built_in_panel = -5;  // the kit's own panels cannot be discarded or hidden
+inline constexpr int built_in_panel = -5;
+inline constexpr int print_failed = -28;  // the printout failed or was halted; the message was shown  // the kit's own panels cannot be discarded or hidden
 
 // What a Kit can be given instead of taking it from the environment: tests
 // and tools inject a scripted back-end, a display and fonts.
@@ -91,7 +92,13 @@ public:
     int set_axis_scaling(int panel, int control_id, int x_mode, double x_minimum, double x_maximum, int y_mode,
                          double y_minimum, double y_maximum);
 
+    // Prints now (mode 0) the whole screen (scope 0) or the area of `panel`
+    // (scope 1), which must be shown (-27 otherwise), on the printer of the
+    // hardcopy profile. The facility's problems are shown in message popups.
     int print_hardcopy(int mode, std::string_view device_name, int scope, int panel);
+    // Takes a device name, orientation (0 portrait, 1 landscape), page size
+    // in inches (0 for the profile's) and eject; without a device name it
+    // changes nothing.
     int set_hardcopy_options(std::string_view device_name, int orientation, double page_width,
                              double page_length, bool eject);
 

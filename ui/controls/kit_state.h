@@ -20,6 +20,7 @@
 #include "ui/controls/control_ops.h"
 #include "ui/controls/kit.h"
 #include "ui/controls/menu.h"
+#include "platform/hardcopy.h"
 #include "ui/resource/reader.h"
 
 namespace endplate::ui {
@@ -55,11 +56,14 @@ struct PopupEntry {
 };
 
 struct HardcopySettings {
-    std::string device_name;  // empty: the hardcopy facility's own choice
-    int orientation = 0;
-    double page_width = 0;
+    std::string device_name;  // empty: the hardcopy profile's own device and page
+    int orientation = 0;      // the rest applies only with a device name
+    double page_width = 0;    // 0: the profile's size
     double page_length = 0;
     bool eject = true;
+    bool profile_read = false;  // "hardcopy.pro" is read once
+    std::string profile_error;  // a line of it that could not be read
+    platform::HardcopyProfile profile;
 };
 
 // An event a panel reported: (handle, control id), or (9999, command id).
