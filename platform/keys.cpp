@@ -107,20 +107,6 @@ std::optional<std::uint16_t> base_key_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-// Code page 437 from 0x80 to 0xFF.
-constexpr std::array<char16_t, 128> cp437_high = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
-    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
-    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
-    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
-    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
-    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
-    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
-    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
 }  // namespace
 
 std::uint8_t character_scan_code(char c) {
@@ -182,71 +168,6 @@ std::optional<std::uint16_t> key_from_name(std::string_view name) {
         if (!m.alt && !m.ctrl) m.shift = true;
     }
     return compose_key(key, m);
-}
-
-std::optional<std::uint8_t> cp437_from_unicode(char32_t c) {
-    if (c < 0x80) return static_cast<std::uint8_t>(c);
-    for (std::size_t i = 0; i < cp437_high.size(); ++i) {
-        if (cp437_high[i] == c) return static_cast<std::uint8_t>(0x80 + i);
-    }
-    // Characters that look the same as one the code page has.
-    switch (c) {
-    case 0x03BC: return 0xE6;  // Greek mu, shown as the micro sign
-    case 0x03B2: return 0xE1;  // beta, shown as sharp s
-    case 0x2126: return 0xEA;  // ohm sign
-    case 0x2205: return 0xED;  // empty set
-    case 0x2208: return 0xEE;  // element of
-    default: return std::nullopt;
-    }
-}
-
-bool utf8_to_cp437(std::string_view utf8, std::string* out) {
-    bool complete = true;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
-            complete = false;
-            ++i;
-            continue;
-        }
-        bool valid = i + length <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80) {
-                valid = false;
-                length = k;
-                break;
-            }
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (!valid) {
-            complete = false;
-            i += (i + length <= utf8.size()) ? length : utf8.size() - i;
-            continue;
-        }
-        i += length;
-        if (auto b = cp437_from_unicode(c)) {
-            out->push_back(static_cast<char>(*b));
-        } else {
-            complete = false;
-        }
-    }
-    return complete;
 }
 
 }  // namespace endplate::platform::keys

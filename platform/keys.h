@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cp437.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,12 +48,8 @@ std::uint8_t character_scan_code(char c);
 // capital; after Alt or Ctrl either case names the letter key ("Alt+S").
 std::optional<std::uint16_t> key_from_name(std::string_view name);
 
-// The code page 437 byte that shows a Unicode character; nullopt when the
-// code page has none.
-std::optional<std::uint8_t> cp437_from_unicode(char32_t c);
-
-// Converts UTF-8 text to code page 437. Characters the code page lacks and
-// malformed bytes are left out; the result is false when any were.
-bool utf8_to_cp437(std::string_view utf8, std::string* out);
+// Typed text arrives as UTF-8 and is kept as code page 437 (platform/cp437.h).
+using platform::cp437_from_unicode;
+using platform::utf8_to_cp437;
 
 }  // namespace endplate::platform::keys
