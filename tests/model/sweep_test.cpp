@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "model/junction_model.h"
 #include "tests/model/model_test_support.h"
@@ -103,6 +104,56 @@ TEST(SweepLifecycle, FullSweepsAreBitExact) {
         EXPECT_EQ(model.trace[798], c.last_mv);
         EXPECT_EQ(fnv1a(model.trace), c.checksum);
     }
+}
+
+// Bath sodium and potassium and the channel drugs are read at every step: a
+// change between two steps acts at the next one, also when it lasts a single
+// step, and a value set back acts like the original. The checksums were
+// computed by the straightforward evaluation of every step.
+TEST(SweepLifecycle, ChangesBetweenStepsActAtTheNextStepBitExactly) {
+    struct Change {
+        int before_step;
+        std::function<void(JunctionModel&)> apply;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Change> changes;
+        std::uint64_t checksum;
+    };
+    const Case cases[] = {
+        {"bath potassium for one step, then sodium",
+         {{40, [](JunctionModel& m) { m.bath.potassium = 20.0; }},
+          {41, [](JunctionModel& m) { m.bath.potassium = 5.0; }},
+          {400, [](JunctionModel& m) { m.bath.sodium = 60.0; }},
+          {600, [](JunctionModel& m) { reset_bath(m); }}},
+         0x7274ccfc01b3fbf3ull},
+        {"channel drugs on and off",
+         {{90, [](JunctionModel& m) { m.drugs.mu_conotoxin = 1e-6; }},
+          {95, [](JunctionModel& m) { m.drugs.tetrodotoxin = 5e-8; }},
+          {150, [](JunctionModel& m) { reset_drugs(m); }},
+          {300, [](JunctionModel& m) { m.drugs.diaminopyridine = 1e-6; }},
+          {301, [](JunctionModel& m) { m.drugs.diaminopyridine = 0.0; }},
+          {520, [](JunctionModel& m) { m.drugs.diaminopyridine = 2e-6; }}},
+         0xeac05ca7fde2d133ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JunctionModel model = started_model();
+        start_nerve_sweep(model);
+        for (const Change& change : c.changes) {
+            run_until_step(model, change.before_step);
+            change.apply(model);
+        }
+        run_to_end(model);
+        EXPECT_EQ(fnv1a(model.trace), c.checksum);
+    }
+
+    // A bath without sodium: E_Na is minus infinity from the first step on.
+    JunctionModel model = started_model();
+    model.bath.sodium = 0.0;
+    start_direct_sweep(model);
+    advance_sweep(model);
+    EXPECT_EQ(model.trace[0], -HUGE_VAL);
 }
 
 TEST(SweepLifecycle, RestingFibreStaysAtRestUntilTheStimulus) {
