@@ -2,6 +2,21 @@
 
 namespace endplate::shell {
 
+namespace {
+
+// Waits for the dialog's events until its accept or cancel button ends it,
+// reading the value control at every event; true when it was accepted.
+bool accepted(ui::Kit& kit, int dialog, int value_control, int accept, int cancel, double& scratch) {
+    int event = -1;
+    do {
+        kit.wait_popup_event(true, event);
+        kit.get_control_value(dialog, value_control, scratch);
+    } while (event != accept && event != cancel);
+    return event == accept;
+}
+
+}  // namespace
+
 void edit_ion_concentration(App& app, std::string_view name, double& field) {
     auto& kit = app.kit;
     int dialog = app.handles.ion_dialog;
@@ -10,12 +25,7 @@ void edit_ion_concentration(App& app, std::string_view name, double& field) {
     kit.set_control_value(dialog, IonValue, field);
     kit.set_input_focus(IonValue);
     double scratch = field;
-    int event = -1;
-    do {
-        kit.wait_popup_event(true, event);
-        kit.get_control_value(dialog, IonValue, scratch);
-    } while (event != IonAccept && event != IonCancel);
-    if (event == IonAccept) field = scratch;
+    if (accepted(kit, dialog, IonValue, IonAccept, IonCancel, scratch)) field = scratch;
     kit.close_popup(0);
 }
 
@@ -28,13 +38,9 @@ void edit_drug_concentration(App& app, std::string_view name, std::string_view d
     kit.set_control_value(dialog, DrugValue, field);
     kit.set_input_focus(DrugValue);
     double scratch = field;
-    int event = -1;
-    do {
-        kit.wait_popup_event(true, event);
-        kit.get_control_value(dialog, DrugValue, scratch);
-    } while (event != DrugAccept && event != DrugCancel);
+    const bool accept = accepted(kit, dialog, DrugValue, DrugAccept, DrugCancel, scratch);
     kit.close_popup(0);
-    if (event == DrugAccept) field = scratch;
+    if (accept) field = scratch;
 }
 
 void edit_direct_stimulus(App& app) {

@@ -87,52 +87,73 @@ void write_status(App& app) {
     append_line(app, ui::format_text("TUB= %f[p1]uM, DAP= %f[p1]uM, NEO= %f[p1]uM", others));
 }
 
+namespace {
+
+struct DrugCommand {
+    int id;
+    const char* name;
+    const char* description;
+    double model::DrugConcentrations::*field;
+};
+
+// The drug commands with the texts their dialog shows.
+constexpr DrugCommand drug_commands[] = {
+    {SetTubocurarine, "Tubocurarine", "(Nicotinic cholinoceptor antagonist)", &model::DrugConcentrations::tubocurarine},
+    {SetTetrodotoxin, "Tetrodotoxin", "(Sodium channel blocker)", &model::DrugConcentrations::tetrodotoxin},
+    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibtor)", &model::DrugConcentrations::neostigmine},
+    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker", &model::DrugConcentrations::diaminopyridine},
+    {SetLincomycin, "Lincomycin", "(Endplate ion channel blocker)", &model::DrugConcentrations::lincomycin},
+    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin},
+};
+
+struct IonCommand {
+    int id;
+    const char* name;
+    double model::BathConcentrations::*field;
+};
+
+constexpr IonCommand ion_commands[] = {
+    {SetPotassium, "Potassium", &model::BathConcentrations::potassium},
+    {SetSodium, "Sodium", &model::BathConcentrations::sodium},
+    {SetCalcium, "Calcium", &model::BathConcentrations::calcium},
+    {SetMagnesium, "Magnesium", &model::BathConcentrations::magnesium},
+};
+
+// Commands that change the bath, the drugs or the pulse refresh the status
+// text after their action, whatever the outcome of their dialog.
+bool refreshes_status(int command) {
+    return command == StimulateMuscle || (command >= SetTubocurarine && command <= ClearDrugs) ||
+           (command >= SetPotassium && command <= RestoreBath);
+}
+
+}  // namespace
+
 void run_command(App& app, int command) {
     auto& m = app.model;
-    bool refresh = true;
+    for (const auto& d : drug_commands)
+        if (d.id == command) edit_drug_concentration(app, d.name, d.description, m.drugs.*d.field);
+    for (const auto& i : ion_commands)
+        if (i.id == command) edit_ion_concentration(app, i.name, m.bath.*i.field);
     switch (command) {
-        case StimulateNerve: model::start_nerve_sweep(m); refresh = false; break;
+        case StimulateNerve: model::start_nerve_sweep(m); break;
         case StimulateMuscle: edit_direct_stimulus(app); break;
-        case SetTubocurarine:
-            edit_drug_concentration(app, "Tubocurarine", "(Nicotinic cholinoceptor antagonist)", m.drugs.tubocurarine);
-            break;
-        case SetTetrodotoxin:
-            edit_drug_concentration(app, "Tetrodotoxin", "(Sodium channel blocker)", m.drugs.tetrodotoxin);
-            break;
-        case SetNeostigmine:
-            edit_drug_concentration(app, "Neostigmine", "(Cholinesterase inhibtor)", m.drugs.neostigmine);
-            break;
-        case SetDiaminopyridine:
-            edit_drug_concentration(app, "3,4 diaminopyridine", "(Potassium channel blocker", m.drugs.diaminopyridine);
-            break;
-        case SetLincomycin:
-            edit_drug_concentration(app, "Lincomycin", "(Endplate ion channel blocker)", m.drugs.lincomycin);
-            break;
-        case SetMuConotoxin:
-            edit_drug_concentration(app, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", m.drugs.mu_conotoxin);
-            break;
         case ClearDrugs: model::reset_drugs(m); break;
-        case SetPotassium: edit_ion_concentration(app, "Potassium", m.bath.potassium); break;
-        case SetSodium: edit_ion_concentration(app, "Sodium", m.bath.sodium); break;
-        case SetCalcium: edit_ion_concentration(app, "Calcium", m.bath.calcium); break;
-        case SetMagnesium: edit_ion_concentration(app, "Magnesium", m.bath.magnesium); break;
         case RestoreBath: model::reset_bath(m); break;
-        case KeepSweep: keep_sweep(app); refresh = false; break;
-        case ClearKeptSweeps: clear_kept_sweeps(app); refresh = false; break;
-        case PrintScreen: print_screen(app); refresh = false; break;
-        case YRangeWide: apply_y_range(app, -100.0, 80.0); refresh = false; break;
-        case YRangeMedium: apply_y_range(app, -90.0, -45.0); refresh = false; break;
-        case YRangeNarrow: apply_y_range(app, -90.0, -72.0); refresh = false; break;
-        case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); refresh = false; break;
-        case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); refresh = false; break;
+        case KeepSweep: keep_sweep(app); break;
+        case ClearKeptSweeps: clear_kept_sweeps(app); break;
+        case PrintScreen: print_screen(app); break;
+        case YRangeWide: apply_y_range(app, -100.0, 80.0); break;
+        case YRangeMedium: apply_y_range(app, -90.0, -45.0); break;
+        case YRangeNarrow: apply_y_range(app, -90.0, -72.0); break;
+        case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); break;
+        case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); break;
         case ExitProgram:
             // A popup that could not be shown ends the program like Yes.
             app.state.quit = static_cast<std::int16_t>(app.kit.ask_yes_no("Exit Program! Are you sure? "));
-            refresh = false;
             break;
-        default: refresh = false; break;
+        default: break;
     }
-    if (refresh) app.state.status_pending = true;
+    if (refreshes_status(command)) app.state.status_pending = true;
 }
 
 void loop_pass(App& app) {
