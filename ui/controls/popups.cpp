@@ -9,6 +9,7 @@
 // label of command buttons and 30 their face.
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "ui/controls/kit_state.h"
@@ -321,6 +322,29 @@ struct Cells {
 
 std::string cut(std::string_view text, std::size_t n) { return std::string(text.substr(0, std::min(n, text.size()))); }
 
+// Opens a prompt of the kit's own making, runs it until one of `ending`
+// reports, lets `read` look at it and removes it again. The control that
+// ended it, or a negative code when it could not be shown or no answer came.
+int run_prompt(Kit::State& s, uir::PanelRecord record, std::initializer_list<int> ending,
+               const std::function<void(Panel&)>& read = {}) {
+    Panel* popup = nullptr;
+    try {
+        popup = &s.make_built_in(std::move(record));
+    } catch (const std::bad_alloc&) {
+        return out_of_memory;
+    }
+    if (s.open_popup(*popup) != 0) {
+        s.remove_panel(popup);
+        return popup_failed;
+    }
+    const auto ended = s.run_built_in(*popup, ending);
+    if (ended && read) read(*popup);
+    s.close_top_popup();
+    s.remove_panel(popup);
+    s.refresh();
+    return ended ? *ended : popup_failed;
+}
+
 }  // namespace
 
 int Kit::ask_string(std::string_view message, std::string& text, int max_length) {
@@ -348,27 +372,13 @@ int Kit::ask_string(std::string_view message, std::string& text, int max_length)
     rec.controls.push_back(command_button((width - 13 * k.cw) / 2, 5 * k.ch, "OK", 13, true, scheme));
     number_controls(rec);
 
-    Panel* popup = nullptr;
-    try {
-        popup = &s.make_built_in(std::move(rec));
-    } catch (const std::bad_alloc&) {
-        return out_of_memory;
-    }
-    if (s.open_popup(*popup) != 0) {
-        s.remove_panel(popup);
-        return popup_failed;
-    }
-    auto ended = s.run_built_in(*popup, {1, 2});
-    if (ended) {
+    const int ended = run_prompt(s, std::move(rec), {1, 2}, [&](Panel& popup) {
         ControlValue v;
-        get_value(popup->record.controls[1], popup->states[1], v);
+        get_value(popup.record.controls[1], popup.states[1], v);
         if (const auto* typed = std::get_if<std::string>(&v))
             text = trim_trailing_blanks(cut(*typed, static_cast<std::size_t>(length)));
-    }
-    s.close_top_popup();
-    s.remove_panel(popup);
-    s.refresh();
-    return ended ? 0 : popup_failed;
+    });
+    return ended < 0 ? ended : 0;
 }
 
 int Kit::ask_yes_no(std::string_view message) {
@@ -385,22 +395,8 @@ int Kit::ask_yes_no(std::string_view message) {
     rec.controls.push_back(command_button(width / 2 + k.cw, 3 * k.ch + k.ch / 2, "No", 8, true, scheme));
     number_controls(rec);
 
-    Panel* popup = nullptr;
-    try {
-        popup = &s.make_built_in(std::move(rec));
-    } catch (const std::bad_alloc&) {
-        return out_of_memory;
-    }
-    if (s.open_popup(*popup) != 0) {
-        s.remove_panel(popup);
-        return popup_failed;
-    }
-    auto answer = s.run_built_in(*popup, {1, 2});
-    s.close_top_popup();
-    s.remove_panel(popup);
-    s.refresh();
-    if (!answer) return popup_failed;
-    return *answer == 1 ? 1 : 0;
+    const int answer = run_prompt(s, std::move(rec), {1, 2});
+    return answer < 0 ? answer : (answer == 1 ? 1 : 0);
 }
 
 int Kit::show_message(std::string_view message) {
@@ -416,21 +412,8 @@ int Kit::show_message(std::string_view message) {
     rec.controls.push_back(command_button((width - 8 * k.cw) / 2, 3 * k.ch + k.ch / 2, "OK", 8, true, scheme));
     number_controls(rec);
 
-    Panel* popup = nullptr;
-    try {
-        popup = &s.make_built_in(std::move(rec));
-    } catch (const std::bad_alloc&) {
-        return out_of_memory;
-    }
-    if (s.open_popup(*popup) != 0) {
-        s.remove_panel(popup);
-        return popup_failed;
-    }
-    auto ended = s.run_built_in(*popup, {1});
-    s.close_top_popup();
-    s.remove_panel(popup);
-    s.refresh();
-    return ended ? 0 : popup_failed;
+    const int ended = run_prompt(s, std::move(rec), {1});
+    return ended < 0 ? ended : 0;
 }
 
 }  // namespace endplate::ui
