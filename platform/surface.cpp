@@ -91,22 +91,87 @@ Surface::Surface(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       pixels_(static_cast<std::size_t>(width_) * height_, 0),
-      clip_(bounds()),
-      damage_(bounds()) {}
+      clip_(bounds()) {
+    add_damage(bounds());
+}
 
 void Surface::set_clip(const Rect& clip) { clip_ = intersect(clip, bounds()); }
 
 void Surface::reset_clip() { clip_ = bounds(); }
 
+namespace {
+
+long long area_of(const Rect& r) { return r.empty() ? 0 : static_cast<long long>(r.width()) * r.height(); }
+
+bool overlap(const Rect& a, const Rect& b) { return !intersect(a, b).empty(); }
+
+// Two changed areas are copied as one when that copies few pixels that did
+// not change: a row or a column of them is cheaper than a second rectangle.
+constexpr long long merge_slack = 256;
+
+}  // namespace
+
+void Surface::add_damage(const Rect& r) {
+    if (r.empty()) return;
+    const auto rects = std::span(damage_).first(static_cast<std::size_t>(damage_count_));
+    for (Rect& d : rects)
+        if (intersect(d, r) == r) return;
+    // The cheapest rectangle to grow; one that overlaps r is always grown.
+    Rect* best = nullptr;
+    long long best_waste = 0;
+    for (Rect& d : rects) {
+        const long long waste = area_of(unite(d, r)) - area_of(d) - area_of(r);
+        if (overlap(d, r)) {
+            best = &d;
+            best_waste = std::numeric_limits<long long>::min();
+            break;
+        }
+        if (!best || waste < best_waste) {
+            best = &d;
+            best_waste = waste;
+        }
+    }
+    if (best && (best_waste <= merge_slack || damage_count_ == max_damage_rects)) {
+        *best = unite(*best, r);
+        return;
+    }
+    damage_[static_cast<std::size_t>(damage_count_++)] = r;
+}
+
+std::vector<Rect> Surface::take_damage_rects() {
+    std::vector<Rect> out(damage_.begin(), damage_.begin() + damage_count_);
+    damage_count_ = 0;
+    // Growing one rectangle may have made it overlap another: those become one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < out.size(); ++j)
+                if (overlap(out[i], out[j])) {
+                    out[i] = unite(out[i], out[j]);
+                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
+    return out;
+}
+
 Rect Surface::take_damage() {
-    const Rect d = damage_;
-    damage_ = Rect{};
+    Rect d{};
+    for (const Rect& r : std::span(damage_).first(static_cast<std::size_t>(damage_count_))) d = unite(d, r);
+    damage_count_ = 0;
     return d;
 }
 
-void Surface::damage(const Rect& r) { damage_ = unite(damage_, intersect(r, bounds())); }
+void Surface::damage(const Rect& r) { add_damage(intersect(r, bounds())); }
 
 void Surface::paint_span(int y, int x0, int x1, int colour) {
+    Rect touched{};
+    paint_span(y, x0, x1, colour, touched);
+    add_damage(touched);
+}
+
+void Surface::paint_span(int y, int x0, int x1, int colour, Rect& touched) {
     if (colour < 0 || y < clip_.top || y > clip_.bottom) return;
     x0 = std::max(x0, clip_.left);
     x1 = std::min(x1, clip_.right);
@@ -119,32 +184,47 @@ void Surface::paint_span(int y, int x0, int x1, int colour) {
     } else {
         std::memset(p, c, n);
     }
-    damage_ = unite(damage_, Rect{x0, y, x1, y});
+    touched = unite(touched, Rect{x0, y, x1, y});
 }
 
 void Surface::set_pixel(int x, int y, int colour) {
     if (colour < 0 || !clip_.contains(x, y)) return;
     put(x, y, index_of(colour));
-    damage_ = unite(damage_, Rect{x, y, x, y});
+    add_damage(Rect{x, y, x, y});
 }
 
 void Surface::fill_rect(const Rect& r, int colour) {
     const Rect a = intersect(r, clip_);
     if (colour < 0 || a.empty()) return;
-    for (int y = a.top; y <= a.bottom; ++y) paint_span(y, a.left, a.right, colour);
+    const std::size_t n = static_cast<std::size_t>(a.width());
+    const std::uint8_t c = index_of(colour);
+    for (int y = a.top; y <= a.bottom; ++y) {
+        std::uint8_t* p = &pixels_[static_cast<std::size_t>(y) * width_ + a.left];
+        if (xor_) {
+            for (std::size_t i = 0; i < n; ++i) p[i] ^= c;
+        } else {
+            std::memset(p, c, n);
+        }
+    }
+    add_damage(a);
 }
 
 void Surface::frame_rect(const Rect& r, int colour) {
     if (colour < 0 || r.empty()) return;
-    paint_span(r.top, r.left, r.right, colour);
-    if (r.bottom == r.top) return;
-    paint_span(r.bottom, r.left, r.right, colour);
+    Rect touched{};
+    paint_span(r.top, r.left, r.right, colour, touched);
+    if (r.bottom == r.top) {
+        add_damage(touched);
+        return;
+    }
+    paint_span(r.bottom, r.left, r.right, colour, touched);
     const int y0 = std::max(r.top + 1, clip_.top);
     const int y1 = std::min(r.bottom - 1, clip_.bottom);
     for (int y = y0; y <= y1; ++y) {
-        paint_span(y, r.left, r.left, colour);
-        if (r.right != r.left) paint_span(y, r.right, r.right, colour);
+        paint_span(y, r.left, r.left, colour, touched);
+        if (r.right != r.left) paint_span(y, r.right, r.right, colour, touched);
     }
+    add_damage(touched);
 }
 
 void Surface::line(int x0, int y0, int x1, int y1, int colour) {
@@ -201,25 +281,30 @@ void Surface::line(int x0, int y0, int x1, int y1, int colour) {
             ++q;
         }
     }
-    damage_ = unite(damage_, touched);
+    add_damage(touched);
 }
 
 void Surface::edge_3d(const Rect& r, bool raised, int light, int dark) {
     if (r.empty()) return;
+    Rect touched{};
     // Light: the top row but its last pixel, and the left column but its
     // last pixel; dark: the rest of the border. No pixel is painted twice.
     const int top_left = raised ? light : dark;
     const int bottom_right = raised ? dark : light;
-    if (r.right > r.left) paint_span(r.top, r.left, r.right - 1, top_left);
-    paint_span(r.top, r.right, r.right, bottom_right);
-    if (r.bottom == r.top) return;
+    if (r.right > r.left) paint_span(r.top, r.left, r.right - 1, top_left, touched);
+    paint_span(r.top, r.right, r.right, bottom_right, touched);
+    if (r.bottom == r.top) {
+        add_damage(touched);
+        return;
+    }
     const int y0 = std::max(r.top + 1, clip_.top);
     const int y1 = std::min(r.bottom - 1, clip_.bottom);
     for (int y = y0; y <= y1; ++y) {
-        paint_span(y, r.left, r.left, top_left);
-        if (r.right != r.left) paint_span(y, r.right, r.right, bottom_right);
+        paint_span(y, r.left, r.left, top_left, touched);
+        if (r.right != r.left) paint_span(y, r.right, r.right, bottom_right, touched);
     }
-    paint_span(r.bottom, r.left, r.right, bottom_right);
+    paint_span(r.bottom, r.left, r.right, bottom_right, touched);
+    add_damage(touched);
 }
 
 void Surface::box_3d(const Rect& r, bool raised, int fill, int light, int dark) {
@@ -302,7 +387,7 @@ void Surface::arc(const Rect& b, double start_degrees, double end_degrees, int c
             touched = unite(touched, Rect{static_cast<int>(x), y, static_cast<int>(x), y});
         }
     });
-    damage_ = unite(damage_, touched);
+    add_damage(touched);
 }
 
 void Surface::invert_rect(const Rect& r) {
@@ -312,7 +397,7 @@ void Surface::invert_rect(const Rect& r) {
         std::uint8_t* p = &pixels_[static_cast<std::size_t>(y) * width_ + a.left];
         for (int i = 0; i < a.width(); ++i) p[i] ^= 15;
     }
-    damage_ = unite(damage_, a);
+    add_damage(a);
 }
 
 void Surface::scroll(const Rect& area, int dx, int dy, int fill) {
@@ -322,7 +407,7 @@ void Surface::scroll(const Rect& area, int dx, int dy, int fill) {
     const long long h = a.height();
     if (std::llabs(dx) >= w || std::llabs(dy) >= h) {
         fill_rect(a, fill);
-        damage_ = unite(damage_, a);
+        add_damage(a);
         return;
     }
     const int n = static_cast<int>(w - std::abs(dx));
@@ -349,7 +434,7 @@ void Surface::scroll(const Rect& area, int dx, int dy, int fill) {
         if (dx < 0) fill_rect({a.right + dx + 1, row_top, a.right, row_bottom}, fill);
         xor_ = was_xor;
     }
-    damage_ = unite(damage_, a);
+    add_damage(a);
 }
 
 void Surface::marker(int centre_x, int centre_y, int shape, int colour) {
@@ -368,7 +453,7 @@ void Surface::marker(int centre_x, int centre_y, int shape, int colour) {
                                           static_cast<int>(y)});
         }
     }
-    damage_ = unite(damage_, touched);
+    add_damage(touched);
 }
 
 void Surface::blit_row(int x, int y, std::span<const std::uint8_t> indices) {
@@ -377,13 +462,68 @@ void Surface::blit_row(int x, int y, std::span<const std::uint8_t> indices) {
     const long long last = std::min<long long>(static_cast<long long>(x) + static_cast<long long>(indices.size()) - 1,
                                                clip_.right);
     if (first > last) return;
-    std::uint8_t* p = &pixels_[static_cast<std::size_t>(y) * width_];
-    for (long long i = first; i <= last; ++i) {
-        const std::uint8_t c = index_of(indices[static_cast<std::size_t>(i - x)]);
-        p[i] = xor_ ? static_cast<std::uint8_t>(p[i] ^ c) : c;
+    std::uint8_t* p = &pixels_[static_cast<std::size_t>(y) * width_ + first];
+    const std::uint8_t* from = indices.data() + (first - x);
+    const auto n = static_cast<std::size_t>(last - first + 1);
+    if (xor_) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] ^ index_of(from[i]));
+    } else {
+        for (std::size_t i = 0; i < n; ++i) p[i] = index_of(from[i]);
     }
-    damage_ = unite(damage_, Rect{static_cast<int>(first), y, static_cast<int>(last), y});
+    add_damage(Rect{static_cast<int>(first), y, static_cast<int>(last), y});
 }
+
+void Surface::blit(const Surface& source, const Rect& area, int x, int y) {
+    const Rect from = intersect(area, source.bounds());
+    if (from.empty()) return;
+    // The destination of `from`, clipped, and where it comes from.
+    const long long dx = static_cast<long long>(x) - area.left;
+    const long long dy = static_cast<long long>(y) - area.top;
+    const long long left = std::max<long long>(from.left + dx, clip_.left);
+    const long long right = std::min<long long>(from.right + dx, clip_.right);
+    const long long top = std::max<long long>(from.top + dy, clip_.top);
+    const long long bottom = std::min<long long>(from.bottom + dy, clip_.bottom);
+    if (left > right || top > bottom) return;
+    const auto n = static_cast<std::size_t>(right - left + 1);
+    // Within one surface, rows moving down are copied from the bottom up.
+    const bool upwards = &source == this && dy > 0;
+    std::vector<std::uint8_t> row_copy;
+    for (long long k = 0; k <= bottom - top; ++k) {
+        const long long row = upwards ? bottom - k : top + k;
+        // A surface holds only palette indices, so its rows copy unchanged.
+        const std::uint8_t* src = &source.pixels_[static_cast<std::size_t>(row - dy) * source.width_ +
+                                                  static_cast<std::size_t>(left - dx)];
+        std::uint8_t* p = &pixels_[static_cast<std::size_t>(row) * width_ + static_cast<std::size_t>(left)];
+        if (xor_ && &source == this) {
+            row_copy.assign(src, src + n);
+            for (std::size_t i = 0; i < n; ++i) p[i] ^= row_copy[i];
+        } else if (xor_) {
+            for (std::size_t i = 0; i < n; ++i) p[i] ^= src[i];
+        } else {
+            std::memmove(p, src, n);
+        }
+    }
+    add_damage(Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom)});
+}
+
+namespace {
+
+// The eight pixels of a glyph byte as a byte mask, leftmost pixel first.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> bit_masks = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> masks{};
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        for (std::size_t bit = 0; bit < 8; ++bit)
+            masks[byte][bit] = ((byte >> (7 - bit)) & 1) ? 0xff : 0x00;
+    return masks;
+}();
+
+std::uint64_t mask_of(std::uint8_t byte) {
+    std::uint64_t m;
+    std::memcpy(&m, bit_masks[byte].data(), 8);
+    return m;
+}
+
+}  // namespace
 
 void Surface::draw_glyph(const Glyph& glyph, int left, int top, std::uint8_t colour) {
     const long long gy0 = std::max<long long>(0, static_cast<long long>(clip_.top) - top);
@@ -391,16 +531,36 @@ void Surface::draw_glyph(const Glyph& glyph, int left, int top, std::uint8_t col
     const long long gx0 = std::max<long long>(0, static_cast<long long>(clip_.left) - left);
     const long long gx1 = std::min<long long>(glyph.width, static_cast<long long>(clip_.right) - left + 1);
     if (gy0 >= gy1 || gx0 >= gx1) return;
+    const std::uint64_t ink = 0x0101010101010101ULL * colour;
+    // Eight pixels at a time, as a byte mask on the row, where the whole
+    // group lies on the surface; columns outside the clip are masked off.
+    const long long first_byte = gx0 >> 3;
+    const long long last_byte = (gx1 - 1) >> 3;
     for (long long gy = gy0; gy < gy1; ++gy) {
         const std::uint8_t* bits = &glyph.rows[static_cast<std::size_t>(gy * glyph.stride)];
-        std::uint8_t* row = &pixels_[static_cast<std::size_t>(top + gy) * width_ + left];
-        for (long long gx = gx0; gx < gx1; ++gx) {
-            const std::uint8_t byte = bits[gx >> 3];
-            if (byte == 0) {
-                gx |= 7;
+        std::uint8_t* row = &pixels_[static_cast<std::size_t>(top + gy) * width_];
+        for (long long b = first_byte; b <= last_byte; ++b) {
+            std::uint8_t byte = bits[b];
+            if (byte == 0) continue;
+            const long long gx = b * 8;
+            if (gx < gx0) byte &= static_cast<std::uint8_t>(0xff >> (gx0 - gx));
+            if (gx + 8 > gx1) byte &= static_cast<std::uint8_t>(0xff << (gx + 8 - gx1));
+            if (byte == 0) continue;
+            const long long x = left + gx;
+            if (x >= 0 && x + 8 <= width_) {
+                std::uint8_t* p = row + x;
+                std::uint64_t pixels;
+                std::memcpy(&pixels, p, 8);
+                const std::uint64_t m = mask_of(byte);
+                pixels = xor_ ? pixels ^ (ink & m) : (pixels & ~m) | (ink & m);
+                std::memcpy(p, &pixels, 8);
                 continue;
             }
-            if ((byte >> (7 - (gx & 7))) & 1) row[gx] = xor_ ? static_cast<std::uint8_t>(row[gx] ^ colour) : colour;
+            for (int bit = 0; bit < 8; ++bit)
+                if ((byte >> (7 - bit)) & 1) {
+                    std::uint8_t& p = row[x + bit];
+                    p = xor_ ? static_cast<std::uint8_t>(p ^ colour) : colour;
+                }
         }
     }
 }
@@ -475,7 +635,7 @@ void Surface::text_vertical(const Font& font, int x, int y, std::string_view tex
         }
         pen += g.advance;
     }
-    damage_ = unite(damage_, touched);
+    add_damage(touched);
 }
 
 }  // namespace endplate::platform

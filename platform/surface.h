@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -64,6 +65,9 @@ public:
     void scroll(const Rect& area, int dx, int dy, int fill);
     void marker(int centre_x, int centre_y, int shape, int colour);
     void blit_row(int x, int y, std::span<const std::uint8_t> indices);
+    // Copies `area` of `source` (in its coordinates, clipped to its bounds)
+    // with its top-left at (x, y), as blit_row does row by row.
+    void blit(const Surface& source, const Rect& area, int x, int y);
 
     // Text with the top of the character cell at y. A background of -1 paints
     // only the glyph pixels. Returns the width drawn.
@@ -77,17 +81,27 @@ public:
 
     // What changed since the last take_damage(), for a back-end to present.
     Rect take_damage();
+    // The same, as at most max_damage_rects rectangles that do not overlap
+    // one another; their union is what take_damage() would have returned.
+    // Changes far apart, such as a point on the left of a chart and a label
+    // on its right, stay apart, so that less has to be copied.
+    static constexpr int max_damage_rects = 4;
+    std::vector<Rect> take_damage_rects();
     void damage(const Rect& r);
 
 private:
     // A horizontal run from x0 to x1 on row y, clipped; damage is recorded.
     void paint_span(int y, int x0, int x1, int colour);
+    // The same, the damage added to `touched` instead.
+    void paint_span(int y, int x0, int x1, int colour, Rect& touched);
     // One pixel already known to lie inside the clip rectangle.
     void put(int x, int y, std::uint8_t colour) {
         std::uint8_t& p = pixels_[static_cast<std::size_t>(y) * width_ + x];
         p = xor_ ? static_cast<std::uint8_t>(p ^ colour) : colour;
     }
     void draw_glyph(const Glyph& glyph, int left, int top, std::uint8_t colour);
+    // Adds r, already inside the bounds, to the damage rectangles.
+    void add_damage(const Rect& r);
     // Calls visit(y, x0, x1) for the outline runs of the ellipse in `bounds`
     // on the rows inside the clip rectangle; each pixel is visited once.
     template <class Visit>
@@ -97,7 +111,8 @@ private:
     int height_;
     std::vector<std::uint8_t> pixels_;
     Rect clip_;
-    Rect damage_;
+    std::array<Rect, max_damage_rects> damage_{};
+    int damage_count_ = 0;
     bool xor_ = false;
 };
 

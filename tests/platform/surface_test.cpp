@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <set>
@@ -475,6 +476,181 @@ TEST(SurfaceRows, BlitRowIsClippedAndMasked) {
     s.blit_row(-2, 1, row);
     s.blit_row(0, 2, row);  // below the surface
     EXPECT_EQ(art(s), art({"......", "345678"}));
+}
+
+TEST(SurfaceDamage, RectanglesKeepDistantChangesApart) {
+    // What take_damage_rects() gives must cover every changed pixel, hold no
+    // pixel twice, be at most max_damage_rects long and add up to what
+    // take_damage() gives for the same drawing.
+    struct Case {
+        const char* name;
+        std::function<void(Surface&)> draw;
+        std::size_t expected_count;  // 0: any number up to the maximum
+    };
+    const Case cases[] = {
+        {"a point on the left and a label on the right",
+         [](Surface& s) {
+             s.line(3, 10, 4, 30, 2);
+             s.fill_rect({50, 40, 60, 45}, 3);
+         },
+         2},
+        {"the rows of one fill", [](Surface& s) { s.fill_rect({5, 5, 40, 30}, 4); }, 1},
+        {"a frame is one rectangle", [](Surface& s) { s.frame_rect({2, 2, 60, 45}, 4); }, 1},
+        {"a second change overlapping the first",
+         [](Surface& s) {
+             s.fill_rect({5, 5, 20, 20}, 1);
+             s.fill_rect({15, 15, 40, 40}, 2);
+         },
+         1},
+        {"growing one rectangle into another",
+         [](Surface& s) {
+             s.set_pixel(2, 2, 1);
+             s.set_pixel(150, 100, 1);
+             s.set_pixel(60, 140, 1);
+             s.fill_rect({2, 2, 60, 140}, 5);  // overlaps the first and the third
+         },
+         2},
+        {"more changes than rectangles",
+         [](Surface& s) {
+             for (int i = 0; i < 7; ++i) s.set_pixel(30 * i, (i * 47) % 150, 6);
+         },
+         0},  // at most max_damage_rects
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(200, 150), twin(200, 150), before(200, 150);
+        s.take_damage_rects();
+        twin.take_damage();
+        c.draw(s);
+        c.draw(twin);
+        const std::vector<Rect> rects = s.take_damage_rects();
+        if (c.expected_count != 0) {
+            EXPECT_EQ(rects.size(), c.expected_count);
+        }
+        EXPECT_GE(rects.size(), 1u);
+        EXPECT_LE(rects.size(), static_cast<std::size_t>(Surface::max_damage_rects));
+        Rect all;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            all = unite(all, rects[i]);
+            for (std::size_t j = i + 1; j < rects.size(); ++j) EXPECT_TRUE(intersect(rects[i], rects[j]).empty());
+        }
+        EXPECT_EQ(all, twin.take_damage());
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                if (s.pixel(x, y) == before.pixel(x, y)) continue;
+                EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const Rect& r) { return r.contains(x, y); }))
+                    << x << "," << y;
+            }
+        EXPECT_TRUE(s.take_damage_rects().empty());
+        EXPECT_TRUE(s.take_damage().empty());
+    }
+}
+
+TEST(SurfaceRows, BlitCopiesLikeBlitRow) {
+    // blit() of an area gives what blit_row() of each of its rows gives.
+    struct Case {
+        const char* name;
+        Rect area;
+        int x, y;
+        Rect clip;
+        bool xor_mode;
+    };
+    const Case cases[] = {
+        {"inside", {2, 1, 9, 5}, 4, 3, {0, 0, 19, 11}, false},
+        {"area beyond the source", {-3, -2, 14, 9}, 1, 1, {0, 0, 19, 11}, false},
+        {"clipped destination", {0, 0, 11, 7}, -4, 6, {2, 1, 15, 9}, false},
+        {"exclusive-or", {1, 1, 8, 6}, 3, 2, {0, 0, 19, 11}, true},
+        {"nothing left", {0, 0, 5, 5}, 30, 3, {0, 0, 19, 11}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface source(12, 8), s(20, 12), expected(20, 12);
+        fill_pattern(source);
+        fill_pattern(s);
+        fill_pattern(expected);
+        for (Surface* t : {&s, &expected}) {
+            t->set_clip(c.clip);
+            t->set_xor(c.xor_mode);
+            t->take_damage();
+        }
+        s.blit(source, c.area, c.x, c.y);
+        const Rect from = intersect(c.area, source.bounds());
+        for (int y = from.top; y <= from.bottom; ++y) {
+            std::vector<std::uint8_t> row;
+            for (int x = from.left; x <= from.right; ++x) row.push_back(source.pixel(x, y));
+            expected.blit_row(c.x + from.left - c.area.left, c.y + y - c.area.top, row);
+        }
+        EXPECT_EQ(art(s), art(expected));
+        EXPECT_EQ(s.take_damage(), expected.take_damage());
+    }
+}
+
+TEST(SurfaceRows, BlitWithinOneSurfaceMovesTheOldPixels) {
+    for (const bool xor_mode : {false, true}) {
+        for (const auto& [dx, dy] : {std::pair{2, 1}, std::pair{-1, -2}, std::pair{3, 0}, std::pair{0, 2}}) {
+            SCOPED_TRACE(testing::Message() << "xor " << xor_mode << " by " << dx << "," << dy);
+            Surface s(12, 8), old(12, 8), expected(12, 8);
+            for (Surface* t : {&s, &old, &expected}) fill_pattern(*t);
+            s.set_xor(xor_mode);
+            expected.set_xor(xor_mode);
+            const Rect area{2, 2, 8, 5};
+            s.blit(s, area, area.left + dx, area.top + dy);
+            expected.blit(old, area, area.left + dx, area.top + dy);
+            EXPECT_EQ(art(s), art(expected));
+        }
+    }
+}
+
+// A glyph wider than a byte, with bits set beyond its width that must not
+// show, so that every column of a group of eight is drawn or left alone.
+class WideFont final : public Font {
+public:
+    WideFont() {
+        Glyph& g = glyphs_['W'];
+        g.width = 11;
+        g.height = 6;
+        g.stride = 2;
+        g.left = 1;
+        g.top = 1;
+        g.advance = 12;
+        g.rows = {0xF0, 0x3F, 0x81, 0x21, 0xFF, 0xFF, 0x55, 0x5F, 0x00, 0x00, 0x0F, 0xF1};
+        for (Glyph& other : glyphs_)
+            if (other.advance == 0) other.advance = 12;
+    }
+    int height() const override { return 8; }
+    int cell_width() const override { return 12; }
+    const Glyph& glyph(std::uint8_t code) const override { return glyphs_[code]; }
+
+private:
+    std::array<Glyph, 256> glyphs_{};
+};
+
+TEST(SurfaceText, WideGlyphsAtEveryOffsetAndClip) {
+    const WideFont font;
+    const Glyph& g = font.glyph('W');
+    const Rect clips[] = {{0, 0, 29, 9}, {5, 2, 17, 6}, {9, 0, 9, 9}, {0, 3, 29, 3}};
+    for (const Rect& clip : clips) {
+        for (const bool xor_mode : {false, true}) {
+            for (int x = -14; x < 32; ++x) {
+                SCOPED_TRACE(testing::Message() << "clip " << clip.left << "," << clip.top << "," << clip.right << ","
+                                                << clip.bottom << " xor " << xor_mode << " at " << x);
+                Surface s(30, 10), expected(30, 10);
+                fill_pattern(s);
+                fill_pattern(expected);
+                s.set_clip(clip);
+                s.set_xor(xor_mode);
+                s.text(font, x, 1, "W", 9);
+                for (int gy = 0; gy < g.height; ++gy)
+                    for (int gx = 0; gx < g.width; ++gx) {
+                        const int px = x + g.left + gx, py = 1 + g.top + gy;
+                        if (!g.bit(gx, gy) || !clip.contains(px, py)) continue;
+                        const int old = expected.pixel(px, py);
+                        expected.set_pixel(px, py, xor_mode ? old ^ 9 : 9);
+                    }
+                ASSERT_EQ(art(s), art(expected));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -396,6 +396,11 @@ void draw_control(const ControlEnv& env, uir::ControlRecord& c, ControlState& st
     if (c.control_type < 1 || c.control_type > 15) return;
     if (c.control_flags & uir::control_hidden) return;
     if (!state.drawn) full = true;
+    // A label is drawn again only when its look may have changed. Nothing but
+    // the control's full drawing paints over a label that lies outside the
+    // control's rectangle.
+    const bool label_stands =
+        !full && focused == state.drawn_focused && intersect(to_rect(c.label_rect), to_rect(c.control_rect)).empty();
     state.drawn = true;
     state.drawn_focused = focused;
     Painter p(env);
@@ -406,7 +411,7 @@ void draw_control(const ControlEnv& env, uir::ControlRecord& c, ControlState& st
     if (full && (type == ControlType::BinarySwitch || type == ControlType::Slide || type == ControlType::NumericBar ||
                  type == ControlType::Led))
         p.fill(to_rect(c.control_rect), p.background());
-    draw_label(p, env, c, focused);
+    if (!label_stands) draw_label(p, env, c, focused);
     if (auto* e = std::get_if<uir::EntryAttributes>(&a)) draw_entry(p, env, c, *e, state, focused);
     else if (auto* s = std::get_if<uir::BinarySwitchAttributes>(&a)) draw_switch(p, env, c, *s, full);
     else if (auto* s = std::get_if<uir::SlideAttributes>(&a)) draw_slide(p, env, c, *s, full);

@@ -124,20 +124,27 @@ void Kit::State::compose(const Rect& wanted) {
     if (area.empty()) return;
     screen->reset_clip();
     screen->set_xor(false);
-    screen->fill_rect(area, screen_colour());
     const int shadow = display.width / 80;
-    for (const Panel* p : shown) {
+    // Panels are opaque: composing starts from the topmost one that covers
+    // the whole area, or from the screen background.
+    auto painted = [](const Panel* p) {
         const Rect r = p->screen_rect();
-        if (p->flag(uir::panel_popup)) screen->fill_rect(intersect(area, r.moved(shadow, shadow)), 0);
+        return intersect(r, p->surface->bounds().moved(r.left, r.top));
+    };
+    std::size_t first = shown.size();
+    while (first > 0 && intersect(area, painted(shown[first - 1])) != area) --first;
+    if (first == 0)
+        screen->fill_rect(area, screen_colour());
+    else
+        --first;
+    for (std::size_t i = first; i < shown.size(); ++i) {
+        const Panel* p = shown[i];
+        const Rect r = p->screen_rect();
+        if (p->flag(uir::panel_popup) && i != first)
+            screen->fill_rect(intersect(area, r.moved(shadow, shadow)), 0);
         const Rect part = intersect(area, r);
         if (part.empty()) continue;
-        const auto pixels = p->surface->pixels();
-        const int stride = p->surface->width();
-        const auto width = static_cast<std::size_t>(part.width());
-        for (int y = part.top; y <= part.bottom; ++y) {
-            const std::size_t from = static_cast<std::size_t>(y - r.top) * stride + (part.left - r.left);
-            screen->blit_row(part.left, y, pixels.subspan(from, width));
-        }
+        screen->blit(*p->surface, part.moved(-r.left, -r.top), part.left, part.top);
     }
     if (menu_bar && area.top < strip_height()) {
         screen->set_clip(area);
@@ -150,10 +157,8 @@ void Kit::State::compose(const Rect& wanted) {
 void Kit::State::refresh(bool force_present) {
     if (!started) return;
     for (Panel* p : shown) {
-        const Rect damage = p->surface->take_damage();
-        if (damage.empty()) continue;
         const Rect r = p->screen_rect();
-        compose(damage.moved(r.left, r.top));
+        for (const Rect& damage : p->surface->take_damage_rects()) compose(damage.moved(r.left, r.top));
     }
     if (screen_changed || force_present) {
         backend->present();

@@ -148,5 +148,39 @@ TEST(KitComposition, ChangesArePresented) {
     EXPECT_EQ(f.kit->clear_plots(h, 0), not_graph_or_chart);
 }
 
+TEST(KitComposition, UpdatesBelowOtherPanelsMatchAFreshComposition) {
+    // Two entries far apart on a panel that another panel and a popup partly
+    // cover: changing both gives the screen that showing everything after
+    // the change gives.
+    auto base = with_controls(panel(0, 0, 10000, 10000, "Base"),
+                              {entry(uir::ControlMode::EventInput, 0, 1000, 500, 1500, "Left"),
+                               entry(uir::ControlMode::EventInput, 0, 1000, 6000, 7000, "Right")});
+    auto cover = panel(4000, 6000, 3000, 3000, "Cover");
+    cover.background_colour = 2;
+    auto popup = panel(300, 1200, 2000, 2000, "Popup");
+    popup.background_colour = 3;
+    auto compose = [&](bool change_first) {
+        auto f = std::make_unique<KitFixture>(std::vector<uir::PanelRecord>{base, cover, popup});
+        const int a = f->load(0), b = f->load(1), c = f->load(2);
+        auto change = [&] {
+            EXPECT_EQ(f->kit->set_control_value(a, 0, 123.4), 0);
+            EXPECT_EQ(f->kit->set_control_value(a, 1, 567.8), 0);
+        };
+        if (change_first) change();
+        f->kit->show_panel(a);
+        f->kit->show_panel(b);
+        EXPECT_EQ(f->kit->show_popup(c), 0);
+        if (!change_first) change();
+        const auto pixels = f->kit->screen()->pixels();
+        return std::vector<std::uint8_t>(pixels.begin(), pixels.end());
+    };
+    const auto updated = compose(false);
+    const auto fresh = compose(true);
+    ASSERT_EQ(updated.size(), fresh.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < fresh.size(); ++i) differing += updated[i] != fresh[i];
+    EXPECT_EQ(differing, 0u);
+}
+
 }  // namespace
 }  // namespace endplate::ui::test
