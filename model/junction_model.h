@@ -14,6 +14,7 @@
 #include <array>
 #include <cfloat>
 #include <cstdint>
+#include <limits>
 
 namespace endplate::model {
 
@@ -132,6 +133,24 @@ struct RandomStream {
     std::uint32_t state = 1;
 };
 
+// What a step derives from bath sodium and potassium and the channel drugs
+// alone, each kept with the exact values it was derived from. A step reads the
+// records every time and recomputes an entry only when a value differs in its
+// bits from the key, so a kept value is always the one the step would compute.
+// The start values are the entries for records of zeros. Not part of the
+// model's state: copying, overwriting or never touching it changes no result.
+struct StepCache {
+    double sodium = 0.0;  // mM, key
+    double log_sodium = -std::numeric_limits<double>::infinity();  // ln(sodium / sodium_inside)
+    double potassium = 0.0;  // mM, key
+    double log_potassium = -std::numeric_limits<double>::infinity();
+    double tetrodotoxin = 0.0;  // M, key
+    double mu_conotoxin = 0.0;  // M, key
+    double na_block = 1.0;      // divisor of the sodium conductance
+    double diaminopyridine = 0.0;  // M, key
+    double k_block = 1.0;          // divisor of the potassium conductance
+};
+
 struct JunctionModel {
     BathConcentrations bath;
     DrugConcentrations drugs;
@@ -140,6 +159,7 @@ struct JunctionModel {
     SweepTrace trace{};
     DerivedParameters derived;
     RandomStream random;
+    StepCache cache;
 };
 
 // Start-up state: derived parameters, default bath, no drugs, the default

@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "model/extended_precision.h"
 #include "model/junction_model.h"
@@ -43,6 +45,42 @@ double alpha_n_at_singularity() {
     return 0.5 * (1.0 / (std::exp(0.01) - 1.0) - 1.0 / (std::exp(-0.01) - 1.0));
 }
 
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Recomputes the entries of the step cache whose keys differ in their bits
+// from the bath and drug records.
+void refresh_cache(StepCache& cache, const BathConcentrations& bath,
+                   const DrugConcentrations& drugs) {
+    if (!same_bits(bath.sodium, cache.sodium)) [[unlikely]] {
+        cache.sodium = bath.sodium;
+        cache.log_sodium = std::log(bath.sodium / C::sodium_inside);
+    }
+    if (!same_bits(bath.potassium, cache.potassium)) [[unlikely]] {
+        cache.potassium = bath.potassium;
+        cache.log_potassium = std::log(bath.potassium / C::potassium_inside);
+    }
+    if (!same_bits(drugs.tetrodotoxin, cache.tetrodotoxin) ||
+        !same_bits(drugs.mu_conotoxin, cache.mu_conotoxin)) [[unlikely]] {
+        cache.tetrodotoxin = drugs.tetrodotoxin;
+        cache.mu_conotoxin = drugs.mu_conotoxin;
+        cache.na_block = drugs.tetrodotoxin / C::k_tetrodotoxin +
+                         drugs.mu_conotoxin / C::k_mu_conotoxin + 1.0;
+    }
+    if (!same_bits(drugs.diaminopyridine, cache.diaminopyridine)) [[unlikely]] {
+        cache.diaminopyridine = drugs.diaminopyridine;
+        cache.k_block = drugs.diaminopyridine / C::k_diaminopyridine + 1.0;
+    }
+}
+
+// A quotient by exactly 1 is the dividend itself, so without a channel drug
+// the division, which lies on the path from one potential to the next, is
+// left out.
+double divide_unless_one(double dividend, double divisor) {
+    return divisor == 1.0 ? dividend : dividend / divisor;
+}
+
 }  // namespace
 
 void start_direct_sweep(JunctionModel& model) {
@@ -64,28 +102,26 @@ double advance_sweep(JunctionModel& model) {
     }
 
     const DerivedParameters& d = model.derived;
-    const DrugConcentrations& drugs = model.drugs;
-    const BathConcentrations& bath = model.bath;
     constexpr double dt = C::time_step;
     // Every current of the step is computed from this potential.
     const double v = s.potential;
 
-    // The statements are ordered for speed: first what does not depend on
-    // the potential, then the exponentials of the gating rates, on which the
-    // chain from this potential to the next one waits. The order of the
-    // operations within each formula is fixed and gives the results their
-    // exact bits.
-    const double e_na = d.rt_over_f * std::log(bath.sodium / C::sodium_inside);
-    const double e_k = d.rt_over_f * std::log(bath.potassium / C::potassium_inside);
-    const double na_block = drugs.tetrodotoxin / C::k_tetrodotoxin +
-                            drugs.mu_conotoxin / C::k_mu_conotoxin + 1.0;
-    const double k_block = drugs.diaminopyridine / C::k_diaminopyridine + 1.0;
+    // The statements are ordered for speed: the exponentials of the gating
+    // rates come first, that of alpha_m and alpha_n (on which the longest
+    // chain to the next potential waits) before the others, then the
+    // endplate conductances, which do not depend on the potential, and last
+    // the arithmetic of the gates and currents. The order of the operations
+    // within each formula is fixed and gives the results their exact bits.
+    refresh_cache(model.cache, model.bath, model.drugs);
+    const StepCache& cache = model.cache;
+    const double e_na = d.rt_over_f * cache.log_sodium;
+    const double e_k = d.rt_over_f * cache.log_potassium;
 
     const double u = -0.05 - v;
     const bool regular = std::fabs(u) > 1e-4;
     const double exp_u = regular ? std::exp(100.0 * u) : 0.0;
-    const double exp_beta_m = std::exp((v + 0.06) * (-55.55555555555556));
     const double exp_beta_h = std::exp((-0.03 - v) * 100.0);
+    const double exp_beta_m = std::exp((v + 0.06) * (-55.55555555555556));
     const double exp_alpha_h = std::exp((v + 0.06) * (-50.0));
     const double exp_beta_n = std::exp((-0.06 - v) * 12.5);
 
@@ -115,9 +151,20 @@ double advance_sweep(JunctionModel& model) {
         s.miniature_time += dt;
     }
 
+    // u / (e^(100 u) - 1) is common to alpha_m and alpha_n.
+    double alpha_m;
+    double alpha_n;
+    if (regular) {
+        const double ratio = u / (exp_u - 1.0);
+        alpha_m = ratio * 1e5;
+        alpha_n = ratio * 10000.0;
+    } else {
+        alpha_m = alpha_m_at_singularity();
+        alpha_n = alpha_n_at_singularity();
+    }
+
     // Sodium: m^3 h. The first step of a sweep starts the gates at their
     // steady state.
-    const double alpha_m = regular ? u / (exp_u - 1.0) * 1e5 : alpha_m_at_singularity();
     const double beta_m = exp_beta_m * 4000.0;
     double m = s.m;
     if (first) m = alpha_m / (beta_m + alpha_m);
@@ -129,18 +176,17 @@ double advance_sweep(JunctionModel& model) {
     if (first) h = alpha_h / (beta_h + alpha_h);
     h = h + ((1.0 - h) * alpha_h - h * beta_h) * dt;
 
-    const double g_na = m * m / na_block * d.g_na_max * h * m;
+    const double g_na = divide_unless_one(m * m, cache.na_block) * d.g_na_max * h * m;
     const double i_na = (v - e_na) * g_na;
 
     // Potassium: n^4 (multiplied from the left), and the background
     // conductance, which reverses at E_K.
-    const double alpha_n = regular ? u / (exp_u - 1.0) * 10000.0 : alpha_n_at_singularity();
     const double beta_n = exp_beta_n * 125.0;
     double n = s.n;
     if (first) n = alpha_n / (beta_n + alpha_n);
     n = n + ((1.0 - n) * alpha_n - n * beta_n) * dt;
 
-    const double g_k = n * n * n * n / k_block * d.g_k_max;
+    const double g_k = divide_unless_one(n * n * n * n, cache.k_block) * d.g_k_max;
     const double i_k = (v - e_k) * g_k;
     const double i_bg = (v - e_k) * d.g_background;
 
