@@ -1,0 +1,62 @@
+// uirview run on the headless back-end with the simulator's own resource file.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ViewRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs uirview with `arguments` and, on the headless back-end, `script`.
+ViewRun uirview(const std::string& arguments, const std::string& script) {
+    std::string t = (fs::temp_directory_path() / "endplate-uirview-XXXXXX").string();
+    fs::path dir = ::mkdtemp(t.data());
+    std::ofstream(dir / "view.script") << script;
+    std::string command = "cd '" + dir.string() + "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=view.script '" UIRVIEW
+                          "' " + arguments + " 2>&1";
+    ViewRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fs::remove_all(dir);
+    return run;
+}
+
+const std::string zel = "'" ZEL_UIR "'";
+
+TEST(Uirview, PrintsControlEventsWithTheirValuesAndMenuChoices) {
+    // The direct-stimulation dialog and the simulator's menu bar: Tab to the
+    // amplitude, type 3.5, Tab on to the duration and back round to the
+    // button, press it; then the nerve stimulus by its shortcut.
+    ViewRun r = uirview(zel + " --panel 3 --menu-bar 0",
+                    "key Tab\ntext 3.5\nkey Tab\nkey Tab\nkey Enter\nkey F2\npasses 2\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("event 1 0\nvalue 1 0 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("event 9999 1\n"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("event 1 0\n"), r.out.find("event 9999 1\n"));
+}
+
+TEST(Uirview, ALoadFailureNamesTheError) {
+    ViewRun bad_id = uirview(zel + " --panel 9", "");
+    EXPECT_EQ(bad_id.status, 1);
+    EXPECT_NE(bad_id.out.find("ResourceIdOutOfRange (-24)"), std::string::npos) << bad_id.out;
+    ViewRun missing = uirview("no-such-file.uir --panel 0", "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("FileOpenFailed (-19)"), std::string::npos) << missing.out;
+}
+
+}  // namespace
