@@ -290,13 +290,13 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
         const std::string& key = words[0];
         auto args = std::span(words).subspan(1);
         if (key == "printer") {
-            if (args.size() != 1) return line_error(line_number, "printer takes one of postscript, bitmap, none");
+            if (args.size() != 1) return line_error(line_number, "printer is postscript, bitmap or none");
             if (args[0] == "postscript") profile.printer = PrinterKind::PostScript;
             else if (args[0] == "bitmap") profile.printer = PrinterKind::Bitmap;
             else if (args[0] == "none") profile.printer = PrinterKind::None;
             else return line_error(line_number, "unknown printer '" + args[0] + "'");
         } else if (key == "device") {
-            if (args.size() < 2) return line_error(line_number, "device needs a kind (file, numbered, spooler) and a name");
+            if (args.size() < 2) return line_error(line_number, "device: file, numbered or spooler and a name");
             if (args[0] == "file" || args[0] == "numbered") {
                 if (args.size() != 2) return line_error(line_number, "a file name may not contain blanks");
                 profile.device_kind = args[0] == "file" ? DeviceKind::File : DeviceKind::Numbered;
@@ -320,7 +320,7 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
                 std::optional<double> w = args.size() == 2 ? parse_number(args[0]) : std::nullopt;
                 std::optional<double> l = args.size() == 2 ? parse_number(args[1]) : std::nullopt;
                 if (!w || !l || !(*w >= 1.0 && *w <= 30.0) || !(*l >= 1.0 && *l <= 30.0))
-                    return line_error(line_number, "page is letter, a4, or a width and a length from 1 to 30 inches");
+                    return line_error(line_number, "page: letter, a4, or width length in inches");
                 profile.page_width = *w;
                 profile.page_length = *l;
             }
