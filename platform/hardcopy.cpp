@@ -511,20 +511,4 @@ PrintOutcome print_image(const PrintImage& image, const HardcopyProfile& profile
     return write_page(*sink, page, dialog);
 }
 
-std::string_view default_profile_text() {
-    return "# Endplate hardcopy profile: where the Print command sends the screen.\n"
-           "# printer      postscript | bitmap | none\n"
-           "# device       file PATH | numbered PATTERN (### becomes 001, 002, ...) | spooler PROGRAM [ARGS...]\n"
-           "# orientation  portrait | landscape\n"
-           "# page         letter | a4 | WIDTH LENGTH (inches, 1 to 30)\n"
-           "# margin       inches on every side\n"
-           "# eject        yes | no\n"
-           "printer postscript\n"
-           "device numbered endplate-###.ps\n"
-           "orientation landscape\n"
-           "page letter\n"
-           "margin 0.5\n"
-           "eject yes\n";
-}
-
 }  // namespace endplate::platform

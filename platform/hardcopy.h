@@ -103,7 +103,4 @@ PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, co
 PrintOutcome print_image(const PrintImage& image, const HardcopyProfile& profile, const PrintDialog& dialog,
                          OutputSink* sink_override = nullptr);
 
-// The default profile installed beside the program.
-std::string_view default_profile_text();
-
 }  // namespace endplate::platform

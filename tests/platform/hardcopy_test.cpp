@@ -71,7 +71,9 @@ TEST(HardcopyProfile, ReadsEverySetting) {
     EXPECT_DOUBLE_EQ(p.margin, 0.25);
     EXPECT_FALSE(p.eject);
 
-    auto defaults = parse_profile(default_profile_text());
+    // The profile installed beside the program.
+    std::ifstream installed(DEFAULT_PROFILE);
+    auto defaults = parse_profile(std::string(std::istreambuf_iterator<char>(installed), {}));
     ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(defaults));
     EXPECT_EQ(std::get<HardcopyProfile>(defaults).device_kind, DeviceKind::Numbered);
     EXPECT_EQ(std::get<HardcopyProfile>(defaults).device, "endplate-###.ps");
