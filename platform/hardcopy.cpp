@@ -1,5 +1,6 @@
 #include "platform/hardcopy.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -168,35 +169,28 @@ public:
         return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
     }
 
+    // On failure the page stays in the temporary file, open, so that a retry
+    // can write it again and a halt can remove it.
     bool commit() override {
-        if (fd_ < 0) return false;
-        bool ok = ::fsync(fd_) == 0;
-        ok = ::close(fd_) == 0 && ok;
-        fd_ = -1;
-        if (!ok) {
-            abort();
-            return false;
-        }
+        if (fd_ < 0 || ::fsync(fd_) != 0) return false;
         if (!numbered_) {
-            if (::rename(temp_path_.c_str(), pattern_.c_str()) != 0) {
-                abort();
-                return false;
-            }
-            temp_path_.clear();
-            return true;
+            if (::rename(temp_path_.c_str(), pattern_.c_str()) != 0) return false;
+            return finished();
         }
-        // link() refuses an existing name, so a printout never replaces another.
+        // Neither link() nor a non-replacing rename takes a name that is in
+        // use, so a printout never replaces another. Where the file system has
+        // no hard links, the rename does the work.
         for (int n = 1; n < 1000000; ++n) {
-            std::string name = numbered_name(pattern_, n);
+            const std::string name = numbered_name(pattern_, n);
             if (::link(temp_path_.c_str(), name.c_str()) == 0) {
                 ::unlink(temp_path_.c_str());
-                temp_path_.clear();
-                committed_name_ = name;
-                return true;
+                return finished();
             }
-            if (errno != EEXIST) break;
+            if (errno == EEXIST) continue;
+            if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+                return finished();
+            if (errno != EEXIST) return false;
         }
-        abort();
         return false;
     }
 
@@ -211,8 +205,15 @@ private:
     std::string pattern_;
     bool numbered_;
     std::string temp_path_;
-    std::string committed_name_;
     int fd_ = -1;
+
+    // The page has its final name; the temporary one is gone.
+    bool finished() {
+        temp_path_.clear();
+        ::close(fd_);
+        fd_ = -1;
+        return true;
+    }
 };
 
 // The page is collected and handed to the spooler's standard input at

@@ -185,6 +185,27 @@ TEST(HardcopyDevice, FailuresLeaveNoFileBehind) {
     EXPECT_TRUE(dir.files().empty());
 }
 
+TEST(HardcopyDevice, APageThatCannotTakeItsNameCanBeRetried) {
+    // A folder stands where the page should go; the retry comes after the
+    // student has moved it away.
+    TempDir dir;
+    fs::create_directory(dir.path() / "page.ps");
+    Surface screen = test_screen(40, 30);
+    const auto& display = display_modes()[0];
+    int retries = 0;
+    PrintDialog retry;
+    retry.retry_write = [&] {
+        ++retries;
+        fs::remove(dir.path() / "page.ps");
+        return true;
+    };
+    EXPECT_EQ(print_image({screen, screen.bounds(), display}, file_profile(dir.path() / "page.ps", DeviceKind::File), retry),
+              PrintOutcome::Printed);
+    EXPECT_EQ(retries, 1);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"page.ps"});
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "page.ps"));
+}
+
 // A sink whose first page fails to write; the retry starts the page again.
 class FlakySink : public OutputSink {
 public:

@@ -24,8 +24,8 @@ InputOutcome graph_key(const ControlEnv& env, uir::ControlRecord& control, Graph
 InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x,
                                int y);
 
-// The plotting operations; results 0, -10, -12 or -14. `shown`: the panel is
-// visible, so changes are drawn at once.
+// The plotting operations; results 0, -10, -12 or -14. Changes are drawn at
+// once on the panel's surface.
 int clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime);
 int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
                        const void* values, int count, int start, int skip, int element_type);
