@@ -123,6 +123,12 @@ struct SweepState {
     std::int16_t pulse_end_step = 0;
     double evoked_time = 0.0;     // s since the onset of the evoked conductance
     double miniature_time = 0.0;  // s since the onset of the miniature conductance
+    // Set by advance_sweep when a step's potential leaves the range the model
+    // can compute (not finite, or far beyond any physiological value): the
+    // sweep ends at that step, whose trace entry is not written (`step` is its
+    // index, so entries 0 .. step - 1 hold the sweep), and the membrane is put
+    // back at rest in the present bath. Cleared when a sweep starts.
+    bool diverged = false;
 };
 
 // The potential after each step of the latest sweep, in mV.
@@ -180,6 +186,10 @@ void start_direct_sweep(JunctionModel& model);
 double advance_sweep(JunctionModel& model);
 
 // The random stream and the deviates built on it.
+// Starts the stream from a state derived from `seed`, so that a class can give
+// each student a stream of their own; init_model's state 1 is the stream
+// every run shares when no seed is given. Nearby seeds give unrelated streams.
+void seed_random_stream(RandomStream& stream, std::uint64_t seed);
 int next_draw(RandomStream& stream);                         // 0 .. 32767
 double uniform_deviate(RandomStream& stream);                // [0, 1]
 double random_factor(RandomStream& stream, double spread);   // 1 + spread * [-1, 1)

@@ -53,6 +53,16 @@ double rejection_count(RandomStream& stream, double p, double mean, double trial
 
 }  // namespace
 
+void seed_random_stream(RandomStream& stream, std::uint64_t seed) {
+    // One round of the splitmix64 finaliser spreads neighbouring seeds over
+    // the whole state space; the generator's state is its low 32 bits.
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z = z ^ (z >> 31);
+    stream.state = static_cast<std::uint32_t>(z);
+}
+
 int next_draw(RandomStream& stream) {
     stream.state = stream.state * 214013u + 2531011u;
     return static_cast<int>((stream.state >> 16) & 0x7FFFu);

@@ -29,6 +29,17 @@ TEST(RandomStream, RepeatsTheSameSequenceFromStartUp) {
     EXPECT_EQ(next_draw(stream), 26500);
 }
 
+TEST(RandomStream, NeighbouringSeedsGiveUnrelatedFirstDraws) {
+    // The generator's first draw from the states s and s + 1 differs by about
+    // 3 in 32768; seeding must not hand a class of 1, 2, 3 ... nearly the
+    // same first sweep.
+    RandomStream a;
+    RandomStream b;
+    seed_random_stream(a, 1);
+    seed_random_stream(b, 2);
+    EXPECT_GT(std::abs(next_draw(a) - next_draw(b)), 64);
+}
+
 TEST(RandomStream, DeviatesCoverTheirWholeRange) {
     struct Case {
         int draw;
