@@ -11,7 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/keycodes.h"
-#include "ui/controls/kit.h"
+#include "ui/controls/kit/kit.h"
 #include "ui/resource/writer.h"
 
 namespace {

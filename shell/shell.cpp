@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "ui/controls/values.h"
+#include "ui/controls/control/number_text.h"
 #include "ui/resource/reader.h"
 
 namespace endplate::shell {

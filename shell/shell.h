@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "model/junction_model.h"
-#include "ui/controls/kit.h"
+#include "ui/controls/kit/kit.h"
 
 namespace endplate::shell {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "ui/controls/kit.h"
+#include "ui/controls/kit/kit.h"
 #include "ui/resource/reader.h"
 
 namespace {
