@@ -39,8 +39,6 @@ unsigned char first_letter(const uir::BlockText& label) {
 
 }  // namespace
 
-Panel* Kit::State::input_panel() { return popups.empty() ? active : popups.back().panel; }
-
 std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
     if (!started) return std::nullopt;
     for (;;) {
@@ -159,30 +157,6 @@ std::optional<KitEvent> Kit::State::handle_key(std::uint16_t key) {
     const InputOutcome outcome = control_key(env(*p), c, st, key);
     if (outcome.report) return report(*p, focus);
     return std::nullopt;
-}
-
-std::optional<KitEvent> Kit::State::move_focus(Panel& panel, int step) {
-    const int focus = panel.record.focus_control;
-    const auto n = static_cast<int>(panel.record.controls.size());
-    int target = focus;
-    for (int k = 1; k <= n; ++k) {
-        const int j = ((focus + step * k) % n + n) % n;
-        if (can_take_focus(panel.record.controls[static_cast<std::size_t>(j)])) {
-            target = j;
-            break;
-        }
-    }
-    auto event = report_edited_entry(panel, focus);
-    if (target != focus) set_focus(panel, target);
-    return event;
-}
-
-void Kit::State::set_focus(Panel& panel, int index) {
-    const int old = panel.record.focus_control;
-    panel.record.focus_control = static_cast<std::int16_t>(index);
-    if (old >= 0 && old != index) draw_control(panel, old, true);
-    focus_arrived(panel.record.controls[static_cast<std::size_t>(index)], panel.states[static_cast<std::size_t>(index)]);
-    draw_control(panel, index, true);
 }
 
 std::optional<KitEvent> Kit::State::report(Panel& panel, int index) {

@@ -143,14 +143,16 @@ struct Kit::State {
     std::optional<KitEvent> handle_input(const platform::InputEvent& input, bool menus);
     std::optional<KitEvent> handle_key(std::uint16_t key);
     std::optional<KitEvent> handle_press(int x, int y);
-    std::optional<KitEvent> move_focus(Panel& panel, int step);
-    void set_focus(Panel& panel, int index);
     // Reports a control's event as its mode says (the value check first for
     // ValidatedEventInput).
     std::optional<KitEvent> report(Panel& panel, int index);
     std::optional<KitEvent> report_edited_entry(Panel& panel, int index);
     std::optional<KitEvent> operate_button(Panel& panel, int index);
+
+    // --- the input focus (focus.cpp) ---
     Panel* input_panel();  // the active panel, or the topmost popup
+    std::optional<KitEvent> move_focus(Panel& panel, int step);
+    void set_focus(Panel& panel, int index);
 
     // --- popups (popups.cpp) ---
     int open_popup(Panel& panel);
@@ -159,14 +161,19 @@ struct Kit::State {
     // without `wait` when nothing happened.
     std::optional<int> wait_top_popup(bool wait);
     bool built_in_popup_open() const;
-    void check_panel_values(Panel& panel);
-    // The value check popup for an invalid entry control; false when it
-    // could not be shown.
-    bool run_value_check(Panel& panel, int index);
+
+    // --- the kit's own prompts (prompts.cpp) ---
     Panel& make_built_in(uir::PanelRecord record);
     // Runs a built-in popup until one of `ending` reports; the id, or
     // nullopt after a Quit.
     std::optional<int> run_built_in(Panel& popup, std::initializer_list<int> ending);
+
+    // --- the value check popup (value_check_popup.cpp) ---
+    // Checks the panel's entry controls before a validated event.
+    void check_panel_values(Panel& panel);
+    // The value check popup for an invalid entry control; false when it
+    // could not be shown.
+    bool run_value_check(Panel& panel, int index);
 
     // --- the state dump (state_dump.cpp) ---
     std::string dump() const;

@@ -262,4 +262,17 @@ struct KitFixture {
     std::unique_ptr<Kit> kit;
 };
 
+// Dumps taken whenever the kit asks for input while a popup is open.
+struct PopupWatch {
+    explicit PopupWatch(KitFixture& f) {
+        f.input->before_poll = [this, &f] {
+            nlohmann::json d = f.dump();
+            if (!d["popups"].empty()) seen.push_back(d);
+        };
+    }
+    // The topmost panel of a dump.
+    static nlohmann::json top(const nlohmann::json& d) { return d["panels"].back(); }
+    std::vector<nlohmann::json> seen;
+};
+
 }  // namespace endplate::ui::test
