@@ -226,9 +226,9 @@ void draw_readout(Painter& p, const ControlEnv& env, const uir::NumericBarAttrib
     const int background = p.colour(bar.background_colour);
     p.box(r, false, background);
     std::string text;
-    if (bar.bar_flags & 0x08)
+    if (bar.bar_flags & uir::bar_above_maximum)
         text.assign(bar.visible_width, '+');
-    else if (bar.bar_flags & 0x04)
+    else if (bar.bar_flags & uir::bar_below_minimum)
         text.assign(bar.visible_width, '-');
     else
         text = format_value(bar.data_type, bar.current_value, 0, bar.precision, bar.visible_width);
@@ -243,7 +243,7 @@ void draw_numeric_bar(Painter& p, const ControlEnv& env, const uir::ControlRecor
     const int bottom = well.bottom;
     if (full) {
         p.box(well, false, p.colour(bar.background_colour));
-        if (bar.bar_flags & 0x02) {
+        if (bar.bar_flags & uir::bar_scale_labels) {
             const platform::Font& f = font_of(env, bar.font);
             const int ink = p.colour(bar.text_colour);
             p.text_aligned(f, x - 4, y, TextAlign::Right, text_of(bar.top_label), ink);
@@ -256,22 +256,23 @@ void draw_numeric_bar(Painter& p, const ControlEnv& env, const uir::ControlRecor
     } else if (bar.fill_offset > bar.drawn_fill) {
         p.fill({x + 1, bottom + bar.drawn_fill, x + 19, bottom + bar.fill_offset - 1}, p.colour(bar.background_colour));
     }
-    if ((bar.bar_flags & 0x01) && (full || (bar.bar_flags & 0x10))) draw_readout(p, env, bar);
+    if ((bar.bar_flags & uir::bar_readout) && (full || (bar.bar_flags & uir::bar_redraw_readout)))
+        draw_readout(p, env, bar);
     bar.drawn_fill = bar.fill_offset;
-    bar.bar_flags &= static_cast<std::uint8_t>(~0x10);
+    bar.bar_flags &= static_cast<std::uint8_t>(~uir::bar_redraw_readout);
 }
 
 // --- text message ----------------------------------------------------------
 
 void draw_message(Painter& p, const ControlEnv& env, const uir::ControlRecord& c, uir::TextMessageAttributes& m) {
     const Rect r = to_rect(c.control_rect);
-    if (m.message_flags & 0x08) p.fill(r, p.background());
-    m.message_flags &= static_cast<std::uint8_t>(~0x08);
-    if (m.message_flags & 0x02) p.edge(r, true);
+    if (m.message_flags & uir::message_erase_pending) p.fill(r, p.background());
+    m.message_flags &= static_cast<std::uint8_t>(~uir::message_erase_pending);
+    if (m.message_flags & uir::message_framed) p.edge(r, true);
     // Glyph-by-glyph painting leaves the pixels around the glyphs alone;
     // ordinary text output paints the character cells.
-    const int background = (m.message_flags & 0x04) ? -1 : p.background();
-    const TextAlign align = (m.message_flags & 0x01) ? TextAlign::Centre : TextAlign::Left;
+    const int background = (m.message_flags & uir::message_painted_by_pixel) ? -1 : p.background();
+    const TextAlign align = (m.message_flags & uir::message_centred) ? TextAlign::Centre : TextAlign::Left;
     p.text_aligned(font_of(env, m.font), c.control_x, c.control_y, align, text_of(m.text), p.colour(m.text_colour),
                    background);
 }

@@ -9,16 +9,12 @@
 
 #include "platform/geometry.h"
 #include "ui/controls/control/control_ops.h"
+#include "ui/controls/control/rectangles.h"
 
 namespace endplate::ui::detail {
 
-inline platform::Rect to_rect(const uir::Rect16& r) { return {r.left, r.top, r.right, r.bottom}; }
-uir::Rect16 to_rect16(const platform::Rect& r);
-
 const platform::Font& font_of(const ControlEnv& env, int slot);
 
-// The text without trailing blanks.
-std::string trim_right(std::string_view text);
 // The text of an optional block ("" when absent).
 inline const std::string& text_of(const uir::BlockText& text) {
     static const std::string empty;

@@ -81,7 +81,7 @@ InputOutcome entry_key(const ControlEnv& env, uir::ControlRecord& c, ControlStat
     std::string text = normalised_text(e);
     EntryEditState& ed = state.entry;
     ed.cursor = std::clamp(ed.cursor, 0, n - 1);
-    const int used = static_cast<int>(trim_right(text).size());
+    const int used = static_cast<int>(uir::trim_trailing_blanks(text).size());
     bool changed = false;
     switch (key) {
         case keys::home: ed.cursor = 0; break;
@@ -110,7 +110,7 @@ InputOutcome entry_key(const ControlEnv& env, uir::ControlRecord& c, ControlStat
             if (!is_character(key) || !accepts_character(e.data_type, e.number_format, ch)) return {};
             if (ed.replace_mark && ed.cursor == 0) text.assign(static_cast<std::size_t>(n), ' ');
             if (ed.insert_mode) {
-                if (static_cast<int>(trim_right(text).size()) >= n) break;  // full: refused
+                if (static_cast<int>(uir::trim_trailing_blanks(text).size()) >= n) break;  // full: refused
                 text.insert(static_cast<std::size_t>(ed.cursor), 1, static_cast<char>(ch));
             } else {
                 text[static_cast<std::size_t>(ed.cursor)] = static_cast<char>(ch);
@@ -149,7 +149,7 @@ InputOutcome entry_press(const ControlEnv& env, uir::ControlRecord& c, ControlSt
             break;
         }
     }
-    const int used = static_cast<int>(trim_right(text).size());
+    const int used = static_cast<int>(uir::trim_trailing_blanks(text).size());
     ed.cursor = std::clamp(std::min(ed.scroll + column, used), 0, n - 1);
     ed.replace_mark = false;
     follow_cursor(ed, e.visible_width);

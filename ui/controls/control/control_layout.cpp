@@ -13,17 +13,7 @@ using uir::ControlType;
 
 namespace detail {
 
-uir::Rect16 to_rect16(const Rect& r) {
-    auto c = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    return {c(r.left), c(r.top), c(r.right), c(r.bottom)};
-}
-
 const platform::Font& font_of(const ControlEnv& env, int slot) { return env.draw.fonts.slot(slot); }
-
-std::string trim_right(std::string_view text) {
-    std::size_t end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string{} : std::string(text.substr(0, end + 1));
-}
 
 int widest(const platform::Font& font, std::initializer_list<std::string_view> texts) {
     int w = 0;
@@ -141,8 +131,8 @@ Rect lay_out_numeric_bar(uir::NumericBarAttributes& bar, const ControlEnv& env, 
     const Rect well{x, y - 1, x + 20, y + bar.bar_height - 2};
     bar.bar_rect = to_rect16(well);
     Rect r = well;
-    if (bar.bar_flags & 0x02) r.left -= widest(f, {text_of(bar.top_label), text_of(bar.bottom_label)}) + 4;
-    if (bar.bar_flags & 0x01) {
+    if (bar.bar_flags & uir::bar_scale_labels) r.left -= widest(f, {text_of(bar.top_label), text_of(bar.bottom_label)}) + 4;
+    if (bar.bar_flags & uir::bar_readout) {
         r.bottom += f.height() + 4;
         const Rect readout{x + 20 - f.cell_width() * bar.visible_width - 3, well.bottom + 3, x + 20, r.bottom};
         bar.readout_rect = to_rect16(readout);
@@ -159,8 +149,8 @@ Rect lay_out_message(uir::TextMessageAttributes& m, const ControlEnv& env, int x
     const std::string& text = text_of(m.text);
     const int w = (m.visible_width != 0 || text.empty()) ? f.cell_width() * m.visible_width : f.text_width(text);
     Rect r{x, y, x + w - 1, y + f.height() - 1};
-    if (m.message_flags & 0x01) r = r.moved(-(w / 2), 0);
-    if (m.message_flags & 0x02) r = r.grown(2);
+    if (m.message_flags & uir::message_centred) r = r.moved(-(w / 2), 0);
+    if (m.message_flags & uir::message_framed) r = r.grown(2);
     return r;
 }
 

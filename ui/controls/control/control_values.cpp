@@ -146,12 +146,12 @@ int set_bar_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& sta
     const double m = real_in(bar.data_type, bar.minimum);
     const double top = real_in(bar.data_type, bar.maximum);
     const double span = real_in(bar.data_type, bar.span);
-    bar.bar_flags &= static_cast<std::uint8_t>(~0x0C);
+    bar.bar_flags &= static_cast<std::uint8_t>(~(uir::bar_below_minimum | uir::bar_above_maximum));
     if (v < m) {
-        bar.bar_flags |= 0x04;
+        bar.bar_flags |= uir::bar_below_minimum;
         v = m;
     } else if (v > top) {
-        bar.bar_flags |= 0x08;
+        bar.bar_flags |= uir::bar_above_maximum;
         v = top;
     }
     bar.drawn_fill = bar.fill_offset;
@@ -162,7 +162,7 @@ int set_bar_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& sta
     if (!std::isfinite(rows)) rows = 0.0;
     rows = std::clamp(rows, 0.0, static_cast<double>(std::max(inner, 0)));
     bar.fill_offset = static_cast<std::int16_t>(-static_cast<int>(rows));
-    bar.bar_flags |= 0x10;
+    bar.bar_flags |= uir::bar_redraw_readout;
     redraw(env, c, state);
     return 0;
 }
@@ -175,7 +175,7 @@ void store_line(const ControlEnv& env, uir::ControlRecord& c, ControlState& stat
         if (box.row_count > 1) box.scroll_pending = 1;
         box.line_count = static_cast<std::uint8_t>(box.row_count - 1);
     }
-    box.lines.push_back(trim_right(line));
+    box.lines.push_back(uir::trim_trailing_blanks(line));
     ++box.line_count;
     redraw(env, c, state);
 }
@@ -277,8 +277,8 @@ int set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
             dc.surface.fill_rect(to_rect(c.control_rect).moved(dc.origin_x, dc.origin_y),
                                  dc.colour(dc.panel_background));
         }
-        m->text = trim_right(*text);
-        m->message_flags |= 0x08;
+        m->text = uir::trim_trailing_blanks(*text);
+        m->message_flags |= uir::message_erase_pending;
         lay_out_control(c, state, env);
         redraw(env, c, state);
         return 0;
@@ -305,7 +305,7 @@ int get_value(const uir::ControlRecord& c, const ControlState&, ControlValue& ou
     if (const auto* e = std::get_if<uir::EntryAttributes>(&a)) {
         const std::string_view text = entry_text(*e);
         if (e->data_type == DataType::String) {
-            out = trim_right(text);
+            out = uir::trim_trailing_blanks(text);
             return 0;
         }
         std::optional<ValueSlot> slot = parse_value(text, e->data_type, e->number_format);
@@ -336,14 +336,14 @@ int get_value(const uir::ControlRecord& c, const ControlState&, ControlValue& ou
         return 0;
     }
     if (const auto* m = std::get_if<uir::TextMessageAttributes>(&a)) {
-        out = trim_right(text_of(m->text));
+        out = uir::trim_trailing_blanks(text_of(m->text));
         return 0;
     }
     if (const auto* list = std::get_if<uir::ListBoxAttributes>(&a)) {
         const int n = std::min<int>(list->item_count, static_cast<int>(list->item_texts.size()));
         if (n <= 0) return wrong_control_type;
         const int i = std::clamp<int>(list->selected_item, 0, n - 1);
-        out = trim_right(text_of(list->item_texts[static_cast<std::size_t>(i)]));
+        out = uir::trim_trailing_blanks(text_of(list->item_texts[static_cast<std::size_t>(i)]));
         return 0;
     }
     return wrong_control_type;
@@ -391,7 +391,7 @@ bool check_entry(uir::ControlRecord& c) {
     auto* e = std::get_if<uir::EntryAttributes>(&c.attributes);
     if (!e) return true;
     const std::string_view text = entry_text(*e);
-    if (trim_right(text).empty()) {
+    if (uir::trim_trailing_blanks(text).empty()) {
         e->limit_flags |= uir::limit_found_empty;
         return (e->limit_flags & uir::limit_empty_valid) != 0;
     }
@@ -406,7 +406,7 @@ bool check_entry(uir::ControlRecord& c) {
 std::string value_text(const uir::ControlRecord& c, const ControlState& state) {
     const auto& a = c.attributes;
     if (const auto* e = std::get_if<uir::EntryAttributes>(&a)) {
-        std::string t = trim_right(entry_text(*e));
+        std::string t = uir::trim_trailing_blanks(entry_text(*e));
         return t.substr(std::min(t.size(), t.find_first_not_of(' ')));
     }
     if (const auto* s = std::get_if<uir::BinarySwitchAttributes>(&a)) return std::to_string(s->state);

@@ -220,10 +220,7 @@ std::optional<uir::ValueSlot> parse_value(std::string_view text, uir::DataType t
         case uir::DataType::Single:
             if (auto v = parse_real(text, 3.402823466e+38)) return uir::ValueSlot::from_single(static_cast<float>(*v));
             return std::nullopt;
-        case uir::DataType::String: {
-            std::size_t end = text.find_last_not_of(' ');
-            return uir::ValueSlot::from_text(std::string(text.substr(0, end + 1)));
-        }
+        case uir::DataType::String: return uir::ValueSlot::from_text(uir::trim_trailing_blanks(text));
         case uir::DataType::Integer:
         case uir::DataType::Long:
             switch (number_format) {
@@ -297,17 +294,6 @@ bool accepts_character(uir::DataType type, int number_format, unsigned char c) {
             break;
     }
     return allowed.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string_view data_type_name(uir::DataType type) {
-    switch (type) {
-        case uir::DataType::Integer: return "Integer";
-        case uir::DataType::Long: return "Long";
-        case uir::DataType::Double: return "Double";
-        case uir::DataType::String: return "String";
-        case uir::DataType::Single: return "Single";
-    }
-    return "Unknown";
 }
 
 std::string format_text(std::string_view format, std::span<const double> values) {

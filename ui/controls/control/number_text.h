@@ -38,8 +38,6 @@ bool within_limits(const uir::ValueSlot& value, const uir::EntryAttributes& entr
 // Whether a typed character may enter an entry control of this type.
 bool accepts_character(uir::DataType type, int number_format, unsigned char c);
 
-std::string_view data_type_name(uir::DataType type);  // "Integer", "Long", "Double", "String", "Single"
-
 // The kit's formatting language, printf-like: "%f[p1]" writes the next double
 // in fixed point with one decimal ("%f[pN]" with N decimals, "%f" with six),
 // "%e" in scientific notation, "%d" / "%i" as a whole number, "%%" a percent

@@ -12,6 +12,7 @@
 #include "platform/geometry.h"
 #include "platform/surface.h"
 #include "ui/controls/graph/graph.h"
+#include "ui/controls/control/rectangles.h"
 #include "ui/controls/graph/graph_axis.h"
 
 namespace endplate::ui {
@@ -106,8 +107,6 @@ private:
     platform::Rect saved_clip_;
     bool saved_xor_;
 };
-
-inline platform::Rect to_rect(const uir::Rect16& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 uir::GraphAttributes* graph_attributes(uir::ControlRecord& control);
 const uir::GraphAttributes* graph_attributes(const uir::ControlRecord& control);

@@ -13,10 +13,6 @@ namespace {
 
 std::int16_t to_s16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
-uir::Rect16 to_rect16(const platform::Rect& r) {
-    return {to_s16(r.left), to_s16(r.top), to_s16(r.right), to_s16(r.bottom)};
-}
-
 bool has_text(const uir::BlockText& text) { return text && !text->empty(); }
 
 int widest_label(const uir::AxisRecord& axis, const platform::Font& font) {
@@ -37,7 +33,8 @@ int label_step(int needed_pixels, int division_pixels, int divisions) {
 
 void store_label_step(uir::AxisRecord& axis, int step) {
     const int stored = std::min(step, 15);
-    axis.axis_flags = static_cast<std::uint16_t>((axis.axis_flags & ~0x0780) | (stored << 7));
+    axis.axis_flags = static_cast<std::uint16_t>((axis.axis_flags & ~uir::axis_label_step_field.mask()) |
+                                                 uir::axis_label_step_field.of(static_cast<unsigned>(stored)));
 }
 
 }  // namespace

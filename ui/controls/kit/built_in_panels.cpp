@@ -9,7 +9,7 @@ using uir::ControlRecord;
 using uir::ControlType;
 
 std::uint16_t flags_for(ControlMode mode, bool enabled) {
-    return static_cast<std::uint16_t>((enabled ? uir::control_enabled : 0) | (static_cast<int>(mode) << 1));
+    return static_cast<std::uint16_t>((enabled ? uir::control_enabled : 0) | uir::control_mode_bits(mode));
 }
 
 ControlRecord text_message(int x, int y, std::string text, const uir::ColourScheme& scheme) {
@@ -59,7 +59,7 @@ ControlRecord entry_control(int x, int y, uir::EntryAttributes a, const uir::Col
 uir::PanelRecord popup_record(int width, int height, bool pixels, const uir::ColourScheme& scheme) {
     uir::PanelRecord p;
     p.storage_class = 1;
-    p.panel_flags = static_cast<std::uint16_t>(uir::panel_enabled | (1 << 7) | (pixels ? uir::panel_converted : 0));
+    p.panel_flags = static_cast<std::uint16_t>(uir::panel_enabled | uir::panel_frame_style.of(1) | (pixels ? uir::panel_converted : 0));
     p.left = -1;
     p.top = -1;
     p.width = static_cast<std::int16_t>(width);

@@ -8,6 +8,7 @@
 #include "platform/keycodes.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"
+#include "ui/resource/shortcut_keys.h"
 
 namespace endplate::ui {
 
@@ -133,7 +134,7 @@ std::optional<KitEvent> Kit::State::handle_key(std::uint16_t key) {
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const auto* button = std::get_if<uir::CommandButtonAttributes>(&controls[i].attributes);
         if (!button || !operable(controls[i]) || !is_type(controls[i], ControlType::CommandButton)) continue;
-        const std::uint16_t code = shortcut_key_code(button->shortcut_key);
+        const std::uint16_t code = uir::shortcut_key_code(button->shortcut_key);
         if (code != 0 && code == key) return operate_button(*p, static_cast<int>(i));
     }
 

@@ -27,11 +27,6 @@ bool known_type(const uir::ControlRecord& control) {
 
 }  // namespace
 
-std::string trim_trailing_blanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // --- start-up and shut-down --------------------------------------------------
 
 int Kit::State::start() {

@@ -18,6 +18,7 @@
 #include "platform/geometry.h"
 #include "platform/surface.h"
 #include "ui/controls/control/control_ops.h"
+#include "ui/controls/control/rectangles.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/controls/menu/menu.h"
 #include "platform/hardcopy.h"
@@ -43,10 +44,7 @@ struct Panel {
         record.panel_flags = static_cast<std::uint16_t>(on ? record.panel_flags | bit : record.panel_flags & ~bit);
     }
     // The panel's rectangle on the screen.
-    platform::Rect screen_rect() const {
-        const auto& r = record.screen_rect;
-        return {r.left, r.top, r.right, r.bottom};
-    }
+    platform::Rect screen_rect() const { return to_rect(record.screen_rect); }
     bool has_control(int id) const { return id >= 0 && id < static_cast<int>(record.controls.size()); }
 };
 
@@ -178,8 +176,5 @@ struct Kit::State {
     // --- the state dump (state_dump.cpp) ---
     std::string dump() const;
 };
-
-// Shared by the kit's sources: a text without its trailing blanks.
-std::string trim_trailing_blanks(std::string text);
 
 }  // namespace endplate::ui

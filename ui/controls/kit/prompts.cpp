@@ -92,7 +92,7 @@ int Kit::ask_string(std::string_view message, std::string& text, int max_length)
         ControlValue v;
         get_value(popup.record.controls[1], popup.states[1], v);
         if (const auto* typed = std::get_if<std::string>(&v))
-            text = trim_trailing_blanks(cut(*typed, static_cast<std::size_t>(length)));
+            text = uir::trim_trailing_blanks(cut(*typed, static_cast<std::size_t>(length)));
     });
     return ended < 0 ? ended : 0;
 }

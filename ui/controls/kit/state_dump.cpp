@@ -11,13 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::array<const char*, 16> kind_names{
-    "Unknown",    "EntryControl", "BinarySwitch", "Slide",      "Ring",    "CommandButton",
-    "Led",        "NumericBar",   "TextMessage",  "ToggleButton", "ListBox", "Picture",
-    "TextBox",    "Decoration",   "Graph",        "StripChart"};
-
-constexpr std::array<const char*, 4> mode_names{"SilentInput", "DisplayOnly", "EventInput", "ValidatedEventInput"};
-
 json rect_json(int left, int top, int right, int bottom) { return json::array({left, top, right, bottom}); }
 
 // Text for JSON, which must be UTF-8: a byte above 127 is written as the
@@ -44,14 +37,14 @@ json control_json(const Panel& panel, std::size_t i) {
     json j;
     j["id"] = c.control_id;
     j["type"] = c.control_type;
-    j["kind"] = kind_names[known ? c.control_type : 0];
+    j["kind"] = known ? uir::control_type_names[c.control_type] : "Unknown";
     j["rect"] = rect_json(sr.left + r.left, sr.top + r.top, sr.left + r.right, sr.top + r.bottom);
     j["label"] = c.label ? json(as_utf8(*c.label)) : json(nullptr);
     j["value"] = as_utf8(known ? value_text(c, panel.states[i]) : std::string());
     j["focused"] = panel.record.focus_control == static_cast<int>(i);
     j["hidden"] = (c.control_flags & uir::control_hidden) != 0;
     j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
-    j["mode"] = mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
+    j["mode"] = uir::control_mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
     // Graphs and strip charts: the axes' present ranges.
     if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});

@@ -47,7 +47,7 @@ uir::PanelRecord value_check_record(const ControlRecord& invalid, const uir::Ent
     c.push_back(text_message(400, 2680, "Default value =", scheme));
     c.push_back(text_message(2400, 760, invalid.label && !invalid.label->empty() ? *invalid.label : "<UNTITLED>",
                              scheme));
-    c.push_back(text_message(2400, 1240, std::string(data_type_name(e.data_type)), scheme));
+    c.push_back(text_message(2400, 1240, std::string(uir::data_type_name(e.data_type)), scheme));
     c.push_back(text_message(2400, 1720, limit_text(e, e.minimum, uir::limit_no_minimum), scheme));
     c.push_back(text_message(2400, 2200, limit_text(e, e.maximum, uir::limit_no_maximum), scheme));
     c.push_back(text_message(2400, 2680, default_text(e), scheme));

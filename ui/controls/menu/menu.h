@@ -49,8 +49,4 @@ MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const
 // 0, or -11 when no item holds the id.
 int set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked);
 
-// The ShortcutKey table: index 0 to 71; others have no shortcut.
-std::string_view shortcut_name(int index);
-std::uint16_t shortcut_key_code(int index);  // 0 for none
-
 }  // namespace endplate::ui

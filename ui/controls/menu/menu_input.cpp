@@ -4,6 +4,7 @@
 
 #include "platform/keycodes.h"
 #include "ui/controls/menu/menu_parts.h"
+#include "ui/resource/shortcut_keys.h"
 
 namespace endplate::ui {
 
@@ -18,7 +19,7 @@ constexpr int flash_ms = 100;
 // Whether key `k` is the item's shortcut. An index beyond the table is no
 // shortcut.
 bool is_shortcut(const uir::MenuItemRecord& item, std::uint16_t k) {
-    const std::uint16_t code = item.shortcut == 0 ? 0 : shortcut_key_code(item.shortcut);
+    const std::uint16_t code = item.shortcut == 0 ? 0 : uir::shortcut_key_code(item.shortcut);
     return code != 0 && code == k;
 }
 

@@ -1,4 +1,4 @@
-// The menu bar's geometry, its look, and the table of shortcut keys.
+// The menu bar's geometry and its look.
 
 #include <algorithm>
 #include <array>
@@ -6,43 +6,13 @@
 #include <string>
 
 #include "ui/controls/menu/menu_parts.h"
+#include "ui/resource/shortcut_keys.h"
 
 namespace endplate::ui {
 
 using platform::Rect;
 
 namespace {
-
-constexpr int shortcut_count = 72;
-
-struct ShortcutEntry {
-    std::string name;
-    std::uint16_t key = 0;
-};
-
-const std::array<ShortcutEntry, shortcut_count>& shortcut_table() {
-    static const std::array<ShortcutEntry, shortcut_count> table = [] {
-        std::array<ShortcutEntry, shortcut_count> t;
-        auto code = [](int base, int n) { return static_cast<std::uint16_t>(base + n); };
-        t[0] = {"none", 0};
-        t[1] = {"Esc", 0x001B};
-        for (int n = 0; n < 10; ++n) {
-            const std::string f = "F" + std::to_string(n + 1);
-            t[static_cast<std::size_t>(2 + n)] = {f, code(0x083B, n)};
-            t[static_cast<std::size_t>(12 + n)] = {"Sh-" + f, code(0x0C54, n)};
-            t[static_cast<std::size_t>(22 + n)] = {"Alt-" + f, code(0x0968, n)};
-            t[static_cast<std::size_t>(32 + n)] = {"^" + f, code(0x0A5E, n)};
-        }
-        for (int n = 0; n < 26; ++n)
-            t[static_cast<std::size_t>(42 + n)] = {std::string("^") + static_cast<char>('A' + n), code(0x0201, n)};
-        t[68] = {"PgUp", 0x0849};
-        t[69] = {"PgDn", 0x0851};
-        t[70] = {"Ins", 0x0852};
-        t[71] = {"Del", 0x0853};
-        return t;
-    }();
-    return table;
-}
 
 // Rectangles are stored in 16 bits; absurdly long texts saturate instead of
 // wrapping round.
@@ -84,16 +54,6 @@ void check_mark(platform::Surface& s, int left, int top, int cw, int fh, int col
 
 }  // namespace
 
-std::string_view shortcut_name(int index) {
-    if (index < 0 || index >= shortcut_count) return {};
-    return shortcut_table()[static_cast<std::size_t>(index)].name;
-}
-
-std::uint16_t shortcut_key_code(int index) {
-    if (index < 0 || index >= shortcut_count) return 0;
-    return shortcut_table()[static_cast<std::size_t>(index)].key;
-}
-
 void lay_out_menu_bar(uir::MenuBarRecord& bar, const MenuEnv& env) {
     const int screen_width = env.display.width;
     const int cw = env.system_font.cell_width();
@@ -120,7 +80,7 @@ void lay_out_menu_bar(uir::MenuBarRecord& bar, const MenuEnv& env) {
         for (const uir::MenuItemRecord& item : menu.items) {
             longest_text = std::max(longest_text, text_length(item.text));
             if (item.shortcut != 0)
-                longest_shortcut = std::max(longest_shortcut, static_cast<long long>(shortcut_name(item.shortcut).size()));
+                longest_shortcut = std::max(longest_shortcut, static_cast<long long>(uir::shortcut_name(item.shortcut).size()));
         }
         const long long t = longest_text + 1;
         const long long item_width =
@@ -194,7 +154,7 @@ void draw_pull_down(const MenuEnv& env, const uir::MenuBarRecord& bar, const uir
         const Rect ir = item_on_screen(menu, static_cast<int>(i));
         if (item.item_flags & uir::item_checked) check_mark(s, r.left + 4, ir.top, cw, fh, ink);
         if (item.text) s.text(font, r.left + 4 + cw, ir.top, *item.text, ink);
-        if (const std::string_view name = shortcut_name(item.shortcut); item.shortcut != 0 && !name.empty())
+        if (const std::string_view name = uir::shortcut_name(item.shortcut); item.shortcut != 0 && !name.empty())
             s.text_aligned(font, ir.right - cw, ir.top, platform::TextAlign::Right, name, ink);
         if (!item_is_enabled(item)) stipple(s, ir, ink, paper);
         if (uir::item_has_separator(item.item_flags) && i + 1 < menu.items.size()) {

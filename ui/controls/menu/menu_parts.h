@@ -3,14 +3,13 @@
 // What the menu bar's layout, drawing and input code share. Only the menu
 // sources include this header.
 
+#include "ui/controls/control/rectangles.h"
 #include "ui/controls/menu/menu.h"
 
 namespace endplate::ui::menu_detail {
 
 inline bool menu_is_enabled(const uir::MenuRecord& menu) { return (menu.menu_flags & uir::menu_enabled) != 0; }
 inline bool item_is_enabled(const uir::MenuItemRecord& item) { return (item.item_flags & uir::item_enabled) != 0; }
-
-inline platform::Rect to_rect(const uir::Rect16& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // The pull-down of a laid-out menu on the screen, edges inclusive.
 inline platform::Rect pull_down_on_screen(const uir::MenuRecord& menu) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 #include "tests/ui/controls/menu/menu_fixture.h"
@@ -97,35 +96,6 @@ TEST(MenuLayout, FollowsTheSystemFontAndScreenWidth) {
     EXPECT_EQ(bar.menus[1].pull_down_rect, (Rect16{0, 0, 44, 4 + 42 + 4}));
     EXPECT_EQ(bar.menus[1].pull_down_y, 18);
     EXPECT_EQ(bar.menus[1].pull_down_x, 720 - 2 - 9 - 44);
-}
-
-struct ShortcutCase {
-    int index;
-    const char* name;
-    std::uint16_t code;
-};
-
-TEST(ShortcutTable, NamesAndKeyCodesAtTheEdgesOfEachRange) {
-    const std::vector<ShortcutCase> cases = {
-        {0, "none", 0},         {1, "Esc", 0x001B},     {2, "F1", 0x083B},       {11, "F10", 0x0844},
-        {12, "Sh-F1", 0x0C54},  {21, "Sh-F10", 0x0C5D}, {22, "Alt-F1", 0x0968},  {31, "Alt-F10", 0x0971},
-        {32, "^F1", 0x0A5E},    {41, "^F10", 0x0A67},   {42, "^A", 0x0201},      {67, "^Z", 0x021A},
-        {68, "PgUp", 0x0849},   {69, "PgDn", 0x0851},   {70, "Ins", 0x0852},     {71, "Del", 0x0853},
-        {72, "", 0},            {-1, "", 0},            {255, "", 0},
-    };
-    for (const ShortcutCase& c : cases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(shortcut_name(c.index), c.name);
-        EXPECT_EQ(shortcut_key_code(c.index), c.code);
-    }
-    std::set<std::uint16_t> codes;
-    std::set<std::string_view> names;
-    for (int i = 1; i < 72; ++i) {
-        codes.insert(shortcut_key_code(i));
-        names.insert(shortcut_name(i));
-    }
-    EXPECT_EQ(codes.size(), 71u);
-    EXPECT_EQ(names.size(), 71u);
 }
 
 TEST(MenuItemChecked, SetsAndClearsTheFirstItemWithTheId) {
