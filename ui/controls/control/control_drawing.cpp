@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "ui/controls/control/control_helpers.h"
 #include "ui/controls/control/painter.h"
 #include "ui/controls/graph/graph.h"
 #include "ui/resource/pcx.h"
@@ -16,12 +17,7 @@ using platform::TextAlign;
 using uir::ControlType;
 using namespace detail;
 
-namespace detail {
-
-// Labels and captions of disabled controls are drawn in dark grey.
-constexpr int dimmed_colour = 8;
-
-void triangle(Painter& p, const Rect& r, bool up, int colour) {
+void triangle(const Painter& p, const Rect& r, bool up, int colour) {
     const Rect inner = r.grown(-2);
     const int half = std::min((inner.width() - 1) / 2, inner.height() - 1);
     if (half < 0) return;
@@ -33,9 +29,10 @@ void triangle(Painter& p, const Rect& r, bool up, int colour) {
     }
 }
 
-}  // namespace detail
-
 namespace {
+
+// Labels and captions of disabled controls are drawn in dark grey.
+constexpr int dimmed_colour = 8;
 
 void draw_label(Painter& p, const ControlEnv& env, const uir::ControlRecord& c, bool focused) {
     if (!c.label || is_type(c, ControlType::CommandButton) || is_type(c, ControlType::Decoration)) return;

@@ -1,24 +1,47 @@
 #pragma once
 
-// Drawing in panel coordinates on the panel's surface.
+// Drawing in panel coordinates on the panel's surface, for the control types
+// and for graphs and strip charts.
 
 #include <span>
 #include <string_view>
 
-#include "ui/controls/control/control_helpers.h"
+#include "platform/surface.h"
+#include "ui/controls/control/control_ops.h"
+#include "ui/controls/control/draw_context.h"
 
-namespace endplate::ui::detail {
+namespace endplate::ui {
 
 // The panel's surface seen in panel coordinates, with the scheme's colours.
+// The surface's clip rectangle and exclusive-or mode are put back as they
+// were when the painter goes.
 class Painter {
 public:
-    explicit Painter(const ControlEnv& env) : dc_(env.draw), s_(env.draw.surface) {}
+    explicit Painter(const DrawContext& draw)
+        : dc_(draw), s_(draw.surface), saved_clip_(draw.surface.clip()), saved_xor_(draw.surface.xor_mode()) {}
+    explicit Painter(const ControlEnv& env) : Painter(env.draw) {}
+    ~Painter() {
+        s_.set_clip(saved_clip_);
+        s_.set_xor(saved_xor_);
+    }
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
 
     platform::Surface& surface() const { return s_; }
+    const DrawContext& draw() const { return dc_; }
     platform::Rect at(const platform::Rect& r) const { return r.moved(dc_.origin_x, dc_.origin_y); }
     int colour(uir::ColourWord word) const { return dc_.colour(word); }
     int background() const { return dc_.colour(dc_.panel_background); }
     int dark() const { return dc_.dark(); }
+
+    // Clips to r within the clip the painter found. An empty intersection
+    // clips everything away: it is kept empty rather than handed on with
+    // reversed edges that could still cover pixels.
+    void clip(const platform::Rect& r) const {
+        const platform::Rect wanted = intersect(at(r), saved_clip_);
+        s_.set_clip(wanted.empty() ? platform::Rect{0, 0, -1, -1} : wanted);
+    }
+    void set_xor(bool on) const { s_.set_xor(on); }
 
     void fill(const platform::Rect& r, int colour) const { s_.fill_rect(at(r), colour); }
     void frame(const platform::Rect& r, int colour) const { s_.frame_rect(at(r), colour); }
@@ -28,6 +51,9 @@ public:
     }
     void line(int x0, int y0, int x1, int y1, int colour) const {
         s_.line(x0 + dc_.origin_x, y0 + dc_.origin_y, x1 + dc_.origin_x, y1 + dc_.origin_y, colour);
+    }
+    void marker(int x, int y, int shape, int colour) const {
+        s_.marker(x + dc_.origin_x, y + dc_.origin_y, shape, colour);
     }
     void invert(const platform::Rect& r) const { s_.invert_rect(at(r)); }
     void ellipse(const platform::Rect& r, int colour, bool filled) const { s_.ellipse(at(r), colour, filled); }
@@ -43,10 +69,16 @@ public:
                      int background = -1) const {
         return s_.text_aligned(f, x + dc_.origin_x, y + dc_.origin_y, align, t, colour, background);
     }
+    void text_vertical(const platform::Font& f, int x, int y, std::string_view t, int colour,
+                       int background = -1) const {
+        s_.text_vertical(f, x + dc_.origin_x, y + dc_.origin_y, t, colour, background);
+    }
 
 private:
     const DrawContext& dc_;
     platform::Surface& s_;
+    platform::Rect saved_clip_;
+    bool saved_xor_;
 };
 
 // Narrows the clip rectangle (panel coordinates) for its lifetime.
@@ -65,6 +97,6 @@ private:
 };
 
 // A filled triangle pointing up or down, centred in r less a 2-pixel margin.
-void triangle(Painter& p, const platform::Rect& r, bool up, int colour);
+void triangle(const Painter& p, const platform::Rect& r, bool up, int colour);
 
-}  // namespace endplate::ui::detail
+}  // namespace endplate::ui

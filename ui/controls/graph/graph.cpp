@@ -129,7 +129,7 @@ void draw_graph(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime
     }
     if (runtime.strip_chart) return;
     draw_undrawn_plots(env, *graph, runtime);
-    Canvas c(env.draw);
+    Painter c(env.draw);
     update_arrows(c, control, *graph, runtime, arrows_wanted(control, *graph, focused));
 }
 
@@ -203,12 +203,12 @@ int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphR
         if (!span.empty()) changed = autoscale_axis(g.y_axis, span.lo, span.hi) || changed;
     }
     if (changed) {
-        Canvas c(env.draw);
+        Painter c(env.draw);
         hide_cursors(c, g, runtime);
         lay_out_graph(control, runtime, env);
     }
     if (!(g.graph_flags & uir::graph_plots_not_kept)) {
-        Canvas c(env.draw);
+        Painter c(env.draw);
         if (!changed) hide_cursors(c, g, runtime);
         attach_free_cursors(g, runtime, static_cast<int>(runtime.plots.size()) - 1);
         if (!changed) show_cursors(c, g, runtime);

@@ -81,13 +81,13 @@ int step_points(const uir::GraphAttributes& g, const Plot& plot, int from, int s
     return at;
 }
 
-int xor_colour(const Canvas& c, uir::ColourWord cursor, uir::ColourWord background) {
+int xor_colour(const Painter& c, uir::ColourWord cursor, uir::ColourWord background) {
     const int a = c.colour(cursor);
     if (a < 0) return -1;
     return a ^ std::max(c.colour(background), 0);
 }
 
-void xor_cursor(Canvas& c, const uir::GraphAttributes& g, const uir::CursorRecord& cursor, int x, int y) {
+void xor_cursor(const Painter& c, const uir::GraphAttributes& g, const uir::CursorRecord& cursor, int x, int y) {
     const int colour = xor_colour(c, cursor.cursor_colour, g.plot_area_colour);
     if (colour < 0) return;
     const platform::Rect pr = to_rect(g.plot_rect);
@@ -124,7 +124,7 @@ void xor_cursor(Canvas& c, const uir::GraphAttributes& g, const uir::CursorRecor
     c.set_xor(false);
 }
 
-void xor_arrows(Canvas& c, const uir::GraphAttributes& g, int x, int y, int colour) {
+void xor_arrows(const Painter& c, const uir::GraphAttributes& g, int x, int y, int colour) {
     const platform::Rect pr = to_rect(g.plot_rect);
     c.set_xor(true);
     c.marker(x, pr.top - 6, platform::marker_arrow_down, colour);
@@ -140,7 +140,7 @@ int active_index(const uir::GraphAttributes& g) {
 
 // Takes cursor `index` off the screen, puts it at the pixel (and point), and
 // draws it there with the arrows that follow it. True when it moved.
-bool move_cursor(Canvas& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime,
+bool move_cursor(const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime,
                  int index, Pixel to, int plot, int point) {
     uir::CursorRecord& cursor = g.cursors[static_cast<std::size_t>(index)];
     const platform::Rect pr = to_rect(g.plot_rect);
@@ -169,7 +169,7 @@ bool move_cursor(Canvas& c, const uir::ControlRecord& control, uir::GraphAttribu
     return moved;
 }
 
-bool move_to_point(Canvas& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime,
+bool move_to_point(const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime,
                    int index, int plot, int point) {
     const auto p = point_pixel(g, runtime.plots[static_cast<std::size_t>(plot)], point);
     if (!p) return false;
@@ -253,7 +253,7 @@ enum class Drag { Free, Horizontal, Vertical };
 
 // Moves a dragged cursor toward the pointer; an attached cursor snaps to the
 // point of its plot nearest in x (in y for a vertical drag).
-bool drag_to(Canvas& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime, int index,
+bool drag_to(const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime, int index,
              Drag drag, int x, int y) {
     const uir::CursorRecord& cursor = g.cursors[static_cast<std::size_t>(index)];
     Pixel to{drag == Drag::Vertical ? cursor.pixel_x : x, drag == Drag::Horizontal ? cursor.pixel_y : y};
@@ -326,7 +326,7 @@ void attach_free_cursors(uir::GraphAttributes& g, const GraphRuntime& runtime, i
     }
 }
 
-void show_cursors(Canvas& c, const uir::GraphAttributes& g, GraphRuntime& runtime) {
+void show_cursors(const Painter& c, const uir::GraphAttributes& g, GraphRuntime& runtime) {
     c.clip(to_rect(g.plot_rect));
     for (int i = 0; i < cursor_count(g); ++i) {
         DrawnMark& mark = runtime.cursor_marks[static_cast<std::size_t>(i)];
@@ -337,7 +337,7 @@ void show_cursors(Canvas& c, const uir::GraphAttributes& g, GraphRuntime& runtim
     }
 }
 
-void hide_cursors(Canvas& c, const uir::GraphAttributes& g, GraphRuntime& runtime) {
+void hide_cursors(const Painter& c, const uir::GraphAttributes& g, GraphRuntime& runtime) {
     c.clip(to_rect(g.plot_rect));
     for (int i = 0; i < cursor_count(g); ++i) {
         DrawnMark& mark = runtime.cursor_marks[static_cast<std::size_t>(i)];
@@ -351,7 +351,7 @@ bool arrows_wanted(const uir::ControlRecord& control, const uir::GraphAttributes
     return focused && cursor_count(g) > 0 && uir::control_mode(control.control_flags) != uir::ControlMode::DisplayOnly;
 }
 
-void update_arrows(Canvas& c, const uir::ControlRecord& control, const uir::GraphAttributes& g, GraphRuntime& runtime,
+void update_arrows(const Painter& c, const uir::ControlRecord& control, const uir::GraphAttributes& g, GraphRuntime& runtime,
                    bool want) {
     if (cursor_count(g) == 0) return;
     c.clip(to_rect(control.control_rect).grown(-1));
@@ -374,7 +374,7 @@ InputOutcome graph_key(const ControlEnv& env, uir::ControlRecord& control, Graph
     uir::GraphAttributes& g = *graph;
     const int n = cursor_count(g);
     const int active = active_index(g);
-    Canvas c(env.draw);
+    Painter c(env.draw);
     if (key == keys::page_up || key == keys::page_down) {
         g.active_cursor = static_cast<std::uint8_t>((active + (key == keys::page_down ? 1 : n - 1)) % n);
         update_arrows(c, control, g, runtime, arrows_wanted(control, g, true));
@@ -461,7 +461,7 @@ InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& contro
     }
     if (target < 0) return {};
 
-    Canvas c(env.draw);
+    Painter c(env.draw);
     if (target != active) {
         const bool shown = runtime.arrows.drawn;
         update_arrows(c, control, g, runtime, false);

@@ -8,26 +8,6 @@
 
 namespace endplate::ui {
 
-Canvas::Canvas(const DrawContext& draw)
-    : draw_(draw),
-      surface_(draw.surface),
-      ox_(draw.origin_x),
-      oy_(draw.origin_y),
-      saved_clip_(draw.surface.clip()),
-      saved_xor_(draw.surface.xor_mode()) {}
-
-Canvas::~Canvas() {
-    surface_.set_clip(saved_clip_);
-    surface_.set_xor(saved_xor_);
-}
-
-void Canvas::clip(const platform::Rect& r) {
-    const platform::Rect wanted = intersect(r.moved(ox_, oy_), saved_clip_);
-    // An empty intersection must clip everything away, so it is kept empty
-    // rather than handed on with reversed edges that could still cover pixels.
-    surface_.set_clip(wanted.empty() ? platform::Rect{0, 0, -1, -1} : wanted);
-}
-
 namespace {
 
 bool logarithmic(const uir::AxisRecord& axis) { return (axis.axis_flags & uir::axis_logarithmic) != 0; }
@@ -40,10 +20,10 @@ int zero_division(const uir::AxisRecord& axis) {
     return -1;
 }
 
-void vertical(Canvas& c, int x, int top, int bottom, int colour) { c.fill({x, top, x, bottom}, colour); }
-void horizontal(Canvas& c, int y, int left, int right, int colour) { c.fill({left, y, right, y}, colour); }
+void vertical(const Painter& c, int x, int top, int bottom, int colour) { c.fill({x, top, x, bottom}, colour); }
+void horizontal(const Painter& c, int y, int left, int right, int colour) { c.fill({left, y, right, y}, colour); }
 
-void draw_tick_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttributes& g, const GraphRuntime& runtime) {
+void draw_tick_labels(const ControlEnv& env, const Painter& c, const uir::GraphAttributes& g, const GraphRuntime& runtime) {
     const platform::Rect pr = to_rect(g.plot_rect);
     const platform::Font& font = font_of(env, g.tick_label_font);
     const int colour = c.colour(g.tick_label_colour);
@@ -54,7 +34,7 @@ void draw_tick_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttribut
         for (int i = 0; i <= g.x_axis.divisions; i += step) {
             const int x = pr.left + i * g.x_axis.division_pixels;
             vertical(c, x, pr.bottom + 2, pr.bottom + 6, colour);
-            c.text(font, x, top, platform::TextAlign::Centre, tick_label(g.x_axis, i), colour, background);
+            c.text_aligned(font, x, top, platform::TextAlign::Centre, tick_label(g.x_axis, i), colour, background);
         }
     }
     if (g.y_axis.axis_flags & uir::axis_tick_labels) {
@@ -62,13 +42,13 @@ void draw_tick_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttribut
         for (int i = 0; i <= g.y_axis.divisions; i += step) {
             const int y = pr.bottom - i * g.y_axis.division_pixels;
             horizontal(c, y, pr.left - 6, pr.left - 2, colour);
-            c.text(font, pr.left - 8, y - font.height() / 2, platform::TextAlign::Right, tick_label(g.y_axis, i),
+            c.text_aligned(font, pr.left - 8, y - font.height() / 2, platform::TextAlign::Right, tick_label(g.y_axis, i),
                    colour, background);
         }
     }
 }
 
-void draw_axis_names(const ControlEnv& env, Canvas& c, const uir::ControlRecord& control,
+void draw_axis_names(const ControlEnv& env, const Painter& c, const uir::ControlRecord& control,
                      const uir::GraphAttributes& g) {
     const platform::Rect pr = to_rect(g.plot_rect);
     const platform::Rect cr = to_rect(control.control_rect);
@@ -76,7 +56,7 @@ void draw_axis_names(const ControlEnv& env, Canvas& c, const uir::ControlRecord&
     const int colour = c.colour(g.axis_name_colour);
     const int background = c.colour(g.graph_colour);
     if (g.x_axis.axis_name && !g.x_axis.axis_name->empty())
-        c.text(font, (pr.left + pr.right) / 2, cr.bottom - 3 - font.height() + 1, platform::TextAlign::Centre,
+        c.text_aligned(font, (pr.left + pr.right) / 2, cr.bottom - 3 - font.height() + 1, platform::TextAlign::Centre,
                *g.x_axis.axis_name, colour, background);
     if (g.y_axis.axis_name && !g.y_axis.axis_name->empty()) {
         const int w = font.text_width(*g.y_axis.axis_name);
@@ -86,7 +66,7 @@ void draw_axis_names(const ControlEnv& env, Canvas& c, const uir::ControlRecord&
 
 }  // namespace
 
-void draw_grid(Canvas& c, const uir::GraphAttributes& g, bool strip_chart, const platform::Rect& area) {
+void draw_grid(const Painter& c, const uir::GraphAttributes& g, bool strip_chart, const platform::Rect& area) {
     const platform::Rect pr = to_rect(g.plot_rect);
     c.clip(intersect(pr, area));
     const int colour = c.colour(g.grid_colour);
@@ -137,7 +117,7 @@ void draw_grid(Canvas& c, const uir::GraphAttributes& g, bool strip_chart, const
     }
 }
 
-void draw_plot(Canvas& c, const uir::GraphAttributes& g, const Plot& plot) {
+void draw_plot(const Painter& c, const uir::GraphAttributes& g, const Plot& plot) {
     const platform::Rect pr = to_rect(g.plot_rect);
     const int colour = plot.colour & 15;
     const bool lines = plot.plot_style == 0 || plot.plot_style == 1;
@@ -171,7 +151,7 @@ void forget_drawn_plots(uir::GraphAttributes& g, GraphRuntime& runtime) {
 
 void draw_undrawn_plots(const ControlEnv& env, uir::GraphAttributes& g, GraphRuntime& runtime) {
     if (runtime.undrawn >= runtime.plots.size()) return;
-    Canvas c(env.draw);
+    Painter c(env.draw);
     c.clip(to_rect(g.plot_rect));
     hide_cursors(c, g, runtime);
     for (std::size_t i = runtime.undrawn; i < runtime.plots.size(); ++i) draw_plot(c, g, runtime.plots[i]);
@@ -181,7 +161,7 @@ void draw_undrawn_plots(const ControlEnv& env, uir::GraphAttributes& g, GraphRun
 
 void draw_whole_graph(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
                       GraphRuntime& runtime, bool focused) {
-    Canvas c(env.draw);
+    Painter c(env.draw);
     const platform::Rect cr = to_rect(control.control_rect);
     const platform::Rect pr = to_rect(g.plot_rect);
     const int background = c.colour(g.graph_colour);
@@ -191,7 +171,7 @@ void draw_whole_graph(const ControlEnv& env, const uir::ControlRecord& control, 
 
     if (g.title && !g.title->empty()) {
         const platform::Font& font = font_of(env, g.title_font);
-        c.text(font, (cr.left + cr.right) / 2, cr.top + (pr.top - cr.top - font.height()) / 2,
+        c.text_aligned(font, (cr.left + cr.right) / 2, cr.top + (pr.top - cr.top - font.height()) / 2,
                platform::TextAlign::Centre, *g.title, c.colour(g.title_colour), background);
     }
     c.box(to_rect(g.frame_rect), false, c.colour(g.plot_area_colour));

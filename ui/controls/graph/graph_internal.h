@@ -1,7 +1,7 @@
 #pragma once
 
-// What the files of graphs and strip charts share: the run-time record, the
-// plots, and a canvas that draws in panel coordinates.
+// What the files of graphs and strip charts share: the run-time record and
+// the plots.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "platform/geometry.h"
 #include "platform/surface.h"
 #include "ui/controls/graph/graph.h"
+#include "ui/controls/control/painter.h"
 #include "ui/controls/control/rectangles.h"
 #include "ui/controls/graph/graph_axis.h"
 
@@ -66,48 +67,6 @@ struct GraphRuntime {
     std::string drawn_right_label;
 };
 
-// Draws in panel coordinates on the panel's surface; restores the surface's
-// clip rectangle and exclusive-or mode when it goes.
-class Canvas {
-public:
-    explicit Canvas(const DrawContext& draw);
-    ~Canvas();
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    const DrawContext& draw() const { return draw_; }
-    int colour(uir::ColourWord word) const { return draw_.colour(word); }
-
-    // Clips to r (panel coordinates) within the clip the canvas found.
-    void clip(const platform::Rect& r);
-    void set_xor(bool on) { surface_.set_xor(on); }
-
-    void fill(const platform::Rect& r, int colour) { surface_.fill_rect(r.moved(ox_, oy_), colour); }
-    void line(int x0, int y0, int x1, int y1, int colour) {
-        surface_.line(x0 + ox_, y0 + oy_, x1 + ox_, y1 + oy_, colour);
-    }
-    void marker(int x, int y, int shape, int colour) { surface_.marker(x + ox_, y + oy_, shape, colour); }
-    void box(const platform::Rect& r, bool raised, int fill) {
-        surface_.box_3d(r.moved(ox_, oy_), raised, fill, draw_.light(), draw_.dark());
-    }
-    void scroll(const platform::Rect& r, int dx, int fill) { surface_.scroll(r.moved(ox_, oy_), dx, 0, fill); }
-    void text(const platform::Font& font, int x, int y, platform::TextAlign align, std::string_view text, int colour,
-              int background) {
-        surface_.text_aligned(font, x + ox_, y + oy_, align, text, colour, background);
-    }
-    void text_vertical(const platform::Font& font, int x, int y, std::string_view text, int colour, int background) {
-        surface_.text_vertical(font, x + ox_, y + oy_, text, colour, background);
-    }
-
-private:
-    const DrawContext& draw_;
-    platform::Surface& surface_;
-    int ox_;
-    int oy_;
-    platform::Rect saved_clip_;
-    bool saved_xor_;
-};
-
 uir::GraphAttributes* graph_attributes(uir::ControlRecord& control);
 const uir::GraphAttributes* graph_attributes(const uir::ControlRecord& control);
 
@@ -120,18 +79,18 @@ int x_label_offset(const ControlEnv& env, const uir::GraphAttributes& g);
 void draw_whole_graph(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
                       GraphRuntime& runtime, bool focused);
 // The grid lines, minor lines and zero-line ticks that fall inside `area`.
-void draw_grid(Canvas& canvas, const uir::GraphAttributes& g, bool strip_chart, const platform::Rect& area);
-void draw_plot(Canvas& canvas, const uir::GraphAttributes& g, const Plot& plot);
+void draw_grid(const Painter& canvas, const uir::GraphAttributes& g, bool strip_chart, const platform::Rect& area);
+void draw_plot(const Painter& canvas, const uir::GraphAttributes& g, const Plot& plot);
 // The plots from `runtime.undrawn` on; the cursors are taken off and put back
 // around them. With bit 1 of graph_flags the plot list is emptied afterwards.
 void draw_undrawn_plots(const ControlEnv& env, uir::GraphAttributes& g, GraphRuntime& runtime);
 void forget_drawn_plots(uir::GraphAttributes& g, GraphRuntime& runtime);
 
 // Strip charts (strip_chart.cpp).
-void draw_traces(Canvas& canvas, const uir::GraphAttributes& g);
+void draw_traces(const Painter& canvas, const uir::GraphAttributes& g);
 // The two x labels; only a label whose text changed is drawn again, unless
 // `force` (the whole control was just painted).
-void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& canvas, const uir::GraphAttributes& g,
+void draw_strip_chart_x_labels(const ControlEnv& env, const Painter& canvas, const uir::GraphAttributes& g,
                                GraphRuntime& runtime, bool force);
 // Resets the chart to empty (bit 1, scroll, points, grid phase, x labels).
 void reset_strip_chart(uir::GraphAttributes& g);
@@ -147,10 +106,10 @@ void place_cursors(uir::GraphAttributes& g, const GraphRuntime& runtime);
 void attach_free_cursors(uir::GraphAttributes& g, const GraphRuntime& runtime, int plot_index);
 void update_cursor_values(const uir::GraphAttributes& g, uir::CursorRecord& cursor);
 // XOR drawing: every cursor drawn, or every drawn cursor removed.
-void show_cursors(Canvas& canvas, const uir::GraphAttributes& g, GraphRuntime& runtime);
-void hide_cursors(Canvas& canvas, const uir::GraphAttributes& g, GraphRuntime& runtime);
+void show_cursors(const Painter& canvas, const uir::GraphAttributes& g, GraphRuntime& runtime);
+void hide_cursors(const Painter& canvas, const uir::GraphAttributes& g, GraphRuntime& runtime);
 // The four arrows of the active cursor: shown when `want`, else removed.
-void update_arrows(Canvas& canvas, const uir::ControlRecord& control, const uir::GraphAttributes& g,
+void update_arrows(const Painter& canvas, const uir::ControlRecord& control, const uir::GraphAttributes& g,
                    GraphRuntime& runtime, bool want);
 bool arrows_wanted(const uir::ControlRecord& control, const uir::GraphAttributes& g, bool focused);
 

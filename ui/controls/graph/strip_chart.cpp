@@ -29,7 +29,7 @@ bool draws_lines(const uir::TraceEntry& trace) { return trace.trace_style == 0 |
 bool draws_markers(const uir::TraceEntry& trace) { return trace.trace_style == 1 || trace.trace_style == 2; }
 
 // The newest point of each trace, joined to the one before it.
-void draw_newest_points(Canvas& c, const uir::StripChartRecord& chart) {
+void draw_newest_points(const Painter& c, const uir::StripChartRecord& chart) {
     const int held = points_held(chart);
     if (held == 0) return;
     const int i = held - 1;
@@ -47,7 +47,7 @@ void draw_newest_points(Canvas& c, const uir::StripChartRecord& chart) {
     }
 }
 
-void clear_plot_area(Canvas& c, const uir::GraphAttributes& g) {
+void clear_plot_area(const Painter& c, const uir::GraphAttributes& g) {
     const platform::Rect pr = to_rect(g.plot_rect);
     c.clip(pr);
     c.fill(pr, c.colour(g.plot_area_colour));
@@ -56,7 +56,7 @@ void clear_plot_area(Canvas& c, const uir::GraphAttributes& g) {
 }
 
 // Scroll mode, chart full: the oldest point leaves on the left.
-void scroll_one_point(Canvas& c, uir::GraphAttributes& g) {
+void scroll_one_point(const Painter& c, uir::GraphAttributes& g) {
     uir::StripChartRecord& chart = *g.strip_chart;
     uir::AxisRecord& x = g.x_axis;
     x.left_value += x.increment;
@@ -71,7 +71,7 @@ void scroll_one_point(Canvas& c, uir::GraphAttributes& g) {
     x.grid_phase = static_cast<std::int16_t>((x.grid_phase + d) % std::max<int>(x.division_pixels, 1));
     const platform::Rect pr = to_rect(g.plot_rect);
     c.clip(pr);
-    c.scroll(pr, -d, c.colour(g.plot_area_colour));
+    c.scroll(pr, -d, 0, c.colour(g.plot_area_colour));
     // The column that was the right edge moved in too: a grid line may stand
     // there now that was not drawn on the edge.
     draw_grid(c, g, true, {pr.right - d, pr.top, pr.right, pr.bottom});
@@ -79,7 +79,7 @@ void scroll_one_point(Canvas& c, uir::GraphAttributes& g) {
 }
 
 // Moves to the slot of the next time step.
-void advance(Canvas& c, uir::GraphAttributes& g) {
+void advance(const Painter& c, uir::GraphAttributes& g) {
     uir::StripChartRecord& chart = *g.strip_chart;
     if (chart.chart_flags & uir::chart_empty) {
         chart.chart_flags = static_cast<std::uint8_t>(chart.chart_flags & ~uir::chart_empty);
@@ -128,7 +128,7 @@ double read_element(const void* values, int type, long long i) {
     }
 }
 
-void draw_traces(Canvas& c, const uir::GraphAttributes& g) {
+void draw_traces(const Painter& c, const uir::GraphAttributes& g) {
     if (!g.strip_chart) return;
     const uir::StripChartRecord& chart = *g.strip_chart;
     const int held = points_held(chart);
@@ -154,7 +154,7 @@ void draw_traces(Canvas& c, const uir::GraphAttributes& g) {
     }
 }
 
-void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& c, const uir::GraphAttributes& g, GraphRuntime& runtime,
+void draw_strip_chart_x_labels(const ControlEnv& env, const Painter& c, const uir::GraphAttributes& g, GraphRuntime& runtime,
                                bool force) {
     if (!(g.x_axis.axis_flags & uir::axis_tick_labels) || !g.strip_chart) return;
     const platform::Rect pr = to_rect(g.plot_rect);
@@ -172,12 +172,12 @@ void draw_strip_chart_x_labels(const ControlEnv& env, Canvas& c, const uir::Grap
     const int middle = (pr.left + pr.right) / 2;
     if (force || left != runtime.drawn_left_label) {
         c.fill({pr.left, top, middle, top + font.height() - 1}, background);
-        c.text(font, pr.left, top, platform::TextAlign::Left, left, colour, background);
+        c.text_aligned(font, pr.left, top, platform::TextAlign::Left, left, colour, background);
         runtime.drawn_left_label = std::move(left);
     }
     if (force || right != runtime.drawn_right_label) {
         c.fill({middle + 1, top, pr.right, top + font.height() - 1}, background);
-        c.text(font, pr.right, top, platform::TextAlign::Right, right, colour, background);
+        c.text_aligned(font, pr.right, top, platform::TextAlign::Right, right, colour, background);
         runtime.drawn_right_label = std::move(right);
     }
 }
@@ -197,7 +197,7 @@ int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, 
                       GraphRuntime& runtime) {
     if (g.strip_chart->chart_flags & uir::chart_empty) return 0;
     reset_strip_chart(g);
-    Canvas c(env.draw);
+    Painter c(env.draw);
     clear_plot_area(c, g);
     c.clip(to_rect(control.control_rect).grown(-1));
     draw_strip_chart_x_labels(env, c, g, runtime, false);
@@ -223,7 +223,7 @@ int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, Graph
     chart.oldest_point = static_cast<std::uint16_t>(chart.oldest_point % chart.point_count);
 
     const platform::Rect pr = to_rect(g.plot_rect);
-    Canvas c(env.draw);
+    Painter c(env.draw);
     c.clip(pr);
     long long position = start;
     for (int step = 0; step < count / traces; ++step) {
