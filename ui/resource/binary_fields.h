@@ -77,7 +77,7 @@ private:
 
 class BinaryFieldsOut {
 public:
-    explicit BinaryFieldsOut(RecordOut& out) : out_(out) {}
+    explicit BinaryFieldsOut(ByteWriter& out) : out_(out) {}
 
     void u8(const char*, std::uint8_t v) { out_.u8(v); }
     void u16(const char*, std::uint16_t v) { out_.u16(v); }
@@ -135,7 +135,7 @@ public:
     }
 
 private:
-    RecordOut& out_;
+    ByteWriter& out_;
 };
 
 }  // namespace endplate::uir

@@ -25,7 +25,7 @@ public:
 
     template <class T>
     void record(const T& rec, std::size_t stored_size, std::size_t memory_size) {
-        RecordOut r;
+        ByteWriter r;
         BinaryFieldsOut fields(r);
         // The visitor only reads from the record.
         visit_fields(fields, const_cast<T&>(rec));
@@ -98,7 +98,7 @@ public:
             if (type == DataType::String) {
                 block(item.item_value.text);
             } else {
-                RecordOut r;
+                ByteWriter r;
                 BinaryFieldsOut fields(r);
                 visit_fields(fields, const_cast<ItemEntry&>(item), type);
                 out.bytes(r.data());
