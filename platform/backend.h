@@ -22,6 +22,18 @@ struct PointerState {
     int x = 0;
     int y = 0;
     bool left_down = false;
+
+    // Takes the position of a mouse event, and the left button's state from a
+    // press or a release; other events change nothing.
+    void follow(const InputEvent& e) {
+        if (e.kind != InputEvent::Kind::MouseMove && e.kind != InputEvent::Kind::MouseDown &&
+            e.kind != InputEvent::Kind::MouseUp)
+            return;
+        x = e.x;
+        y = e.y;
+        if (e.kind == InputEvent::Kind::MouseDown) left_down = true;
+        if (e.kind == InputEvent::Kind::MouseUp) left_down = false;
+    }
 };
 
 // Where input comes from and where the framebuffer goes: a window, or a

@@ -48,18 +48,7 @@ void HeadlessBackend::pause_ms(int ms) {
 }
 
 InputEvent HeadlessBackend::deliver(InputEvent event) {
-    switch (event.kind) {
-    case InputEvent::Kind::MouseMove:
-    case InputEvent::Kind::MouseDown:
-    case InputEvent::Kind::MouseUp:
-        pointer_.x = event.x;
-        pointer_.y = event.y;
-        if (event.kind == InputEvent::Kind::MouseDown) pointer_.left_down = true;
-        if (event.kind == InputEvent::Kind::MouseUp) pointer_.left_down = false;
-        break;
-    default:
-        break;
-    }
+    pointer_.follow(event);
     return event;
 }
 
