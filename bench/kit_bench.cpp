@@ -47,7 +47,7 @@ private:
 };
 
 std::uint16_t flags(ControlMode mode) {
-    return static_cast<std::uint16_t>(uir::control_enabled | (static_cast<int>(mode) << 1));
+    return static_cast<std::uint16_t>(uir::control_enabled | uir::control_mode_bits(mode));
 }
 
 ControlRecord at(ControlRecord c, int x, int y) {

@@ -116,10 +116,12 @@ inline constexpr FlagField control_hidden{"hidden", 4};
 inline constexpr FlagField control_flag_fields[] = {control_enabled, control_mode_field, control_label_box,
                                                     control_hidden};
 inline constexpr FlagSet control_flag_set{control_flag_fields, control_enabled};
-inline ControlMode control_mode(std::uint16_t control_flags) {
+inline constexpr ControlMode control_mode(std::uint16_t control_flags) {
     return static_cast<ControlMode>(control_mode_field.value(control_flags));
 }
-inline std::uint16_t control_mode_bits(ControlMode mode) { return control_mode_field.of(static_cast<unsigned>(mode)); }
+inline constexpr std::uint16_t control_mode_bits(ControlMode mode) {
+    return control_mode_field.of(static_cast<unsigned>(mode));
+}
 
 // PanelFlags.
 inline constexpr FlagField panel_visible{"visible", 0};
@@ -132,7 +134,9 @@ inline constexpr FlagField panel_frame_style{"frame_style", 7, 2};
 inline constexpr FlagField panel_flag_fields[] = {panel_visible, panel_active,    panel_has_title_bar, panel_popup,
                                                   panel_enabled, panel_converted, panel_frame_style};
 inline constexpr FlagSet panel_flag_set{panel_flag_fields, panel_enabled};
-inline int frame_style(std::uint16_t panel_flags) { return static_cast<int>(panel_frame_style.value(panel_flags)); }
+inline constexpr int frame_style(std::uint16_t panel_flags) {
+    return static_cast<int>(panel_frame_style.value(panel_flags));
+}
 
 // One value of a record's DataType, kept as its 8 stored bytes: Integer in
 // bytes 0-1, Long and Single in 0-3, Double in 0-7. For String the value is
@@ -437,11 +441,13 @@ inline constexpr FlagField axis_needs_scientific{"needs_scientific", 11};
 inline constexpr FlagField axis_zero_line_ticks{"zero_line_ticks", 12};
 inline constexpr FlagField axis_auto_precision{"auto_precision", 13};
 inline constexpr FlagField axis_flag_fields[] = {
-    axis_grid,           axis_tick_labels,       axis_autoscale,        axis_logarithmic,
-    axis_scientific,     axis_auto_divisions,    axis_range_established, axis_label_step_field,
+    axis_grid,          axis_tick_labels,      axis_autoscale,        axis_logarithmic,
+    axis_scientific,    axis_auto_divisions,   axis_range_established, axis_label_step_field,
     axis_needs_scientific, axis_zero_line_ticks, axis_auto_precision};
 inline constexpr FlagSet axis_flag_set{axis_flag_fields};
-inline int axis_label_step(std::uint16_t axis_flags) { return static_cast<int>(axis_label_step_field.value(axis_flags)); }
+inline constexpr int axis_label_step(std::uint16_t axis_flags) {
+    return static_cast<int>(axis_label_step_field.value(axis_flags));
+}
 
 struct TraceEntry {  // 8 bytes
     ColourWord trace_colour = 0;
@@ -575,7 +581,7 @@ inline constexpr FlagField item_checked{"checked", 1};
 inline constexpr FlagField item_separator{"separator", 2, 2};
 inline constexpr FlagField item_flag_fields[] = {item_enabled, item_checked, item_separator};
 inline constexpr FlagSet item_flag_set{item_flag_fields, item_enabled};
-inline bool item_has_separator(std::uint8_t item_flags) { return item_separator.value(item_flags) == 1; }
+inline constexpr bool item_has_separator(std::uint8_t item_flags) { return item_separator.value(item_flags) == 1; }
 
 struct MenuRecord {  // 42 bytes
     BlockText title;

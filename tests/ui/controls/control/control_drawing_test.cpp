@@ -294,7 +294,7 @@ TEST(ControlDrawing, EntryShowsItsScrolledTextAndABlockCursorWhileFocused) {
 
     Panel display_only;
     auto d = make();
-    d.control_flags = uir::control_enabled | (1 << 1);
+    d.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::DisplayOnly);
     ControlState sd = sa;
     lay_out_control(d, display_only.env());
     draw_control(display_only.env(), d, sd, true, true);

@@ -4,17 +4,16 @@
 // surface, and the environment the control operations draw through.
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
-#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/surface.h"
+#include "tests/ui/controls/test_backend.h"
 #include "ui/controls/control/control_ops.h"
 
 namespace endplate::ui::test {
@@ -54,57 +53,6 @@ inline std::unique_ptr<platform::FontSet> fake_fonts(int width = 8, int height =
     return std::make_unique<platform::FontSet>(slots);
 }
 
-// Input for the modal parts of the controls: queued events, a pointer and
-// a virtual clock.
-class ScriptedBackend : public platform::Backend {
-public:
-    std::deque<platform::InputEvent> events;
-    platform::PointerState pointer_state;
-    std::uint64_t clock_ms = 0;
-    int presents = 0;
-
-    void key(std::uint16_t k) {
-        platform::InputEvent e;
-        e.kind = platform::InputEvent::Kind::Key;
-        e.key = k;
-        events.push_back(e);
-    }
-    void mouse(platform::InputEvent::Kind kind, int x, int y) {
-        platform::InputEvent e;
-        e.kind = kind;
-        e.x = x;
-        e.y = y;
-        events.push_back(e);
-    }
-
-    void attach(const platform::Surface*) override {}
-    platform::InputEvent poll(bool) override {
-        ++clock_ms;
-        if (events.empty()) {
-            platform::InputEvent quit;
-            quit.kind = platform::InputEvent::Kind::Quit;
-            return quit;
-        }
-        platform::InputEvent e = events.front();
-        events.pop_front();
-        if (e.kind == platform::InputEvent::Kind::MouseDown) pointer_state.left_down = true;
-        if (e.kind == platform::InputEvent::Kind::MouseUp) pointer_state.left_down = false;
-        if (e.kind == platform::InputEvent::Kind::MouseMove || e.kind == platform::InputEvent::Kind::MouseDown ||
-            e.kind == platform::InputEvent::Kind::MouseUp) {
-            pointer_state.x = e.x;
-            pointer_state.y = e.y;
-        }
-        return e;
-    }
-    void present() override { ++presents; }
-    platform::PointerState pointer() const override { return pointer_state; }
-    std::uint64_t now_ms() const override { return clock_ms; }
-    void pause_ms(int ms) override { clock_ms += static_cast<std::uint64_t>(ms); }
-    bool headless() const override { return true; }
-    void set_dump_hook(std::function<std::string()>) override {}
-    void set_script_end_hook(std::function<void()>) override {}
-};
-
 // A panel surface with the default scheme's edge colours, panel background
 // 7, drawn at the surface's origin.
 struct Panel {
@@ -134,7 +82,7 @@ inline uir::ControlRecord make_control(uir::ControlType type, uir::Attributes at
     c.control_type = static_cast<std::uint16_t>(type);
     c.control_x = static_cast<std::int16_t>(x);
     c.control_y = static_cast<std::int16_t>(y);
-    c.control_flags = uir::control_enabled | (2 << 1);  // EventInput
+    c.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::EventInput);
     c.attributes = std::move(attributes);
     return c;
 }

@@ -300,16 +300,16 @@ TEST(ControlMouse, HeldArrowRepeatsAfterAPause) {
     std::vector<std::string> items(10, "x");
     auto c = list_box(items, 4);
     lay_out_control(c, panel.env());
-    test::ScriptedBackend backend;
+    test::TestBackend backend;
     backend.pointer_state.left_down = true;
-    backend.events.push_back({});  // two passes with the button held
-    backend.events.push_back({});
+    backend.idle();  // two passes with the button held
+    backend.idle();
     backend.mouse(InputEvent::Kind::MouseUp, 110, 85);
     ControlState state;
     control_mouse_press(panel.env(&backend), c, state, 110, 85);
     EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, 3);
     EXPECT_GE(backend.clock_ms, 120u);  // the first step waits 120 ms before repeating
-    EXPECT_TRUE(backend.events.empty());
+    EXPECT_EQ(backend.remaining(), 0u);
 }
 
 TEST(ControlMouse, ThumbDragFollowsThePointer) {
@@ -317,10 +317,10 @@ TEST(ControlMouse, ThumbDragFollowsThePointer) {
     std::vector<std::string> items(10, "x");
     auto c = list_box(items, 4);
     lay_out_control(c, panel.env());
-    test::ScriptedBackend backend;
+    test::TestBackend backend;
     backend.pointer_state.left_down = true;
     backend.mouse(InputEvent::Kind::MouseMove, 110, 150);  // far below the track's end
-    backend.events.push_back({});
+    backend.idle();
     backend.mouse(InputEvent::Kind::MouseUp, 110, 150);
     ControlState state;
     // The thumb starts at the top of the track, y 48.
@@ -377,7 +377,7 @@ TEST(ControlMouse, CommandButtonFlashesAndReports) {
     ControlState state;
     draw_control(panel.env(), c, state, true, false);
     const platform::Surface before = panel.surface;
-    test::ScriptedBackend backend;
+    test::TestBackend backend;
     const InputOutcome out = control_mouse_press(panel.env(&backend), c, state, 25, 25);
     EXPECT_TRUE(out.report);
     EXPECT_EQ(panel.shows, 2);  // shown inverted, then shown restored
@@ -390,7 +390,7 @@ TEST(ControlMouse, CommandButtonFlashesAndReports) {
 TEST(RingPopup, ChoosesFromTheListOrLeavesTheRingAlone) {
     struct Case {
         const char* name;
-        std::function<void(test::ScriptedBackend&)> script;
+        std::function<void(test::TestBackend&)> script;
         int expected;
         bool report;
     };
@@ -403,14 +403,14 @@ TEST(RingPopup, ChoosesFromTheListOrLeavesTheRingAlone) {
          // The list's rows start at y 15, the chosen item's row over the box.
          [](auto& b) { b.mouse(InputEvent::Kind::MouseDown, 40, 15 + 16 * 2 + 4); }, 2, true},
         {"a click outside cancels", [](auto& b) { b.mouse(InputEvent::Kind::MouseDown, 300, 190); }, 1, false},
-        {"the end of input cancels", [](auto&) {}, 1, false},
+        {"closing the window cancels", [](auto& b) { b.quit(); }, 1, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Panel panel;
         auto c = ring(1);
         lay_out_control(c, panel.env());
-        test::ScriptedBackend backend;
+        test::TestBackend backend;
         k.script(backend);
         ControlState state;
         const InputOutcome out = control_key(panel.env(&backend), c, state, keys::space);
@@ -442,8 +442,8 @@ TEST(ControlFocus, WhoCanTakeIt) {
         std::uint16_t flags;
         bool can;
     };
-    const std::uint16_t event = uir::control_enabled | (2 << 1);
-    const std::uint16_t display_only = uir::control_enabled | (1 << 1);
+    const std::uint16_t event = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::EventInput);
+    const std::uint16_t display_only = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::DisplayOnly);
     const Case cases[] = {
         {"enabled entry control", ControlType::EntryControl, event, true},
         {"disabled entry control", ControlType::EntryControl, 0x0004, false},

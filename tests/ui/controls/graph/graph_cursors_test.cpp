@@ -232,7 +232,7 @@ TEST(GraphCursors, MousePressesPickAndMoveCursors) {
 
 TEST(GraphCursors, DisplayOnlyGraphIgnoresTheMouse) {
     uir::ControlRecord control = graph_with_cursors();
-    control.control_flags = uir::control_enabled | (static_cast<int>(uir::ControlMode::DisplayOnly) << 1);
+    control.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::DisplayOnly);
     GraphBench bench(std::move(control));
     EXPECT_FALSE(graph_mouse_press(bench.env, bench.control, *bench.runtime, 158, 136).handled);
     EXPECT_EQ(at(bench.g().cursors[0]), (Point{157, 134}));

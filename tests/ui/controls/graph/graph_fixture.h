@@ -83,7 +83,7 @@ inline uir::ControlRecord plain_graph(uir::ControlType type = uir::ControlType::
     control.control_type = static_cast<std::uint16_t>(type);
     control.control_x = 20;
     control.control_y = 30;
-    control.control_flags = uir::control_enabled | (static_cast<int>(uir::ControlMode::EventInput) << 1);
+    control.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::EventInput);
     uir::GraphAttributes g;
     g.control_type = control.control_type;
     g.title_font = title_slot;

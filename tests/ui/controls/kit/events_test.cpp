@@ -232,9 +232,7 @@ TEST(KitMenuBar, AWindowClosedWhileAMenuIsOpenEndsThePoll) {
     ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
     f.kit->show_panel(h);
     f.input->key(keys::alt_form('r'));
-    platform::InputEvent closed;
-    closed.kind = platform::InputEvent::Kind::Quit;
-    f.input->events.push_back(closed);
+    f.input->quit();
     EXPECT_EQ(f.poll(), none);
     EXPECT_TRUE(f.kit->quit_requested());
 }

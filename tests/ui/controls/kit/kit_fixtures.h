@@ -1,12 +1,11 @@
 #pragma once
 
-// What the kit's tests share: a back-end fed from a queue the test fills,
-// fonts of plain 8 x 19 cells, resource files written with the resource
-// writer, and small builders of panels and controls.
+// What the kit's tests share: the test back-end, fonts of plain 8 x 19
+// cells, resource files written with the resource writer, and small
+// builders of panels and controls.
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -14,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/keycodes.h"
+#include "tests/ui/controls/test_backend.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/resource/writer.h"
 
@@ -48,72 +47,10 @@ inline std::unique_ptr<platform::FontSet> cell_fonts() {
     return std::make_unique<platform::FontSet>(slots);
 }
 
-// Input the test queues; an empty queue has nothing pending, and a wait on
-// it gets a Quit, which ends the kit's waiting.
-class QueueBackend final : public platform::Backend {
-public:
-    void attach(const platform::Surface* surface) override { surface_ = surface; }
-    platform::InputEvent poll(bool wait) override {
-        ++clock_;
-        if (before_poll) before_poll();
-        if (events.empty()) {
-            platform::InputEvent e;
-            if (wait) e.kind = platform::InputEvent::Kind::Quit;
-            return e;
-        }
-        platform::InputEvent e = events.front();
-        events.pop_front();
-        using Kind = platform::InputEvent::Kind;
-        if (e.kind == Kind::MouseDown || e.kind == Kind::MouseUp || e.kind == Kind::MouseMove) {
-            pointer_.x = e.x;
-            pointer_.y = e.y;
-            if (e.kind == Kind::MouseDown) pointer_.left_down = true;
-            if (e.kind == Kind::MouseUp) pointer_.left_down = false;
-        }
-        return e;
-    }
-    void present() override { ++presents; }
-    platform::PointerState pointer() const override { return pointer_; }
-    std::uint64_t now_ms() const override { return clock_; }
-    void pause_ms(int ms) override { clock_ += static_cast<std::uint64_t>(ms > 0 ? ms : 0); }
-    bool headless() const override { return true; }
-    void set_dump_hook(std::function<std::string()> hook) override { dump_hook = std::move(hook); }
-    void set_script_end_hook(std::function<void()>) override {}
-
-    void key(std::uint16_t code) {
-        platform::InputEvent e;
-        e.kind = platform::InputEvent::Kind::Key;
-        e.key = code;
-        events.push_back(e);
-    }
-    void text(std::string_view s) {
-        for (char c : s) key(static_cast<unsigned char>(c));
-    }
-    void click(int x, int y) {
-        platform::InputEvent e;
-        e.kind = platform::InputEvent::Kind::MouseDown;
-        e.x = x;
-        e.y = y;
-        events.push_back(e);
-        e.kind = platform::InputEvent::Kind::MouseUp;
-        events.push_back(e);
-    }
-
-    std::deque<platform::InputEvent> events;
-    std::function<void()> before_poll;  // runs at every poll, before input is taken
-    std::function<std::string()> dump_hook;
-    int presents = 0;
-
-private:
-    const platform::Surface* surface_ = nullptr;
-    platform::PointerState pointer_;
-    std::uint64_t clock_ = 0;
-};
-
 // --- records ------------------------------------------------------------------
 
 inline std::uint16_t mode_flags(uir::ControlMode mode, bool enabled = true) {
-    return static_cast<std::uint16_t>((enabled ? uir::control_enabled : 0) | (static_cast<int>(mode) << 1));
+    return static_cast<std::uint16_t>((enabled ? uir::control_enabled : 0) | uir::control_mode_bits(mode));
 }
 
 // Stored units: 10000 is the screen width (x) or the height below the strip (y).
@@ -209,7 +146,7 @@ inline std::string write_file(const std::string& name, const uir::ResourceFile& 
     return path;
 }
 
-// A kit on the queue back-end and the 640 x 480 display, with one resource
+// A kit on the test back-end and the 640 x 480 display, with one resource
 // file holding `panels`.
 struct KitFixture {
     explicit KitFixture(std::vector<uir::PanelRecord> panels, std::vector<uir::MenuBarRecord> bars = {}) {
@@ -222,7 +159,7 @@ struct KitFixture {
         path = write_file(std::string(info->test_suite_name()) + "." + info->name() + "." + std::to_string(++count) +
                               ".uir",
                           f);
-        auto queue = std::make_unique<QueueBackend>();
+        auto queue = std::make_unique<TestBackend>();
         input = queue.get();
         KitOptions options;
         options.backend = std::move(queue);
@@ -258,7 +195,7 @@ struct KitFixture {
     }
 
     std::string path;
-    QueueBackend* input = nullptr;
+    TestBackend* input = nullptr;
     std::unique_ptr<Kit> kit;
 };
 

@@ -63,18 +63,20 @@ TEST(KitAskYesNo, AnswersByButton) {
     struct Case {
         const char* name;
         std::vector<std::uint16_t> keys;
+        bool closed;  // the window closes after the keys
         int expected;
     };
     const Case cases[] = {
-        {"Enter on Yes", {keys::enter}, 1},
-        {"Tab to No", {keys::tab, keys::enter}, 0},
-        {"window closed", {}, popup_failed},
+        {"Enter on Yes", {keys::enter}, false, 1},
+        {"Tab to No", {keys::tab, keys::enter}, false, 0},
+        {"window closed", {}, true, popup_failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KitFixture f({panel(0, 0, 10000, 10000)});
         f.kit->show_panel(f.load(0));
         for (auto k : c.keys) f.input->key(k);
+        if (c.closed) f.input->quit();
         EXPECT_EQ(f.kit->ask_yes_no("Exit Program! Are you sure? "), c.expected);
     }
 }

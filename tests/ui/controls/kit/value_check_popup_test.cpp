@@ -1,6 +1,8 @@
 // The value check popup that insists on a valid entry before a validated
 // event is reported.
 
+#include <functional>
+
 #include "tests/ui/controls/kit/kit_fixtures.h"
 
 namespace endplate::ui::test {
@@ -87,14 +89,49 @@ TEST_F(ValueCheck, InsistsUntilTheValueIsValid) {
     EXPECT_EQ(PopupWatch::top(watch->seen.back())["controls"][0]["value"], "Control value is still invalid!");
 }
 
-TEST_F(ValueCheck, UseDefaultResetsTheControl) {
-    open();
-    fixture->input->key(keys::enter);
-    fixture->input->key(keys::tab);  // to OK
-    fixture->input->key(keys::tab);  // to Use Default
-    fixture->input->key(keys::enter);
-    EXPECT_EQ(fixture->poll(), Event(handle, 1));
-    EXPECT_DOUBLE_EQ(value(), 1.0);
+// Use Default closes the popup and puts the control's default back in place
+// of the invalid 500, however the button is operated.
+TEST_F(ValueCheck, UseDefaultRestoresTheDefault) {
+    struct Case {
+        const char* name;
+        std::function<void(ValueCheck&)> operate;
+    };
+    const Case cases[] = {
+        {"Tab to the button and Enter",
+         [](ValueCheck& t) {
+             t.fixture->input->key(keys::tab);  // to OK
+             t.fixture->input->key(keys::tab);  // to Use Default
+             t.fixture->input->key(keys::enter);
+         }},
+        {"Alt with its first letter, then Enter",
+         [](ValueCheck& t) {
+             t.fixture->input->key(keys::alt_form('u'));
+             t.fixture->input->key(keys::enter);
+         }},
+        {"a click on the button",
+         [](ValueCheck& t) {
+             // Where the button lies is known once the popup is on the screen.
+             t.fixture->input->push([&t] {
+                 const json button = PopupWatch::top(t.fixture->dump())["controls"][14];
+                 const auto& r = button["rect"];
+                 t.fixture->input->click((r[0].get<int>() + r[2].get<int>()) / 2,
+                                         (r[1].get<int>() + r[3].get<int>()) / 2);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        fixture->input->key(keys::enter);  // Accept: the check opens the popup
+        c.operate(*this);
+        EXPECT_EQ(fixture->poll(), Event(handle, 1)) << "the validated event follows the popup";
+        EXPECT_EQ(fixture->poll(), Event(-1, -1)) << "and nothing else happens";
+        EXPECT_EQ(fixture->input->remaining(), 0u);
+        EXPECT_FALSE(fixture->kit->quit_requested());
+        EXPECT_TRUE(fixture->dump()["popups"].empty());
+        EXPECT_EQ(fixture->shown(handle)["controls"][0]["value"], "1.0");
+        EXPECT_DOUBLE_EQ(value(), 1.0);
+    }
 }
 
 TEST_F(ValueCheck, WithoutADefaultUseDefaultIsInactive) {

@@ -116,7 +116,7 @@ TEST(MenuDrawing, Screenshot) {
     const platform::Font& font = fonts->system();
     platform::Surface surface(display.width, display.height);
     uir::ColourScheme scheme;
-    ScriptedBackend backend;
+    test::TestBackend backend;
     const int plain = 1;
     surface.fill_rect(surface.bounds(), plain);
     MenuEnv env{surface, font, display, scheme, &backend, font.height() + 4,

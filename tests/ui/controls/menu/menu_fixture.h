@@ -1,21 +1,19 @@
 #pragma once
 
-// A scripted back-end, a fixed 8 x 19 font and a small menu bar for the
-// menu tests.
+// A fixed 8 x 19 font and a small menu bar for the menu tests, which run on
+// the test back-end.
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/keycodes.h"
 #include "platform/surface.h"
+#include "tests/ui/controls/test_backend.h"
 #include "ui/controls/menu/menu.h"
 
 namespace endplate::ui::menu_test {
@@ -46,62 +44,6 @@ public:
 
 private:
     std::array<platform::Glyph, 256> glyphs_;
-};
-
-// Input from a queue. An action in the queue runs when the menu polls past
-// it, while the menu is still open. An empty queue gives Quit, and counts it,
-// so a test sees a menu that wanted more input than its script held.
-class ScriptedBackend final : public platform::Backend {
-public:
-    using Step = std::variant<InputEvent, std::function<void()>>;
-
-    void push(InputEvent e) { steps_.push_back(e); }
-    void push(std::function<void()> action) { steps_.push_back(std::move(action)); }
-    std::size_t remaining() const { return steps_.size(); }
-    int dry_polls() const { return dry_polls_; }
-    const std::vector<int>& pauses() const { return pauses_; }
-
-    void attach(const platform::Surface*) override {}
-    InputEvent poll(bool) override {
-        ++now_;
-        while (!steps_.empty()) {
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            if (auto* action = std::get_if<std::function<void()>>(&step)) {
-                (*action)();
-                continue;
-            }
-            InputEvent e = std::get<InputEvent>(step);
-            if (e.kind == InputEvent::Kind::MouseMove || e.kind == InputEvent::Kind::MouseDown ||
-                e.kind == InputEvent::Kind::MouseUp) {
-                pointer_.x = e.x;
-                pointer_.y = e.y;
-                if (e.kind != InputEvent::Kind::MouseMove) pointer_.left_down = e.kind == InputEvent::Kind::MouseDown;
-            }
-            return e;
-        }
-        ++dry_polls_;
-        InputEvent quit;
-        quit.kind = InputEvent::Kind::Quit;
-        return quit;
-    }
-    void present() override {}
-    platform::PointerState pointer() const override { return pointer_; }
-    std::uint64_t now_ms() const override { return now_; }
-    void pause_ms(int ms) override {
-        pauses_.push_back(ms);
-        now_ += static_cast<std::uint64_t>(ms);
-    }
-    bool headless() const override { return true; }
-    void set_dump_hook(std::function<std::string()>) override {}
-    void set_script_end_hook(std::function<void()>) override {}
-
-private:
-    std::deque<Step> steps_;
-    platform::PointerState pointer_;
-    std::uint64_t now_ = 0;
-    int dry_polls_ = 0;
-    std::vector<int> pauses_;
 };
 
 inline InputEvent key(std::uint16_t code) {
@@ -189,14 +131,14 @@ inline uir::MenuBarRecord choosing_bar() {
     });
 }
 
-// A 640 x 480 screen with the fixed font, a scripted back-end, and a
+// A 640 x 480 screen with the fixed font, the test back-end, and a
 // restore_screen that paints the screen colour back and records each area.
 struct MenuRig {
     platform::DisplayMode display;
     BlockFont font;
     uir::ColourScheme scheme;
     platform::Surface screen{640, 480};
-    ScriptedBackend backend;
+    test::TestBackend backend;
     std::vector<Rect> restored;
     int shows = 0;
     int background = 1;

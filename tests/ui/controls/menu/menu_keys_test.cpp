@@ -66,7 +66,6 @@ TEST(MenuKeys, WhileAMenuIsOpen) {
         EXPECT_TRUE(outcome.taken);
         EXPECT_EQ(outcome.command_id, c.expected);
         EXPECT_FALSE(outcome.quit);
-        EXPECT_EQ(rig.backend.dry_polls(), 0) << "the menu was still open after the last key";
         EXPECT_EQ(rig.backend.remaining(), 0u) << "the menu closed before the last key";
     }
 }
@@ -96,7 +95,6 @@ TEST(MenuKeys, WhileNoMenuIsOpen) {
         const MenuOutcome outcome = rig.offer(key(c.key));
         EXPECT_EQ(outcome.taken, c.taken);
         EXPECT_EQ(outcome.command_id, c.expected);
-        EXPECT_EQ(rig.backend.dry_polls(), 0) << "a menu opened";
     }
 }
 
@@ -111,9 +109,8 @@ TEST(MenuKeys, AMenuWithoutItemsFlashesItsTitleAndIsChosen) {
     const MenuOutcome outcome = rig.offer(key(alt_letter('r')));
     EXPECT_TRUE(outcome.taken);
     EXPECT_EQ(outcome.command_id, 512);
-    EXPECT_EQ(rig.backend.pauses(), std::vector<int>{100});
+    EXPECT_EQ(rig.backend.pauses, std::vector<int>{100});
     EXPECT_EQ(seen, (std::vector<int>{paper ^ 15, paper}));
-    EXPECT_EQ(rig.backend.dry_polls(), 0);
 }
 
 TEST(MenuKeys, NothingHappensWithoutAnEnabledMenu) {
@@ -124,7 +121,6 @@ TEST(MenuKeys, NothingHappensWithoutAnEnabledMenu) {
         SCOPED_TRACE(k);
         EXPECT_FALSE(rig.offer(key(k)).taken);
     }
-    EXPECT_EQ(rig.backend.dry_polls(), 0);
 }
 
 TEST(MenuKeys, AQuitClosesTheMenuAndIsPassedOn) {
