@@ -81,8 +81,8 @@ struct App {
 bool start_up(App& app, std::string& error);
 // One pass of the command loop.
 void loop_pass(App& app);
-// Start-up, the loop until the student confirms the exit, shut-down; the
-// program's exit status.
+// Start-up, the loop until the student confirms the exit or the window
+// closes, shut-down; the program's exit status.
 int run(ui::Kit& kit);
 
 void run_command(App& app, int command);

@@ -3,7 +3,6 @@
 // and reporting a control's event by its mode.
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/keycodes.h"
 #include "ui/controls/kit/kit_state.h"
@@ -55,12 +54,6 @@ std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
         if (input.kind == platform::InputEvent::Kind::Quit || quit_from_menu) {
             quit_from_menu = false;
             quit = true;
-            if (on_quit) {
-                on_quit();
-            } else {
-                shut_down();
-                std::exit(0);
-            }
             return std::nullopt;
         }
         refresh();

@@ -4,7 +4,6 @@
 #include "ui/controls/kit/kit.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -35,6 +34,7 @@ int Kit::State::start() {
         injected.display ? injected.display : platform::display_from_environment();
     if (!mode) {
         start_up_message = "unknown display mode in ENDPLATE_VIDEO_MODE";
+        start_up_exit_status = 1;
         return static_cast<int>(uir::LoadError::DisplayInitFailed);
     }
     display = *mode;
@@ -45,6 +45,7 @@ int Kit::State::start() {
         fonts = platform::FontSet::open(display, &message);
         if (!fonts) {
             start_up_message = message.empty() ? "no system font" : message;
+            start_up_exit_status = 1;
             return static_cast<int>(uir::LoadError::NoSystemFont);
         }
     }
@@ -52,7 +53,7 @@ int Kit::State::start() {
         backend = std::move(injected.backend);
     } else {
         std::string message;
-        backend = platform::open_backend(display, &message);
+        backend = platform::open_backend(display, &message, &start_up_exit_status);
         if (!backend) {
             start_up_message = message.empty() ? "cannot open the display" : message;
             return static_cast<int>(uir::LoadError::DisplayInitFailed);
@@ -67,6 +68,7 @@ int Kit::State::start() {
     reader.home_directory = uir::find_kit_home_directory();
     reader.system_font_available = [this] { return fonts != nullptr; };
     start_up_message.clear();
+    start_up_exit_status = 0;
     started = true;
     quit = false;
 
@@ -175,10 +177,7 @@ void Kit::State::remove_panel(Panel* panel) {
 
 Kit::Kit() : Kit(KitOptions{}) {}
 
-Kit::Kit(KitOptions options) : state_(std::make_unique<State>()) {
-    state_->on_quit = std::move(options.on_quit);
-    state_->injected = std::move(options);
-}
+Kit::Kit(KitOptions options) : state_(std::make_unique<State>()) { state_->injected = std::move(options); }
 
 Kit::~Kit() { state_->shut_down(); }
 
@@ -390,6 +389,12 @@ std::string Kit::dump_state() const { return state_->dump(); }
 
 std::string Kit::start_up_message() const { return state_->start_up_message; }
 
+int Kit::start_up_exit_status() const { return state_->start_up_exit_status; }
+
 bool Kit::quit_requested() const { return state_->quit; }
+
+platform::InputEnd Kit::input_end() const {
+    return state_->backend ? state_->backend->input_end() : platform::InputEnd{};
+}
 
 }  // namespace endplate::ui

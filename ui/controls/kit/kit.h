@@ -6,7 +6,6 @@
 // stops in close_user_interface().
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,9 +41,6 @@ struct KitOptions {
     std::unique_ptr<platform::Backend> backend;
     std::optional<platform::DisplayMode> display;
     std::unique_ptr<platform::FontSet> fonts;
-    // What a Quit from the back-end (the window closed) does besides ending
-    // the kit's waits; unset, the kit shuts down and the process exits with 0.
-    std::function<void()> on_quit;
 };
 
 class Kit {
@@ -123,9 +119,16 @@ public:
     std::string dump_state() const;
     // The one-line message of a failed start of the platform ("" when it started).
     std::string start_up_message() const;
-    // The window was closed (a Quit from the back-end). poll_event then reports
-    // nothing and the kit's modal popups end as if cancelled.
+    // The status a program ends with after a failed start: 2 for a headless
+    // script with a line that cannot be read, 1 otherwise; 0 after a start.
+    int start_up_exit_status() const;
+    // The window was closed, or the back-end ended the input (a Quit from the
+    // back-end). poll_event then reports nothing and the kit's modal popups
+    // end as if cancelled; the program is to end, as input_end() says.
     bool quit_requested() const;
+    // How the back-end ended the input, if it did (the headless script ran
+    // out, or a screenshot or dump could not be written).
+    platform::InputEnd input_end() const;
 
     struct State;
 

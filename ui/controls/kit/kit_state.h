@@ -83,6 +83,7 @@ struct Kit::State {
     std::unique_ptr<platform::FontSet> fonts;
     std::unique_ptr<platform::Surface> screen;
     std::string start_up_message;
+    int start_up_exit_status = 0;
 
     uir::ReaderState reader;
     // The kit's list of loaded panels, most recently loaded first; built-in
@@ -97,7 +98,6 @@ struct Kit::State {
     std::uint64_t activation_clock = 0;
     bool quit = false;
     bool quit_from_menu = false;  // a Quit arrived while a pull-down menu was open
-    std::function<void()> on_quit;
     bool screen_changed = false;  // composed since the last present
 
     // --- start-up and look-up (kit.cpp) ---

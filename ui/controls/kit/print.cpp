@@ -64,6 +64,12 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
             const platform::InputEvent e = s.backend->poll(false);
             if (e.kind == platform::InputEvent::Kind::None) return false;
             if (e.kind == platform::InputEvent::Kind::Key) return true;
+            // The window closed, or the input ended: the printout goes on,
+            // and then the kit's waits end as after any Quit.
+            if (e.kind == platform::InputEvent::Kind::Quit) {
+                s.quit = true;
+                return false;
+            }
         }
     };
     dialog.confirm_halt = [this](int percent) {

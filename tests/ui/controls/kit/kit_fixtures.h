@@ -165,7 +165,6 @@ struct KitFixture {
         options.backend = std::move(queue);
         options.display = platform::display_modes()[0];
         options.fonts = cell_fonts();
-        options.on_quit = [] {};
         kit = std::make_unique<Kit>(std::move(options));
     }
 
