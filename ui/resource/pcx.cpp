@@ -69,9 +69,9 @@ private:
 
 }  // namespace
 
-int decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
+bool decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
     image = PcxImage{};
-    if (data.size() < header_size || data[0] != 10 || data[2] != 1) return bad_picture;
+    if (data.size() < header_size || data[0] != 10 || data[2] != 1) return false;
     int bits = data[3];
     int planes = data[65];
     int bytes_per_line = word_at(data, 66);
@@ -79,9 +79,8 @@ int decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
     int height = word_at(data, 10) - word_at(data, 6) + 1;
     bool supported = (bits == 1 && planes >= 1 && planes <= 4) || (bits == 2 && planes == 1) ||
                      (bits == 4 && planes == 1) || (bits == 8 && (planes == 1 || planes == 3));
-    if (!supported || width <= 0 || height <= 0 || static_cast<long long>(width) * height > max_pixels)
-        return bad_picture;
-    if (static_cast<long long>(bytes_per_line) * 8 < static_cast<long long>(width) * bits) return bad_picture;
+    if (!supported || width <= 0 || height <= 0 || static_cast<long long>(width) * height > max_pixels) return false;
+    if (static_cast<long long>(bytes_per_line) * 8 < static_cast<long long>(width) * bits) return false;
 
     image.width = width;
     image.height = height;
@@ -91,7 +90,7 @@ int decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
 
     for (int y = 0; y < height; ++y) {
         for (auto& b : line)
-            if (!reader.next(b)) return bad_picture;
+            if (!reader.next(b)) return false;
         for (int x = 0; x < width; ++x) {
             std::uint8_t index = 0;
             if (bits == 1) {
@@ -113,7 +112,7 @@ int decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
         }
         image.rows_decoded = y + 1;
     }
-    return 0;
+    return true;
 }
 
 std::vector<std::uint8_t> encode_pcx(int width, int height, std::span<const std::uint8_t> pixels) {

@@ -18,7 +18,7 @@ TEST(Pcx, FourPlaneImageRoundTrips) {
     auto pixels = pattern(21, 5);
     auto data = encode_pcx(21, 5, pixels);
     PcxImage image;
-    ASSERT_EQ(decode_pcx(data, image), 0);
+    ASSERT_TRUE(decode_pcx(data, image));
     EXPECT_EQ(image.width, 21);
     EXPECT_EQ(image.height, 5);
     EXPECT_EQ(image.rows_decoded, 5);
@@ -30,7 +30,7 @@ TEST(Pcx, LongRunsAreRepeated) {
     auto data = encode_pcx(200, 2, pixels);
     EXPECT_LT(data.size(), 128u + 40u);  // runs, not literal bytes
     PcxImage image;
-    ASSERT_EQ(decode_pcx(data, image), 0);
+    ASSERT_TRUE(decode_pcx(data, image));
     EXPECT_EQ(image.pixels, pixels);
 }
 
@@ -47,10 +47,10 @@ TEST(Pcx, BadHeadersAreRefused) {
         auto bad = good;
         bad[c.offset] = c.value;
         PcxImage image;
-        EXPECT_EQ(decode_pcx(bad, image), bad_picture);
+        EXPECT_FALSE(decode_pcx(bad, image));
     }
     PcxImage image;
-    EXPECT_EQ(decode_pcx(std::span(good).first(100), image), bad_picture);
+    EXPECT_FALSE(decode_pcx(std::span(good).first(100), image));
 }
 
 TEST(Pcx, DataCutShortKeepsTheRowsBeforeIt) {
@@ -58,7 +58,7 @@ TEST(Pcx, DataCutShortKeepsTheRowsBeforeIt) {
     auto data = encode_pcx(16, 6, pixels);
     data.erase(data.end() - 10, data.end());
     PcxImage image;
-    EXPECT_EQ(decode_pcx(data, image), bad_picture);
+    EXPECT_FALSE(decode_pcx(data, image));
     EXPECT_GT(image.rows_decoded, 0);
     EXPECT_LT(image.rows_decoded, 6);
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), pixels.begin()));
@@ -77,7 +77,7 @@ TEST(Pcx, EightBitImagesUseTheLowNibble) {
         data.push_back(b);
     }
     PcxImage image;
-    ASSERT_EQ(decode_pcx(data, image), 0);
+    ASSERT_TRUE(decode_pcx(data, image));
     EXPECT_EQ(image.pixels, (std::vector<std::uint8_t>{1, 2, 15}));
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "ui/controls/control/draw_context.h"
+#include "ui/controls/kit/kit_result.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {
@@ -51,10 +52,6 @@ struct ControlEnv {
 // Long, indices, states), reals (Double, Single) and text (String, text
 // messages, text boxes, list box items).
 using ControlValue = std::variant<long long, double, std::string>;
-
-// Result codes of the value operations.
-inline constexpr int value_out_of_range = -14;
-inline constexpr int wrong_control_type = -27;
 
 struct InputOutcome {
     bool handled = false;  // the control used the key or press
@@ -98,9 +95,10 @@ InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& cont
 // The 100 ms inverted flash of an operated command button.
 void flash_control(const ControlEnv& env, const uir::ControlRecord& control);
 
-int set_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state, const ControlValue& value);
-int get_value(const uir::ControlRecord& control, const ControlState& state, ControlValue& value);
-int reset_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state);
+// Ok, ValueOutOfRange or WrongControlType.
+KitResult set_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state, const ControlValue& value);
+KitResult get_value(const uir::ControlRecord& control, const ControlState& state, ControlValue& value);
+KitResult reset_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state);
 
 // The check of one entry control before a validated event: empty text
 // (bit 4 of limit_flags), conversion, current_value stored when valid.

@@ -76,8 +76,10 @@ SlotError slot_of(DataType type, const ControlValue& v, ValueSlot& slot) {
     return SlotError::WrongType;
 }
 
-int result_of(SlotError e) {
-    return e == SlotError::OutOfRange ? value_out_of_range : e == SlotError::WrongType ? wrong_control_type : 0;
+KitResult result_of(SlotError e) {
+    return e == SlotError::OutOfRange  ? KitResult::ValueOutOfRange
+           : e == SlotError::WrongType ? KitResult::WrongControlType
+                                       : KitResult::Ok;
 }
 
 // A slot as a value; `unsigned_whole` reads Integer and Long without sign
@@ -119,19 +121,19 @@ void put_entry_text(uir::EntryAttributes& e, std::string text) {
     e.text_buffer = std::move(text);
 }
 
-int set_entry_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::EntryAttributes& e,
-                   const ValueSlot& slot) {
-    int result = 0;
+KitResult set_entry_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::EntryAttributes& e,
+                         const ValueSlot& slot) {
+    KitResult result = KitResult::Ok;
     std::string text;
     if (e.data_type == DataType::String) {
         text = slot.text.value_or("");
         if (text.size() > e.max_length) text.resize(e.max_length);
     } else {
-        if (!within_limits(slot, e)) return value_out_of_range;
+        if (!within_limits(slot, e)) return KitResult::ValueOutOfRange;
         text = format_value(e.data_type, slot, e.number_format, e.precision, -1);
         if (text.size() > e.max_length) {
             text.assign(e.max_length, '#');
-            result = value_out_of_range;
+            result = KitResult::ValueOutOfRange;
         }
     }
     put_entry_text(e, std::move(text));
@@ -139,8 +141,8 @@ int set_entry_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& s
     return result;
 }
 
-int set_bar_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::NumericBarAttributes& bar,
-                 const ValueSlot& slot) {
+KitResult set_bar_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                       uir::NumericBarAttributes& bar, const ValueSlot& slot) {
     bar.current_value = slot;
     double v = real_in(bar.data_type, slot);
     const double m = real_in(bar.data_type, bar.minimum);
@@ -164,7 +166,7 @@ int set_bar_slot(const ControlEnv& env, uir::ControlRecord& c, ControlState& sta
     bar.fill_offset = static_cast<std::int16_t>(-static_cast<int>(rows));
     bar.bar_flags |= uir::bar_redraw_readout;
     redraw(env, c, state);
-    return 0;
+    return KitResult::Ok;
 }
 
 void store_line(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::TextBoxAttributes& box,
@@ -219,37 +221,37 @@ void append_text(const ControlEnv& env, uir::ControlRecord& c, ControlState& sta
 }
 
 template <class Attr>
-int set_item_state(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, Attr& attr,
-                   const ControlValue& v) {
-    if (std::holds_alternative<std::string>(v)) return wrong_control_type;
+KitResult set_item_state(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, Attr& attr,
+                         const ControlValue& v) {
+    if (std::holds_alternative<std::string>(v)) return KitResult::WrongControlType;
     std::optional<long long> index = whole_of(v);
-    if (!index || *index < 0 || *index >= usable_items(attr)) return value_out_of_range;
+    if (!index || *index < 0 || *index >= usable_items(attr)) return KitResult::ValueOutOfRange;
     attr.state = static_cast<std::uint8_t>(*index);
     redraw(env, c, state);
-    return 0;
+    return KitResult::Ok;
 }
 
 template <class Attr>
-int set_binary_state(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, Attr& attr,
-                     const ControlValue& v) {
-    if (std::holds_alternative<std::string>(v)) return wrong_control_type;
+KitResult set_binary_state(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, Attr& attr,
+                           const ControlValue& v) {
+    if (std::holds_alternative<std::string>(v)) return KitResult::WrongControlType;
     std::optional<long long> n = whole_of(v);
     const double* d = std::get_if<double>(&v);
     attr.state = (n ? *n != 0 : (d && *d != 0.0)) ? 1 : 0;
     redraw(env, c, state);
-    return 0;
+    return KitResult::Ok;
 }
 
 template <class Attr>
-int get_item_value(const Attr& attr, ControlValue& out) {
-    if (attr.state >= usable_items(attr)) return value_out_of_range;
+KitResult get_item_value(const Attr& attr, ControlValue& out) {
+    if (attr.state >= usable_items(attr)) return KitResult::ValueOutOfRange;
     out = value_of(attr.data_type, attr.items[attr.state].item_value);
-    return 0;
+    return KitResult::Ok;
 }
 
 }  // namespace
 
-int set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, const ControlValue& value) {
+KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, const ControlValue& value) {
     auto& a = c.attributes;
     if (auto* e = std::get_if<uir::EntryAttributes>(&a)) {
         ValueSlot slot;
@@ -262,14 +264,14 @@ int set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
     if (auto* s = std::get_if<uir::LedAttributes>(&a)) return set_binary_state(env, c, state, *s, value);
     if (auto* s = std::get_if<uir::ToggleButtonAttributes>(&a)) return set_binary_state(env, c, state, *s, value);
     if (auto* bar = std::get_if<uir::NumericBarAttributes>(&a)) {
-        if (bar->data_type == DataType::String) return wrong_control_type;
+        if (bar->data_type == DataType::String) return KitResult::WrongControlType;
         ValueSlot slot;
         if (SlotError err = slot_of(bar->data_type, value, slot); err != SlotError::None) return result_of(err);
         return set_bar_slot(env, c, state, *bar, slot);
     }
     if (auto* m = std::get_if<uir::TextMessageAttributes>(&a)) {
         const std::string* text = std::get_if<std::string>(&value);
-        if (!text) return wrong_control_type;
+        if (!text) return KitResult::WrongControlType;
         if (state.drawn && !(c.control_flags & uir::control_hidden)) {
             // The new text may be shorter: the old one's place is cleared now,
             // while its rectangle is still known.
@@ -281,81 +283,81 @@ int set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
         m->message_flags |= uir::message_erase_pending;
         lay_out_control(c, state, env);
         redraw(env, c, state);
-        return 0;
+        return KitResult::Ok;
     }
     if (auto* list = std::get_if<uir::ListBoxAttributes>(&a)) {
-        if (std::holds_alternative<std::string>(value)) return wrong_control_type;
+        if (std::holds_alternative<std::string>(value)) return KitResult::WrongControlType;
         std::optional<long long> index = whole_of(value);
-        if (!index || *index < 0 || *index >= list->item_count) return value_out_of_range;
+        if (!index || *index < 0 || *index >= list->item_count) return KitResult::ValueOutOfRange;
         list_box_move(*list, static_cast<int>(*index) - list->selected_item);
         redraw(env, c, state);
-        return 0;
+        return KitResult::Ok;
     }
     if (auto* box = std::get_if<uir::TextBoxAttributes>(&a)) {
         const std::string* text = std::get_if<std::string>(&value);
-        if (!text) return wrong_control_type;
+        if (!text) return KitResult::WrongControlType;
         append_text(env, c, state, *box, *text);
-        return 0;
+        return KitResult::Ok;
     }
-    return wrong_control_type;
+    return KitResult::WrongControlType;
 }
 
-int get_value(const uir::ControlRecord& c, const ControlState&, ControlValue& out) {
+KitResult get_value(const uir::ControlRecord& c, const ControlState&, ControlValue& out) {
     const auto& a = c.attributes;
     if (const auto* e = std::get_if<uir::EntryAttributes>(&a)) {
         const std::string_view text = entry_text(*e);
         if (e->data_type == DataType::String) {
             out = uir::trim_trailing_blanks(text);
-            return 0;
+            return KitResult::Ok;
         }
         std::optional<ValueSlot> slot = parse_value(text, e->data_type, e->number_format);
-        if (!slot || !within_limits(*slot, *e)) return value_out_of_range;
+        if (!slot || !within_limits(*slot, *e)) return KitResult::ValueOutOfRange;
         out = value_of(e->data_type, *slot, e->number_format != 0);
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* s = std::get_if<uir::BinarySwitchAttributes>(&a)) {
         out = value_of(s->data_type, s->state ? s->on_value : s->off_value);
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* s = std::get_if<uir::SlideAttributes>(&a)) return get_item_value(*s, out);
     if (const auto* s = std::get_if<uir::RingAttributes>(&a)) return get_item_value(*s, out);
     if (std::holds_alternative<uir::CommandButtonAttributes>(a)) {
         out = 0LL;
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* s = std::get_if<uir::LedAttributes>(&a)) {
         out = static_cast<long long>(s->state);
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* s = std::get_if<uir::ToggleButtonAttributes>(&a)) {
         out = static_cast<long long>(s->state);
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* bar = std::get_if<uir::NumericBarAttributes>(&a)) {
         out = value_of(bar->data_type, bar->current_value);
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* m = std::get_if<uir::TextMessageAttributes>(&a)) {
         out = uir::trim_trailing_blanks(text_of(m->text));
-        return 0;
+        return KitResult::Ok;
     }
     if (const auto* list = std::get_if<uir::ListBoxAttributes>(&a)) {
         const int n = std::min<int>(list->item_count, static_cast<int>(list->item_texts.size()));
-        if (n <= 0) return wrong_control_type;
+        if (n <= 0) return KitResult::WrongControlType;
         const int i = std::clamp<int>(list->selected_item, 0, n - 1);
         out = uir::trim_trailing_blanks(text_of(list->item_texts[static_cast<std::size_t>(i)]));
-        return 0;
+        return KitResult::Ok;
     }
-    return wrong_control_type;
+    return KitResult::WrongControlType;
 }
 
-int reset_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state) {
+KitResult reset_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state) {
     auto& a = c.attributes;
     if (auto* e = std::get_if<uir::EntryAttributes>(&a)) {
         if (e->limit_flags & uir::limit_no_default) {
             put_entry_text(*e, {});
             redraw(env, c, state);
-            return 0;
+            return KitResult::Ok;
         }
         e->current_value = e->default_value;
         return set_entry_slot(env, c, state, *e, e->default_value);
@@ -375,16 +377,16 @@ int reset_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& stat
         list->top_item = 0;
         list->selected_item = 0;
         redraw(env, c, state);
-        return 0;
+        return KitResult::Ok;
     }
     if (auto* box = std::get_if<uir::TextBoxAttributes>(&a)) {
         box->lines.clear();
         box->line_count = 0;
         box->scroll_pending = 0;
         if (state.drawn) draw_control(env, c, state, true, state.drawn_focused);
-        return 0;
+        return KitResult::Ok;
     }
-    return wrong_control_type;
+    return KitResult::WrongControlType;
 }
 
 bool check_entry(uir::ControlRecord& c) {
@@ -418,7 +420,7 @@ std::string value_text(const uir::ControlRecord& c, const ControlState& state) {
         return s->state < usable_items(*s) ? text_of(s->items[s->state].item_label) : std::string{};
     if (std::holds_alternative<uir::ListBoxAttributes>(a)) {
         ControlValue v;
-        return get_value(c, state, v) == 0 ? std::get<std::string>(v) : std::string{};
+        return get_value(c, state, v) == KitResult::Ok ? std::get<std::string>(v) : std::string{};
     }
     if (const auto* m = std::get_if<uir::TextMessageAttributes>(&a)) return text_of(m->text);
     if (const auto* box = std::get_if<uir::TextBoxAttributes>(&a)) {

@@ -14,9 +14,6 @@ namespace endplate::ui {
 
 namespace {
 
-constexpr int not_graph_or_chart = -10;
-constexpr int out_of_memory = -12;
-
 bool logarithmic(const uir::AxisRecord& axis) { return (axis.axis_flags & uir::axis_logarithmic) != 0; }
 
 // The span of the values an axis can show, or nothing when there is none.
@@ -141,11 +138,12 @@ bool graph_can_take_focus(const uir::ControlRecord& control) {
 
 int plot_count(const GraphRuntime& runtime) { return static_cast<int>(runtime.plots.size()); }
 
-int clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime) {
+KitResult clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime) {
     uir::GraphAttributes* graph = graph_attributes(control);
-    if (graph == nullptr) return not_graph_or_chart;
+    if (graph == nullptr) return KitResult::NotGraphOrChart;
     uir::GraphAttributes& g = *graph;
-    if (runtime.strip_chart) return g.strip_chart ? clear_strip_chart(env, control, g, runtime) : not_graph_or_chart;
+    if (runtime.strip_chart)
+        return g.strip_chart ? clear_strip_chart(env, control, g, runtime) : KitResult::NotGraphOrChart;
     if (!runtime.laid_out) lay_out_graph(control, runtime, env);
     runtime.plots.clear();
     runtime.undrawn = 0;
@@ -153,17 +151,18 @@ int clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime
     g.x_axis.axis_flags &= static_cast<std::uint16_t>(~uir::axis_range_established);
     g.y_axis.axis_flags &= static_cast<std::uint16_t>(~uir::axis_range_established);
     draw_whole_graph(env, control, g, runtime, runtime.arrows.drawn);
-    return 0;
+    return KitResult::Ok;
 }
 
-int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, const void* values,
-                      int count, int element_type, double y_gain, double y_offset, double x_start, double x_increment,
-                      int plot_style, int point_style, int marker_frequency, int colour) {
+KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                            const void* values, int count, int element_type, double y_gain, double y_offset,
+                            double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
+                            int colour) {
     uir::GraphAttributes* graph = graph_attributes(control);
-    if (graph == nullptr || runtime.strip_chart) return not_graph_or_chart;
+    if (graph == nullptr || runtime.strip_chart) return KitResult::NotGraphOrChart;
     uir::GraphAttributes& g = *graph;
     if (!valid_plot_arguments(values, count, element_type, plot_style, point_style, marker_frequency))
-        return value_out_of_range;
+        return KitResult::ValueOutOfRange;
     if (!runtime.laid_out) lay_out_graph(control, runtime, env);
 
     Plot plot;
@@ -187,7 +186,7 @@ int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphR
         }
         runtime.plots.push_back(std::move(plot));
     } catch (const std::bad_alloc&) {
-        return out_of_memory;
+        return KitResult::OutOfMemory;
     }
     const Plot& added = runtime.plots.back();
 
@@ -217,30 +216,30 @@ int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphR
         draw_whole_graph(env, control, g, runtime, runtime.arrows.drawn);
     else
         draw_undrawn_plots(env, g, runtime);
-    return 0;
+    return KitResult::Ok;
 }
 
-int set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x_mode,
-                     double x_minimum, double x_maximum, int y_mode, double y_minimum, double y_maximum) {
+KitResult set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x_mode,
+                           double x_minimum, double x_maximum, int y_mode, double y_minimum, double y_maximum) {
     uir::GraphAttributes* graph = graph_attributes(control);
-    if (graph == nullptr) return not_graph_or_chart;
+    if (graph == nullptr) return KitResult::NotGraphOrChart;
     uir::GraphAttributes& g = *graph;
     const bool strip = runtime.strip_chart;
-    if (strip && !g.strip_chart) return not_graph_or_chart;
+    if (strip && !g.strip_chart) return KitResult::NotGraphOrChart;
     if (!valid_scaling(g.x_axis, x_mode, x_minimum, x_maximum, strip, true) ||
         !valid_scaling(g.y_axis, y_mode, y_minimum, y_maximum, strip, false))
-        return value_out_of_range;
+        return KitResult::ValueOutOfRange;
     if (!runtime.laid_out) lay_out_graph(control, runtime, env);
     bool changed = apply_scaling(g.x_axis, x_mode, x_minimum, x_maximum, strip);
     changed = apply_scaling(g.y_axis, y_mode, y_minimum, y_maximum, false) || changed;
     if (strip) {
-        if (x_mode != 0 && y_mode != 0) return 0;
+        if (x_mode != 0 && y_mode != 0) return KitResult::Ok;
         reset_strip_chart(g);
     } else if (!changed) {
-        return 0;
+        return KitResult::Ok;
     }
     redraw_after_relayout(env, control, g, runtime);
-    return 0;
+    return KitResult::Ok;
 }
 
 }  // namespace endplate::ui

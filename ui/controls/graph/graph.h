@@ -24,21 +24,21 @@ InputOutcome graph_key(const ControlEnv& env, uir::ControlRecord& control, Graph
 InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x,
                                int y);
 
-// The plotting operations; results 0, -10, -12 or -14. Changes are drawn at
-// once on the panel's surface.
-int clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime);
-int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
-                       const void* values, int count, int start, int skip, int element_type);
+// The plotting operations; results Ok, NotGraphOrChart, OutOfMemory or
+// ValueOutOfRange. Changes are drawn at once on the panel's surface.
+KitResult clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime);
+KitResult append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                             const void* values, int count, int start, int skip, int element_type);
 // Without bit 0 of graph_flags the graph keeps `values` itself, not a copy:
 // the caller's array must then stay valid, and every later redraw shows what
 // it holds, until the plots are cleared or the panel is discarded. With the
 // bit the values are copied at once.
-int add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
-                      const void* values, int count, int element_type, double y_gain, double y_offset,
-                      double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
-                      int colour);
-int set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x_mode,
-                     double x_minimum, double x_maximum, int y_mode, double y_minimum, double y_maximum);
+KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                            const void* values, int count, int element_type, double y_gain, double y_offset,
+                            double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
+                            int colour);
+KitResult set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x_mode,
+                           double x_minimum, double x_maximum, int y_mode, double y_minimum, double y_maximum);
 
 int plot_count(const GraphRuntime& runtime);  // for the state dump
 

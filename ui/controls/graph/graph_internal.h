@@ -95,8 +95,8 @@ void draw_strip_chart_x_labels(const ControlEnv& env, const Painter& canvas, con
 // Resets the chart to empty (bit 1, scroll, points, grid phase, x labels).
 void reset_strip_chart(uir::GraphAttributes& g);
 // The clear operation: nothing when the chart is already empty.
-int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
-                      GraphRuntime& runtime);
+KitResult clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
+                            GraphRuntime& runtime);
 
 // Cursors (graph_cursors.cpp).
 int cursor_count(const uir::GraphAttributes& g);

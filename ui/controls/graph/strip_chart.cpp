@@ -193,27 +193,27 @@ void reset_strip_chart(uir::GraphAttributes& g) {
     g.x_axis.right_value = g.x_axis.minimum;
 }
 
-int clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
-                      GraphRuntime& runtime) {
-    if (g.strip_chart->chart_flags & uir::chart_empty) return 0;
+KitResult clear_strip_chart(const ControlEnv& env, const uir::ControlRecord& control, uir::GraphAttributes& g,
+                            GraphRuntime& runtime) {
+    if (g.strip_chart->chart_flags & uir::chart_empty) return KitResult::Ok;
     reset_strip_chart(g);
     Painter c(env.draw);
     clear_plot_area(c, g);
     c.clip(to_rect(control.control_rect).grown(-1));
     draw_strip_chart_x_labels(env, c, g, runtime, false);
-    return 0;
+    return KitResult::Ok;
 }
 
-int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, const void* values,
-                       int count, int start, int skip, int element_type) {
+KitResult append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                             const void* values, int count, int start, int skip, int element_type) {
     uir::GraphAttributes* graph = graph_attributes(control);
-    if (graph == nullptr || !runtime.strip_chart || !graph->strip_chart) return -10;
+    if (graph == nullptr || !runtime.strip_chart || !graph->strip_chart) return KitResult::NotGraphOrChart;
     uir::GraphAttributes& g = *graph;
-    if (element_type < 0 || element_type > 5 || count < 0 || start < 0 || skip < 0) return value_out_of_range;
-    if (values == nullptr && count > 0 && element_type != 5) return value_out_of_range;
+    if (element_type < 0 || element_type > 5 || count < 0 || start < 0 || skip < 0) return KitResult::ValueOutOfRange;
+    if (values == nullptr && count > 0 && element_type != 5) return KitResult::ValueOutOfRange;
     uir::StripChartRecord& chart = *g.strip_chart;
     const int traces = static_cast<int>(chart.traces.size());
-    if (traces == 0 || chart.point_count == 0 || count < traces) return 0;
+    if (traces == 0 || chart.point_count == 0 || count < traces) return KitResult::Ok;
     if (!runtime.laid_out) lay_out_graph(control, runtime, env);
     // Every trace buffer holds point_count rows and the indices lie inside
     // it; a record changed behind the layout's back is mended here.
@@ -238,7 +238,7 @@ int append_strip_chart(const ControlEnv& env, uir::ControlRecord& control, Graph
     }
     c.clip(to_rect(control.control_rect).grown(-1));
     draw_strip_chart_x_labels(env, c, g, runtime, false);
-    return 0;
+    return KitResult::Ok;
 }
 
 }  // namespace endplate::ui

@@ -36,9 +36,10 @@ void Kit::State::set_focus(Panel& panel, int index) {
 int Kit::set_input_focus(int control_id) {
     State& s = *state_;
     Panel* p = s.input_panel();
-    if (!p) return bad_panel_handle;
-    if (!p->has_control(control_id)) return no_such_control;
-    if (!can_take_focus(p->record.controls[static_cast<std::size_t>(control_id)])) return cannot_take_focus;
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    if (!can_take_focus(p->record.controls[static_cast<std::size_t>(control_id)]))
+        return code(KitResult::CannotTakeFocus);
     // The control takes the focus afresh even when it holds it already: its
     // cursor starts at the beginning and the text is marked for replacement.
     s.set_focus(*p, control_id);

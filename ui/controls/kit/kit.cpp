@@ -168,6 +168,16 @@ Panel& Kit::State::install(uir::PanelRecord record, std::uint16_t version, std::
     return p;
 }
 
+Panel* Kit::State::try_install(uir::PanelRecord record, std::uint16_t version, std::string path, int handle) {
+    // Memory that runs out while the panel's surface and states are made
+    // ends the load; nothing of the panel stays.
+    try {
+        return &install(std::move(record), version, std::move(path), handle);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void Kit::State::remove_panel(Panel* panel) {
     if (panel->flag(uir::panel_visible)) hide(*panel);
     std::erase_if(panels, [panel](const auto& p) { return p.get() == panel; });
@@ -188,13 +198,9 @@ int Kit::load_panel(std::string_view file_name, int resource_id) {
     auto loaded = uir::load_panel_record(s.reader, file_name, resource_id);
     if (!loaded) return s.last_error = static_cast<int>(loaded.error());
     const int handle = s.free_handle(false);
-    if (handle < 0) return s.last_error = out_of_memory;
-    try {
-        auto& l = loaded.value();
-        s.install(std::move(l.panel), l.version, std::move(l.path), handle);
-    } catch (const std::bad_alloc&) {
-        return s.last_error = out_of_memory;
-    }
+    auto& l = loaded.value();
+    if (handle < 0 || !s.try_install(std::move(l.panel), l.version, std::move(l.path), handle))
+        return s.last_error = code(KitResult::OutOfMemory);
     return handle;
 }
 
@@ -214,7 +220,7 @@ int Kit::load_menu_bar(std::string_view file_name, int resource_id) {
 
 int Kit::remove_menu_bar() {
     State& s = *state_;
-    if (!s.menu_bar) return no_menu_bar;
+    if (!s.menu_bar) return code(KitResult::NoMenuBar);
     if (s.built_in_popup_open()) return static_cast<int>(uir::LoadError::PopupActive);
     s.menu_bar.reset();
     s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
@@ -224,16 +230,16 @@ int Kit::remove_menu_bar() {
 
 int Kit::set_menu_item_checked(std::int16_t command_id, bool checked) {
     State& s = *state_;
-    if (!s.menu_bar) return no_menu_bar;
-    return ui::set_menu_item_checked(*s.menu_bar, command_id, checked);
+    if (!s.menu_bar) return code(KitResult::NoMenuBar);
+    return code(ui::set_menu_item_checked(*s.menu_bar, command_id, checked));
 }
 
 int Kit::discard_panel(int panel) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    if (p->built_in()) return built_in_panel;
-    if (p->flag(uir::panel_popup)) return popup_failed;
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (p->built_in()) return code(KitResult::BuiltInPanel);
+    if (p->flag(uir::panel_popup)) return code(KitResult::PopupFailed);
     s.remove_panel(p);
     s.refresh();
     return 0;
@@ -242,7 +248,7 @@ int Kit::discard_panel(int panel) {
 int Kit::show_panel(int panel) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
+    if (!p) return code(KitResult::BadPanelHandle);
     if (!p->flag(uir::panel_visible)) s.show(*p);
     s.refresh();
     return 0;
@@ -251,9 +257,9 @@ int Kit::show_panel(int panel) {
 int Kit::hide_panel(int panel) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    if (p->built_in()) return built_in_panel;
-    if (p->flag(uir::panel_popup)) return popup_failed;
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (p->built_in()) return code(KitResult::BuiltInPanel);
+    if (p->flag(uir::panel_popup)) return code(KitResult::PopupFailed);
     if (p->flag(uir::panel_visible)) s.hide(*p);
     s.refresh();
     return 0;
@@ -262,7 +268,7 @@ int Kit::hide_panel(int panel) {
 int Kit::set_panel_title(int panel, std::string_view title) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
+    if (!p) return code(KitResult::BadPanelHandle);
     p->record.title = std::string(title);
     s.draw_panel(*p);
     s.refresh();
@@ -272,7 +278,7 @@ int Kit::set_panel_title(int panel, std::string_view title) {
 int Kit::set_panel_enabled(int panel, bool enabled) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
+    if (!p) return code(KitResult::BadPanelHandle);
     if (p->flag(uir::panel_enabled) == enabled) return 0;
     p->set_flag(uir::panel_enabled, enabled);
     if (!enabled && s.active == p && s.popups.empty()) {
@@ -287,19 +293,19 @@ int Kit::set_panel_enabled(int panel, bool enabled) {
 int Kit::set_control_value(int panel, int control_id, const ControlValue& value) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    if (!p->has_control(control_id)) return no_such_control;
-    const int rc = set_value(s.env(*p), p->record.controls[control_id], p->states[control_id], value);
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    const KitResult result = set_value(s.env(*p), p->record.controls[control_id], p->states[control_id], value);
     s.refresh();
-    return rc;
+    return code(result);
 }
 
 int Kit::get_control_value(int panel, int control_id, ControlValue& value) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    if (!p->has_control(control_id)) return no_such_control;
-    return get_value(p->record.controls[control_id], p->states[control_id], value);
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    return code(get_value(p->record.controls[control_id], p->states[control_id], value));
 }
 
 int Kit::get_control_value(int panel, int control_id, double& value) {
@@ -311,7 +317,7 @@ int Kit::get_control_value(int panel, int control_id, double& value) {
     } else if (const auto* real = std::get_if<double>(&v)) {
         value = *real;
     } else {
-        return wrong_control_type;
+        return code(KitResult::WrongControlType);
     }
     return rc;
 }
@@ -319,11 +325,11 @@ int Kit::get_control_value(int panel, int control_id, double& value) {
 int Kit::reset_control(int panel, int control_id) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    if (!p->has_control(control_id)) return no_such_control;
-    const int rc = reset_value(s.env(*p), p->record.controls[control_id], p->states[control_id]);
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    const KitResult result = reset_value(s.env(*p), p->record.controls[control_id], p->states[control_id]);
     s.refresh();
-    return rc;
+    return code(result);
 }
 
 namespace {
@@ -333,14 +339,14 @@ namespace {
 template <class Op>
 int with_graph(Kit::State& s, int panel, int control_id, Op op) {
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    if (!p->has_control(control_id)) return no_such_control;
+    if (!p) return code(KitResult::BadPanelHandle);
+    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
     auto& c = p->record.controls[control_id];
     auto& st = p->states[control_id];
-    if (!is_graph(c) || !st.graph) return not_graph_or_chart;
-    const int rc = op(s.env(*p), c, *st.graph);
+    if (!is_graph(c) || !st.graph) return code(KitResult::NotGraphOrChart);
+    const KitResult result = op(s.env(*p), c, *st.graph);
     s.refresh();
-    return rc;
+    return code(result);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "ui/controls/control/control_ops.h"
+#include "ui/controls/kit/kit_result.h"
 
 namespace endplate::platform {
 class Backend;
@@ -22,19 +23,6 @@ namespace endplate::ui {
 
 inline constexpr std::int16_t menu_bar_handle = 9999;
 
-// Result codes beyond the LoadError values.
-inline constexpr int no_menu_bar = -9;
-inline constexpr int not_graph_or_chart = -10;
-inline constexpr int unknown_command_id = -11;
-inline constexpr int out_of_memory = -12;
-inline constexpr int no_such_control = -13;
-inline constexpr int bad_panel_handle = -4;
-inline constexpr int popup_failed = -8;
-inline constexpr int cannot_take_focus = -6;
-inline constexpr int no_popup_open = -7;
-inline constexpr int built_in_panel = -5;
-inline constexpr int print_failed = -28;  // the printout failed or was halted; the message was shown  // the kit's own panels cannot be discarded or hidden
-
 // What a Kit can be given instead of taking it from the environment: tests
 // and tools inject a scripted back-end, a display and fonts.
 struct KitOptions {
@@ -43,6 +31,8 @@ struct KitOptions {
     std::unique_ptr<platform::FontSet> fonts;
 };
 
+// The operations return 0 (or a handle, or an answer) on success and the
+// negative code of a KitResult or, for loads, of a uir::LoadError on failure.
 class Kit {
 public:
     Kit();

@@ -112,6 +112,8 @@ struct Kit::State {
     // surface, placement, layout, default values, focus. Returns the panel,
     // which goes to the front of the list.
     Panel& install(uir::PanelRecord record, std::uint16_t version, std::string path, int handle);
+    // The same, or null when memory runs out.
+    Panel* try_install(uir::PanelRecord record, std::uint16_t version, std::string path, int handle);
     int free_handle(bool built_in) const;
     void remove_panel(Panel* panel);
 
@@ -153,15 +155,16 @@ struct Kit::State {
     void set_focus(Panel& panel, int index);
 
     // --- popups (popups.cpp) ---
-    int open_popup(Panel& panel);
-    int close_top_popup();
+    KitResult open_popup(Panel& panel);
+    KitResult close_top_popup();
     // Waits for an event of the topmost popup; nullopt after a Quit, or
     // without `wait` when nothing happened.
     std::optional<int> wait_top_popup(bool wait);
     bool built_in_popup_open() const;
 
     // --- the kit's own prompts (prompts.cpp) ---
-    Panel& make_built_in(uir::PanelRecord record);
+    // A built-in popup installed; null when no handle is free or memory runs out.
+    Panel* make_built_in(uir::PanelRecord record);
     // Runs a built-in popup until one of `ending` reports; the id, or
     // nullopt after a Quit.
     std::optional<int> run_built_in(Panel& popup, std::initializer_list<int> ending);

@@ -11,8 +11,8 @@ bool Kit::State::built_in_popup_open() const {
     return std::any_of(popups.begin(), popups.end(), [](const PopupEntry& e) { return e.panel->built_in(); });
 }
 
-int Kit::State::open_popup(Panel& panel) {
-    if (panel.flag(uir::panel_visible) || popups.size() >= max_popups) return popup_failed;
+KitResult Kit::State::open_popup(Panel& panel) {
+    if (panel.flag(uir::panel_visible) || popups.size() >= max_popups) return KitResult::PopupFailed;
     popups.push_back({&panel, active ? active->handle() : -1});
     panel.set_flag(uir::panel_popup, true);
     panel.set_flag(uir::panel_visible, true);
@@ -23,11 +23,11 @@ int Kit::State::open_popup(Panel& panel) {
     panel.surface->take_damage();
     compose(footprint(panel));
     refresh();
-    return 0;
+    return KitResult::Ok;
 }
 
-int Kit::State::close_top_popup() {
-    if (popups.empty()) return no_popup_open;
+KitResult Kit::State::close_top_popup() {
+    if (popups.empty()) return KitResult::NoPopupOpen;
     const PopupEntry entry = popups.back();
     popups.pop_back();
     Panel& p = *entry.panel;
@@ -57,7 +57,7 @@ int Kit::State::close_top_popup() {
     }
     compose(area);
     refresh();
-    return 0;
+    return KitResult::Ok;
 }
 
 std::optional<int> Kit::State::wait_top_popup(bool wait) {
@@ -75,24 +75,24 @@ std::optional<int> Kit::State::wait_top_popup(bool wait) {
 int Kit::show_popup(int panel) {
     State& s = *state_;
     Panel* p = s.find(panel);
-    if (!p) return bad_panel_handle;
-    return s.open_popup(*p);
+    if (!p) return code(KitResult::BadPanelHandle);
+    return code(s.open_popup(*p));
 }
 
 int Kit::wait_popup_event(bool wait, int& control_id) {
     State& s = *state_;
     control_id = -1;
-    if (s.popups.empty()) return no_popup_open;
+    if (s.popups.empty()) return code(KitResult::NoPopupOpen);
     auto id = s.wait_top_popup(wait);
-    if (!id) return s.quit ? popup_failed : 0;
+    if (!id) return s.quit ? code(KitResult::PopupFailed) : 0;
     control_id = *id;
     return 1;
 }
 
 int Kit::close_popup(int flag) {
     State& s = *state_;
-    if (s.popups.empty()) return no_popup_open;
-    if (flag == 0) return s.close_top_popup();
+    if (s.popups.empty()) return code(KitResult::NoPopupOpen);
+    if (flag == 0) return code(s.close_top_popup());
     while (!s.popups.empty()) s.close_top_popup();
     return 0;
 }

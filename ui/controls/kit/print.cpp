@@ -22,8 +22,8 @@ void use_device(platform::HardcopyProfile& profile, const std::string& name) {
 int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int panel) {
     State& s = *state_;
     const Panel* p = s.find(panel);
-    if (!p || !p->flag(uir::panel_visible)) return wrong_control_type;
-    if (mode != 0 || (scope != 0 && scope != 1)) return value_out_of_range;
+    if (!p || !p->flag(uir::panel_visible)) return code(KitResult::WrongControlType);
+    if (mode != 0 || (scope != 0 && scope != 1)) return code(KitResult::ValueOutOfRange);
     HardcopySettings& h = s.hardcopy;
 
     // The profile is read once; a line it cannot read is reported at every
@@ -38,7 +38,7 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
     }
     if (!h.profile_error.empty()) {
         show_message("ERROR: " + h.profile_error);
-        return print_failed;
+        return code(KitResult::PrintFailed);
     }
 
     platform::HardcopyProfile profile = h.profile;
@@ -85,16 +85,16 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
         case platform::PrintOutcome::WriteFailed:
         case platform::PrintOutcome::Halted: break;
     }
-    return print_failed;
+    return code(KitResult::PrintFailed);
 }
 
 int Kit::set_hardcopy_options(std::string_view device_name, int orientation, double page_width, double page_length,
                               bool eject) {
     // Only a named device is taken; without one the profile's settings stand.
-    if (device_name.empty()) return value_out_of_range;
-    if (orientation != 0 && orientation != 1) return value_out_of_range;
+    if (device_name.empty()) return code(KitResult::ValueOutOfRange);
+    if (orientation != 0 && orientation != 1) return code(KitResult::ValueOutOfRange);
     auto page_ok = [](double v) { return v == 0.0 || (v >= 1.0 && v <= 30.0); };
-    if (!page_ok(page_width) || !page_ok(page_length)) return value_out_of_range;
+    if (!page_ok(page_width) || !page_ok(page_length)) return code(KitResult::ValueOutOfRange);
     HardcopySettings& h = state_->hardcopy;
     h.device_name = std::string(device_name);
     h.orientation = orientation;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <new>
 
 #include "ui/controls/kit/built_in_panels.h"
 #include "ui/controls/kit/kit_state.h"
@@ -12,12 +11,11 @@ namespace endplate::ui {
 
 using namespace built_in;
 
-Panel& Kit::State::make_built_in(uir::PanelRecord record) {
+Panel* Kit::State::make_built_in(uir::PanelRecord record) {
     const int handle = free_handle(true);
-    if (handle < 0) throw std::bad_alloc();
-    return install(std::move(record), 5, {}, handle);
+    if (handle < 0) return nullptr;
+    return try_install(std::move(record), 5, {}, handle);
 }
-
 
 std::optional<int> Kit::State::run_built_in(Panel& popup, std::initializer_list<int> ending) {
     for (;;) {
@@ -43,22 +41,18 @@ std::string cut(std::string_view text, std::size_t n) { return std::string(text.
 // ended it, or a negative code when it could not be shown or no answer came.
 int run_prompt(Kit::State& s, uir::PanelRecord record, std::initializer_list<int> ending,
                const std::function<void(Panel&)>& read = {}) {
-    Panel* popup = nullptr;
-    try {
-        popup = &s.make_built_in(std::move(record));
-    } catch (const std::bad_alloc&) {
-        return out_of_memory;
-    }
-    if (s.open_popup(*popup) != 0) {
+    Panel* popup = s.make_built_in(std::move(record));
+    if (!popup) return code(KitResult::OutOfMemory);
+    if (s.open_popup(*popup) != KitResult::Ok) {
         s.remove_panel(popup);
-        return popup_failed;
+        return code(KitResult::PopupFailed);
     }
     const auto ended = s.run_built_in(*popup, ending);
     if (ended && read) read(*popup);
     s.close_top_popup();
     s.remove_panel(popup);
     s.refresh();
-    return ended ? *ended : popup_failed;
+    return ended ? *ended : code(KitResult::PopupFailed);
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ int run_prompt(Kit::State& s, uir::PanelRecord record, std::initializer_list<int
 int Kit::ask_string(std::string_view message, std::string& text, int max_length) {
     State& s = *state_;
     if (int rc = s.start(); rc != 0) return rc;
-    if (s.popups.size() >= max_popups) return popup_failed;
+    if (s.popups.size() >= max_popups) return code(KitResult::PopupFailed);
     const Cells k{s.fonts->system().cell_width(), s.fonts->system().height()};
     const int length = std::clamp(max_length, 1, 255);
     const std::string shown_message = cut(message, 50);
@@ -100,7 +94,7 @@ int Kit::ask_string(std::string_view message, std::string& text, int max_length)
 int Kit::ask_yes_no(std::string_view message) {
     State& s = *state_;
     if (int rc = s.start(); rc != 0) return rc;
-    if (s.popups.size() >= max_popups) return popup_failed;
+    if (s.popups.size() >= max_popups) return code(KitResult::PopupFailed);
     const Cells k{s.fonts->system().cell_width(), s.fonts->system().height()};
     const std::string text = cut(message, static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8)));
     const int width = std::max(static_cast<int>(text.size()) * k.cw, 20 * k.cw) + 4 * k.cw;
@@ -118,7 +112,7 @@ int Kit::ask_yes_no(std::string_view message) {
 int Kit::show_message(std::string_view message) {
     State& s = *state_;
     if (int rc = s.start(); rc != 0) return rc;
-    if (s.popups.size() >= max_popups) return popup_failed;
+    if (s.popups.size() >= max_popups) return code(KitResult::PopupFailed);
     const Cells k{s.fonts->system().cell_width(), s.fonts->system().height()};
     const std::string text = cut(message, static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8)));
     const int width = std::max(static_cast<int>(text.size()) * k.cw, 13 * k.cw) + 4 * k.cw;

@@ -80,15 +80,11 @@ bool Kit::State::run_value_check(Panel& panel, int index) {
     auto& invalid = panel.record.controls[static_cast<std::size_t>(index)];
     auto& entry = std::get<uir::EntryAttributes>(invalid.attributes);
     if (popups.size() >= max_popups) return false;
-    Panel* popup = nullptr;
-    try {
-        popup = &make_built_in(value_check_record(invalid, entry, reader.scheme));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Panel* popup = make_built_in(value_check_record(invalid, entry, reader.scheme));
+    if (!popup) return false;
     auto& edit = popup->record.controls[check_entry_id];
     std::get<uir::EntryAttributes>(edit.attributes).text_buffer = entry.text_buffer;
-    if (open_popup(*popup) != 0) {
+    if (open_popup(*popup) != KitResult::Ok) {
         remove_panel(popup);
         return false;
     }

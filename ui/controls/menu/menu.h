@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/surface.h"
+#include "ui/controls/kit/kit_result.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {
@@ -46,7 +47,7 @@ struct MenuOutcome {
 // under the pull-down is restored before returning.
 MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const platform::InputEvent& event);
 
-// 0, or -11 when no item holds the id.
-int set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked);
+// Ok, or UnknownCommandId when no item holds the id.
+KitResult set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked);
 
 }  // namespace endplate::ui

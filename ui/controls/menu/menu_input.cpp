@@ -343,16 +343,16 @@ MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const
     }
 }
 
-int set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked) {
+KitResult set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked) {
     for (uir::MenuRecord& menu : bar.menus) {
         for (uir::MenuItemRecord& item : menu.items) {
             if (item.command_id != command_id) continue;
             item.item_flags = static_cast<std::uint8_t>(checked ? item.item_flags | uir::item_checked
                                                                 : item.item_flags & ~uir::item_checked);
-            return 0;
+            return KitResult::Ok;
         }
     }
-    return -11;
+    return KitResult::UnknownCommandId;
 }
 
 }  // namespace endplate::ui

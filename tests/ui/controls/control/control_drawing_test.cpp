@@ -152,17 +152,17 @@ TEST(ControlDrawing, PartialRedrawMatchesAFullDrawAndTouchesOnlyTheChange) {
         auto control = c.make();
         ControlState state;
         lay_out_control(control, drawn.env());
-        ASSERT_EQ(set_value(drawn.env(), control, state, c.from), 0);
+        ASSERT_EQ(code(set_value(drawn.env(), control, state, c.from)), 0);
         draw_control(drawn.env(), control, state, true, false);
         const platform::Surface before = drawn.surface;
         const Rect allowed = c.changed(control);  // before a text message is laid out anew
-        ASSERT_EQ(set_value(drawn.env(), control, state, c.to), 0);
+        ASSERT_EQ(code(set_value(drawn.env(), control, state, c.to)), 0);
 
         Panel fresh;
         auto reference = c.make();
         ControlState reference_state;
         lay_out_control(reference, fresh.env());
-        ASSERT_EQ(set_value(fresh.env(), reference, reference_state, c.to), 0);
+        ASSERT_EQ(code(set_value(fresh.env(), reference, reference_state, c.to)), 0);
         draw_control(fresh.env(), reference, reference_state, true, false);
 
         EXPECT_EQ(test::difference(drawn.surface, fresh.surface), Rect{});
@@ -318,7 +318,7 @@ TEST(ControlDrawing, NumericBarReadoutShowsTheValueOrRangeMarks) {
         auto c = numeric_bar();
         lay_out_control(c, panel.env());
         ControlState state;
-        ASSERT_EQ(set_value(panel.env(), c, state, k.value), 0);
+        ASSERT_EQ(code(set_value(panel.env(), c, state, k.value)), 0);
         draw_control(panel.env(), c, state, true, false);
         const auto& n = std::get<uir::NumericBarAttributes>(c.attributes);
         EXPECT_TRUE(test::shows_text(panel.surface, panel.fonts->slot(0), n.readout_rect.left + 2, n.readout_rect.top + 1,

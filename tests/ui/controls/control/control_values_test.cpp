@@ -76,14 +76,14 @@ TEST(ControlValues, SetAndGetFollowTheType) {
     const std::vector<ValueCase> cases = {
         {"entry double, padded to max_length", [] { return entry(DataType::Double, 8); }, 12.5, 0, 0, 12.5, "12.50"},
         {"entry double too long becomes hashes", [] { return entry(DataType::Double, 6); }, 123456.0,
-         value_out_of_range, value_out_of_range, 0.0, "######"},
+         code(KitResult::ValueOutOfRange), code(KitResult::ValueOutOfRange), 0.0, "######"},
         {"entry out of range is refused and unchanged", [] { return limited_entry(0.0, 10.0); }, 11.0,
-         value_out_of_range, 0, 5.0, "5.00"},
+         code(KitResult::ValueOutOfRange), 0, 5.0, "5.00"},
         {"entry within limits", [] { return limited_entry(0.0, 10.0); }, 10.0, 0, 0, 10.0, "10.00"},
         {"entry integer refuses more than 16 bits", [] { return entry(DataType::Integer, 8, "1"); }, 70000LL,
-         value_out_of_range, 0, 1LL, "1"},
+         code(KitResult::ValueOutOfRange), 0, 1LL, "1"},
         {"entry single refuses what a float cannot hold", [] { return entry(DataType::Single, 12, "1"); }, 1e39,
-         value_out_of_range, 0, 1.0, "1"},
+         code(KitResult::ValueOutOfRange), 0, 1.0, "1"},
         {"entry hexadecimal reads unsigned",
          [] {
              auto c = entry(DataType::Integer, 6, "FFFF");
@@ -92,11 +92,11 @@ TEST(ControlValues, SetAndGetFollowTheType) {
          },
          std::nullopt, 0, 0, 65535LL, "FFFF"},
         {"entry text that does not convert", [] { return entry(DataType::Double, 8, "12.5 abc"); }, std::nullopt, 0,
-         value_out_of_range, 0.0, "12.5 abc"},
+         code(KitResult::ValueOutOfRange), 0.0, "12.5 abc"},
         {"entry string cut to max_length, read without blanks", [] { return entry(DataType::String, 4); },
          std::string("abcdef"), 0, 0, std::string("abcd"), "abcd"},
-        {"entry string refuses a number", [] { return entry(DataType::String, 4); }, 1.0, wrong_control_type, 0,
-         std::string(""), ""},
+        {"entry string refuses a number", [] { return entry(DataType::String, 4); }, 1.0,
+         code(KitResult::WrongControlType), 0, std::string(""), ""},
         {"binary switch: nonzero is on", binary_switch, 5LL, 0, 0, 7LL, "1"},
         {"binary switch: zero is off", binary_switch, 0.0, 0, 0, -3LL, "0"},
         {"slide index gives the item value",
@@ -107,25 +107,25 @@ TEST(ControlValues, SetAndGetFollowTheType) {
              return make_control(ControlType::Slide, s);
          },
          2LL, 0, 0, 3LL, "hi"},
-        {"ring index 5 of 5 is out of range, ring unchanged", [] { return ring(5); }, 5LL, value_out_of_range, 0, 10LL,
-         "item 1"},
-        {"ring negative index", [] { return ring(5); }, -1LL, value_out_of_range, 0, 10LL, "item 1"},
+        {"ring index 5 of 5 is out of range, ring unchanged", [] { return ring(5); }, 5LL,
+         code(KitResult::ValueOutOfRange), 0, 10LL, "item 1"},
+        {"ring negative index", [] { return ring(5); }, -1LL, code(KitResult::ValueOutOfRange), 0, 10LL, "item 1"},
         {"ring last index", [] { return ring(5); }, 4LL, 0, 0, 40LL, "item 4"},
         {"command button: no set, get gives 0",
          [] { return make_control(ControlType::CommandButton, uir::CommandButtonAttributes{}); }, 1LL,
-         wrong_control_type, 0, 0LL, ""},
-        {"LED stores 1 for nonzero", [] { return make_control(ControlType::Led, uir::LedAttributes{}); }, 3LL, 0, 0, 1LL,
-         "1"},
+         code(KitResult::WrongControlType), 0, 0LL, ""},
+        {"LED stores 1 for nonzero", [] { return make_control(ControlType::Led, uir::LedAttributes{}); }, 3LL, 0, 0,
+         1LL, "1"},
         {"toggle button", [] { return make_control(ControlType::ToggleButton, uir::ToggleButtonAttributes{}); }, 1LL, 0,
          0, 1LL, "1"},
         {"text message keeps the text without trailing blanks",
-         [] { return make_control(ControlType::TextMessage, uir::TextMessageAttributes{}); }, std::string("abc   "), 0, 0,
-         std::string("abc"), "abc"},
+         [] { return make_control(ControlType::TextMessage, uir::TextMessageAttributes{}); }, std::string("abc   "), 0,
+         0, std::string("abc"), "abc"},
         {"list box index selects the item", [] { return list_box({"one", "two  ", "three"}); }, 1LL, 0, 0,
          std::string("two"), "two"},
-        {"list box index past the end", [] { return list_box({"one"}); }, 1LL, value_out_of_range, 0,
+        {"list box index past the end", [] { return list_box({"one"}); }, 1LL, code(KitResult::ValueOutOfRange), 0,
          std::string("one"), "one"},
-        {"empty list box has no value", [] { return list_box({}); }, std::nullopt, 0, wrong_control_type,
+        {"empty list box has no value", [] { return list_box({}); }, std::nullopt, 0, code(KitResult::WrongControlType),
          std::string(""), ""},
         {"text box appends but has no value",
          [] {
@@ -133,11 +133,11 @@ TEST(ControlValues, SetAndGetFollowTheType) {
              t.row_count = 2;
              return make_control(ControlType::TextBox, t);
          },
-         std::string("line"), 0, wrong_control_type, 0LL, "line"},
+         std::string("line"), 0, code(KitResult::WrongControlType), 0LL, "line"},
         {"picture has no value", [] { return make_control(ControlType::Picture, uir::PictureAttributes{}); }, 1LL,
-         wrong_control_type, wrong_control_type, 0LL, ""},
+         code(KitResult::WrongControlType), code(KitResult::WrongControlType), 0LL, ""},
         {"graph has no value", [] { return make_control(ControlType::Graph, uir::GraphAttributes{}); }, 1LL,
-         wrong_control_type, wrong_control_type, 0LL, ""},
+         code(KitResult::WrongControlType), code(KitResult::WrongControlType), 0LL, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,10 +145,10 @@ TEST(ControlValues, SetAndGetFollowTheType) {
         auto control = c.make();
         ControlState state;
         if (c.set) {
-            EXPECT_EQ(set_value(panel.env(), control, state, *c.set), c.set_result);
+            EXPECT_EQ(code(set_value(panel.env(), control, state, *c.set)), c.set_result);
         }
         ControlValue got = std::string("untouched");
-        EXPECT_EQ(get_value(control, state, got), c.get_result);
+        EXPECT_EQ(code(get_value(control, state, got)), c.get_result);
         if (c.get_result == 0) {
             EXPECT_EQ(got, c.expected);
         }
@@ -160,7 +160,7 @@ TEST(ControlValues, EntryTextIsPaddedWithBlanks) {
     Panel panel;
     auto c = entry(DataType::Integer, 6);
     ControlState state;
-    ASSERT_EQ(set_value(panel.env(), c, state, -42LL), 0);
+    ASSERT_EQ(code(set_value(panel.env(), c, state, -42LL)), 0);
     EXPECT_EQ(std::get<uir::EntryAttributes>(c.attributes).text_buffer, "-42   ");
 }
 
@@ -171,23 +171,23 @@ TEST(ControlValues, ResetGivesTheDefaults) {
     auto e = entry(DataType::Double, 6, "1.00");
     auto& ea = std::get<uir::EntryAttributes>(e.attributes);
     ea.default_value = ValueSlot::from_double(2.5);
-    EXPECT_EQ(reset_value(panel.env(), e, state), 0);
+    EXPECT_EQ(code(reset_value(panel.env(), e, state)), 0);
     EXPECT_EQ(ea.text_buffer, "2.50  ");
     EXPECT_EQ(ea.current_value.as_double(), 2.5);
     ea.limit_flags |= uir::limit_no_default;
-    EXPECT_EQ(reset_value(panel.env(), e, state), 0);
+    EXPECT_EQ(code(reset_value(panel.env(), e, state)), 0);
     EXPECT_EQ(ea.text_buffer, "      ");
 
     auto r = ring(5);
     std::get<uir::RingAttributes>(r.attributes).default_state = 3;
-    EXPECT_EQ(reset_value(panel.env(), r, state), 0);
+    EXPECT_EQ(code(reset_value(panel.env(), r, state)), 0);
     EXPECT_EQ(std::get<uir::RingAttributes>(r.attributes).state, 3);
 
     auto l = list_box({"a", "b", "c", "d", "e"});
     auto& la = std::get<uir::ListBoxAttributes>(l.attributes);
     la.top_item = 2;
     la.selected_item = 4;
-    EXPECT_EQ(reset_value(panel.env(), l, state), 0);
+    EXPECT_EQ(code(reset_value(panel.env(), l, state)), 0);
     EXPECT_EQ(la.top_item, 0);
     EXPECT_EQ(la.selected_item, 0);
 
@@ -195,7 +195,7 @@ TEST(ControlValues, ResetGivesTheDefaults) {
     t.row_count = 2;
     auto box = make_control(ControlType::TextBox, t);
     set_value(panel.env(), box, state, std::string("a\nb\nc"));
-    EXPECT_EQ(reset_value(panel.env(), box, state), 0);
+    EXPECT_EQ(code(reset_value(panel.env(), box, state)), 0);
     const auto& ta = std::get<uir::TextBoxAttributes>(box.attributes);
     EXPECT_TRUE(ta.lines.empty());
     EXPECT_EQ(ta.line_count, 0);
@@ -203,7 +203,7 @@ TEST(ControlValues, ResetGivesTheDefaults) {
 
     for (auto type : {ControlType::CommandButton, ControlType::TextMessage, ControlType::Picture}) {
         auto other = make_control(type, std::monostate{});
-        EXPECT_EQ(reset_value(panel.env(), other, state), wrong_control_type);
+        EXPECT_EQ(code(reset_value(panel.env(), other, state)), code(KitResult::WrongControlType));
     }
 }
 
@@ -244,7 +244,7 @@ std::vector<std::string> lines_after(int row_count, const std::vector<std::strin
     t.visible_width = 20;
     auto c = make_control(ControlType::TextBox, t);
     ControlState state;
-    for (const auto& text : appends) EXPECT_EQ(set_value(panel.env(), c, state, text), 0);
+    for (const auto& text : appends) EXPECT_EQ(code(set_value(panel.env(), c, state, text)), 0);
     const auto& box = std::get<uir::TextBoxAttributes>(c.attributes);
     EXPECT_EQ(static_cast<std::size_t>(box.line_count), box.lines.size());
     return box.lines;
@@ -359,12 +359,12 @@ TEST(NumericBar, FillFollowsTheValueWithinTheLimits) {
         auto c = numeric_bar(0.0, 100.0, k.span);
         lay_out_control(c, panel.env());
         ControlState state;
-        ASSERT_EQ(set_value(panel.env(), c, state, k.value), 0);
+        ASSERT_EQ(code(set_value(panel.env(), c, state, k.value)), 0);
         const auto& n = std::get<uir::NumericBarAttributes>(c.attributes);
         EXPECT_EQ(n.fill_offset, k.fill_offset);
         EXPECT_EQ(n.bar_flags & 0x0C, k.range_bits);
         ControlValue got;
-        ASSERT_EQ(get_value(c, state, got), 0);
+        ASSERT_EQ(code(get_value(c, state, got)), 0);
         EXPECT_EQ(std::get<double>(got), k.value);  // the value itself is kept
     }
 }

@@ -42,8 +42,8 @@ void add_ramp(GraphBench& bench, double top_value = 0) {
     static double values[11];
     for (int i = 0; i < 11; ++i) values[i] = 10.0 * i - 100;
     if (top_value != 0) values[8] = top_value;
-    ASSERT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, values, 11, 4, 1, 0, 0, 1, 0, 11, 1,
-                                test::plot_colour),
+    ASSERT_EQ(code(add_waveform_plot(bench.env, bench.control, *bench.runtime, values, 11, 4, 1, 0, 0, 1, 0, 11, 1,
+                                     test::plot_colour)),
               0);
 }
 
@@ -174,7 +174,7 @@ TEST(GraphCursors, AttachedCursorSkipsPointsOutsideAndSwitchesPlots) {
     EXPECT_EQ(g.cursors[1].attached_plot, 0);  // wraps around
     EXPECT_EQ(g.cursors[1].point_index, 7);    // plot 0 has no point 8 inside: the nearest is 7
 
-    ASSERT_EQ(clear_plots(bench.env, bench.control, *bench.runtime), 0);
+    ASSERT_EQ(code(clear_plots(bench.env, bench.control, *bench.runtime)), 0);
     EXPECT_EQ(g.cursors[1].attached_plot, -1);
     EXPECT_EQ(at(g.cursors[1]), (Point{280, 226}));
     EXPECT_FALSE(graph_key(bench.env, bench.control, *bench.runtime, keys::right).report);

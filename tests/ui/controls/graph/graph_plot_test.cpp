@@ -13,8 +13,8 @@ using test::GraphBench;
 
 // A plot of doubles with lines only in colour 14, x = index.
 int add_lines(GraphBench& bench, const double* values, int count) {
-    return add_waveform_plot(bench.env, bench.control, *bench.runtime, values, count, 4, 1.0, 0.0, 0.0, 1.0, 0, 11, 1,
-                             test::plot_colour);
+    return code(add_waveform_plot(bench.env, bench.control, *bench.runtime, values, count, 4, 1.0, 0.0, 0.0, 1.0, 0, 11,
+                                  1, test::plot_colour));
 }
 
 int plot_pixels(GraphBench& bench) {
@@ -55,8 +55,8 @@ TEST(GraphWaveformPlot, RejectsCountsTypesAndStyles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GraphBench bench(test::plain_graph());
-        EXPECT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, data.data(), c.count, c.type, 1, 0, 0, 1,
-                                    c.plot_style, c.point_style, c.marker_frequency, 15),
+        EXPECT_EQ(code(add_waveform_plot(bench.env, bench.control, *bench.runtime, data.data(), c.count, c.type, 1, 0,
+                                         0, 1, c.plot_style, c.point_style, c.marker_frequency, 15)),
                   c.expected);
         EXPECT_EQ(plot_count(*bench.runtime), c.expected == 0 ? 1 : 0);
     }
@@ -77,8 +77,8 @@ TEST(GraphWaveformPlot, ElementTypesAreReadWithGainAndOffset) {
         uir::ControlRecord control = test::plain_graph();
         test::attributes(control).y_axis = test::linear_axis(0, 60, 6);
         GraphBench bench(std::move(control));
-        ASSERT_EQ(add_waveform_plot(bench.env, bench.control, *bench.runtime, arrays[type], 2, type, 10, -10, 0, 10, 0,
-                                    11, 1, test::plot_colour),
+        ASSERT_EQ(code(add_waveform_plot(bench.env, bench.control, *bench.runtime, arrays[type], 2, type, 10, -10, 0,
+                                         10, 0, 11, 1, test::plot_colour)),
                   0);
         const platform::Rect pr = bench.plot();
         const int row_at_10 = pr.bottom - (pr.bottom - pr.top) / 6;
@@ -164,7 +164,7 @@ TEST(GraphPlots, ClearDeletesPlotsAndLetsTheNextPlotScaleAfresh) {
     GraphBench bench(std::move(control));
     const double big[] = {0, 100};
     ASSERT_EQ(add_lines(bench, big, 2), 0);
-    ASSERT_EQ(clear_plots(bench.env, bench.control, *bench.runtime), 0);
+    ASSERT_EQ(code(clear_plots(bench.env, bench.control, *bench.runtime)), 0);
     EXPECT_EQ(plot_count(*bench.runtime), 0);
     EXPECT_EQ(plot_pixels(bench), 0);
     EXPECT_FALSE(bench.g().y_axis.axis_flags & uir::axis_range_established);
@@ -177,13 +177,13 @@ TEST(GraphAxisScaling, ModesOfAGraph) {
     uir::ControlRecord control = test::plain_graph();
     test::attributes(control).x_axis.axis_flags = uir::axis_auto_divisions | uir::axis_autoscale;
     GraphBench bench(std::move(control));
-    ASSERT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, 0, 0, 10, -1, 5, 6), 0);
+    ASSERT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, 0, 0, 10, -1, 5, 6)), 0);
     EXPECT_EQ(bench.g().x_axis.divisions, 5);
     EXPECT_FALSE(bench.g().x_axis.axis_flags & uir::axis_autoscale);
     EXPECT_EQ(bench.g().y_axis.minimum, -100);  // mode -1 ignores its limits
     EXPECT_EQ(bench.g().x_axis.division_pixels, (bench.plot().right - bench.plot().left) / 5);
 
-    ASSERT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, 1, 0, 0, 2, 0, 0), 0);
+    ASSERT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, 1, 0, 0, 2, 0, 0)), 0);
     EXPECT_TRUE(bench.g().x_axis.axis_flags & uir::axis_autoscale);
     EXPECT_FALSE(bench.g().x_axis.axis_flags & uir::axis_range_established);
     EXPECT_FALSE(bench.g().y_axis.axis_flags & uir::axis_autoscale);
@@ -215,8 +215,8 @@ TEST(GraphAxisScaling, BadArgumentsChangeNothing) {
         GraphBench bench(test::plain_graph(c.type));
         const uir::GraphAttributes before = bench.g();
         const auto drawn = bench.pixels();
-        EXPECT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, c.x_mode, c.x_minimum, c.x_maximum,
-                                   c.y_mode, c.y_minimum, c.y_maximum),
+        EXPECT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, c.x_mode, c.x_minimum, c.x_maximum,
+                                        c.y_mode, c.y_minimum, c.y_maximum)),
                   -14);
         for (auto axes : {std::pair{&before.x_axis, &bench.g().x_axis}, std::pair{&before.y_axis, &bench.g().y_axis}}) {
             EXPECT_EQ(axes.first->minimum, axes.second->minimum);
@@ -233,8 +233,8 @@ TEST(GraphAxisScaling, LogarithmicAxisNeedsPositiveLimits) {
     uir::ControlRecord control = test::plain_graph();
     test::attributes(control).y_axis = test::linear_axis(1, 100, 2, uir::axis_logarithmic);
     GraphBench bench(std::move(control));
-    EXPECT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, -1, 0, 0, 0, 0, 10), -14);
-    EXPECT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, -1, 0, 0, 0, 0.1, 10), 0);
+    EXPECT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, -1, 0, 0, 0, 0, 10)), -14);
+    EXPECT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, -1, 0, 0, 0, 0.1, 10)), 0);
     EXPECT_EQ(bench.g().y_axis.first_decade, -1);
     EXPECT_EQ(bench.g().y_axis.last_decade, 1);
 }

@@ -110,8 +110,8 @@ TEST(GraphScreenshots, GraphWithPlotsCursorsAndALogarithmicAxis) {
         std::vector<double> values(400);
         for (std::size_t i = 0; i < values.size(); ++i) values[i] = d.peak * std::exp(-0.04 * i / d.tau);
         if (d.tau == 1.0) values[values.size() - 1] = values[values.size() - 2] = 0;
-        ASSERT_EQ(add_waveform_plot(*screen.env, control, *runtime, values.data(), 400, 4, 1, 0, 0, 0.04, d.style,
-                                    d.point, d.every, d.colour),
+        ASSERT_EQ(code(add_waveform_plot(*screen.env, control, *runtime, values.data(), 400, 4, 1, 0, 0, 0.04, d.style,
+                                         d.point, d.every, d.colour)),
                   0);
     }
     graph_key(*screen.env, control, *runtime, platform::keys::page_down);
@@ -151,7 +151,7 @@ TEST(GraphScreenshots, ScrollingStripChart) {
         const double spike = phase < 60 ? 115 * std::exp(-phase / 12.0) * (1 - std::exp(-phase / 2.0)) : 0;
         double values[2] = {-85 + spike - (phase > 30 && phase < 120 ? 8 * std::sin((phase - 30) * 0.035) : 0),
                             step % 10 == 0 ? -40 + 20 * std::sin(step * 0.03) : std::nan("")};
-        ASSERT_EQ(append_strip_chart(*screen.env, control, *runtime, values, 2, 0, 0, 4), 0);
+        ASSERT_EQ(code(append_strip_chart(*screen.env, control, *runtime, values, 2, 0, 0, 4)), 0);
     }
     write(screen, "strip-chart.png");
 }

@@ -20,7 +20,7 @@ GraphBench strip_chart(bool sweep, std::uint16_t x_flags = 0) {
 }
 
 int append(GraphBench& bench, double value) {
-    return append_strip_chart(bench.env, bench.control, *bench.runtime, &value, 1, 0, 0, 4);
+    return code(append_strip_chart(bench.env, bench.control, *bench.runtime, &value, 1, 0, 0, 4));
 }
 
 int point_x(GraphBench& bench, int i) {
@@ -99,7 +99,7 @@ TEST(StripChart, AppendTakesValuesByStartSkipAndType) {
     attributes.strip_chart->trace_count = 2;
     GraphBench bench(std::move(control));
     const std::int16_t values[] = {99, 10, 20, 99, 30, 40, 99};
-    ASSERT_EQ(append_strip_chart(bench.env, bench.control, *bench.runtime, values, 4, 1, 1, 1), 0);
+    ASSERT_EQ(code(append_strip_chart(bench.env, bench.control, *bench.runtime, values, 4, 1, 1, 1)), 0);
     const uir::StripChartRecord& chart = *bench.g().strip_chart;
     const platform::Rect pr = bench.plot();
     auto row = [&](double v) { return *value_to_pixel(bench.g().y_axis, v, pr.bottom, pr.top); };
@@ -108,8 +108,8 @@ TEST(StripChart, AppendTakesValuesByStartSkipAndType) {
     EXPECT_EQ(chart.traces[1].point_rows[0], row(20));
     EXPECT_EQ(chart.traces[0].point_rows[1], row(30));
     EXPECT_EQ(chart.traces[1].point_rows[1], row(40));
-    EXPECT_EQ(append_strip_chart(bench.env, bench.control, *bench.runtime, values, 1, 0, 0, 6), -14);
-    EXPECT_EQ(append_strip_chart(bench.env, bench.control, *bench.runtime, values, 1, 0, 0, -1), -14);
+    EXPECT_EQ(code(append_strip_chart(bench.env, bench.control, *bench.runtime, values, 1, 0, 0, 6)), -14);
+    EXPECT_EQ(code(append_strip_chart(bench.env, bench.control, *bench.runtime, values, 1, 0, 0, -1)), -14);
     EXPECT_EQ(chart.newest_point, 1);
 }
 
@@ -130,11 +130,11 @@ TEST(StripChart, ClearResetsAndDoesNothingWhenAlreadyEmpty) {
     GraphBench bench = strip_chart(false);
     const platform::Rect pr = bench.plot();
     bench.surface.set_pixel(pr.left + 5, pr.top + 5, 13);
-    ASSERT_EQ(clear_plots(bench.env, bench.control, *bench.runtime), 0);
+    ASSERT_EQ(code(clear_plots(bench.env, bench.control, *bench.runtime)), 0);
     EXPECT_EQ(bench.surface.pixel(pr.left + 5, pr.top + 5), 13);  // empty: not redrawn
 
     for (int i = 0; i < 150; ++i) ASSERT_EQ(append(bench, i % 2 ? 50 : -50), 0);
-    ASSERT_EQ(clear_plots(bench.env, bench.control, *bench.runtime), 0);
+    ASSERT_EQ(code(clear_plots(bench.env, bench.control, *bench.runtime)), 0);
     const uir::GraphAttributes& g = bench.g();
     const uir::StripChartRecord& chart = *g.strip_chart;
     EXPECT_TRUE(chart.chart_flags & uir::chart_empty);
@@ -152,7 +152,7 @@ TEST(StripChart, ClearResetsAndDoesNothingWhenAlreadyEmpty) {
 TEST(StripChart, AxisScalingSetsStartAndStepAndClears) {
     GraphBench bench = strip_chart(false);
     for (int i = 0; i < 10; ++i) ASSERT_EQ(append(bench, 0), 0);
-    ASSERT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, 0, 5.0, 0.5, -1, 0, 0), 0);
+    ASSERT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, 0, 5.0, 0.5, -1, 0, 0)), 0);
     const uir::GraphAttributes& g = bench.g();
     EXPECT_TRUE(g.strip_chart->chart_flags & uir::chart_empty);
     EXPECT_EQ(g.x_axis.minimum, 5.0);
@@ -161,7 +161,7 @@ TEST(StripChart, AxisScalingSetsStartAndStepAndClears) {
     EXPECT_DOUBLE_EQ(g.x_axis.left_value, 5.0);
     EXPECT_DOUBLE_EQ(g.x_axis.right_value, 6.0);
 
-    ASSERT_EQ(set_axis_scaling(bench.env, bench.control, *bench.runtime, -1, 0, 0, 0, -90, -72), 0);
+    ASSERT_EQ(code(set_axis_scaling(bench.env, bench.control, *bench.runtime, -1, 0, 0, 0, -90, -72)), 0);
     EXPECT_EQ(g.y_axis.minimum, -90);
     EXPECT_EQ(g.y_axis.maximum, -72);
     EXPECT_TRUE(g.strip_chart->chart_flags & uir::chart_empty);

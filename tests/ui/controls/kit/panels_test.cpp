@@ -17,7 +17,7 @@ TEST(KitHandles, SmallestFreeNumberAndReuseAfterDiscard) {
     EXPECT_EQ(f.kit->discard_panel(2), 0);
     EXPECT_EQ(f.load(0), 2);
     EXPECT_EQ(f.kit->discard_panel(1), 0);
-    EXPECT_EQ(f.kit->discard_panel(1), bad_panel_handle);
+    EXPECT_EQ(f.kit->discard_panel(1), code(KitResult::BadPanelHandle));
     EXPECT_EQ(f.load(0), 1);
     EXPECT_EQ(f.load(0), 4);
 }
@@ -47,7 +47,7 @@ TEST(KitLoading, MenuBarReplacesTheEarlierOne) {
     EXPECT_EQ(f.dump()["menu_bar"]["menus"][0]["title"], "Second");
     EXPECT_EQ(f.kit->remove_menu_bar(), 0);
     EXPECT_TRUE(f.dump()["menu_bar"].is_null());
-    EXPECT_EQ(f.kit->remove_menu_bar(), no_menu_bar);
+    EXPECT_EQ(f.kit->remove_menu_bar(), code(KitResult::NoMenuBar));
 }
 
 TEST(KitPlacement, StoredUnitsBecomeScreenRectanglesBelowTheStrip) {
@@ -143,9 +143,9 @@ TEST(KitComposition, ChangesArePresented) {
     const int before = f.input->presents;
     EXPECT_EQ(f.kit->set_control_value(h, 0, 5.0), 0);
     EXPECT_GT(f.input->presents, before);
-    EXPECT_EQ(f.kit->set_control_value(h, 1, 5.0), no_such_control);
-    EXPECT_EQ(f.kit->set_control_value(77, 0, 5.0), bad_panel_handle);
-    EXPECT_EQ(f.kit->clear_plots(h, 0), not_graph_or_chart);
+    EXPECT_EQ(f.kit->set_control_value(h, 1, 5.0), code(KitResult::NoSuchControl));
+    EXPECT_EQ(f.kit->set_control_value(77, 0, 5.0), code(KitResult::BadPanelHandle));
+    EXPECT_EQ(f.kit->clear_plots(h, 0), code(KitResult::NotGraphOrChart));
 }
 
 TEST(KitComposition, UpdatesBelowOtherPanelsMatchAFreshComposition) {

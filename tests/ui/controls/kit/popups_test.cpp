@@ -39,7 +39,7 @@ TEST(KitPopupStack, WaitReportsOnlyTheTopmostPopupsControls) {
     const int h = f.load(0);
     ASSERT_EQ(f.kit->show_popup(h), 0);
     EXPECT_EQ(f.kit->set_input_focus(2), 0);
-    EXPECT_EQ(f.kit->set_input_focus(9), no_such_control);
+    EXPECT_EQ(f.kit->set_input_focus(9), code(KitResult::NoSuchControl));
     f.input->key(keys::enter);
     int id = -1;
     EXPECT_EQ(f.kit->wait_popup_event(true, id), 1);

@@ -65,9 +65,9 @@ TEST(KitPrint, WritesThePageNamedByTheProfile) {
     PrintDirectory dir("printer postscript\ndevice numbered page-##.ps\n");
     KitFixture f({panel(0, 0, 10000, 10000, "Main"), panel(-1, -1, 4000, 4000, "Small")});
     const int main = f.load(0), small = f.load(1);
-    EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), wrong_control_type) << "a panel that is not shown";
+    EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), code(KitResult::WrongControlType)) << "a panel that is not shown";
     f.kit->show_panel(main);
-    EXPECT_EQ(f.kit->set_hardcopy_options("", 1, 8.0, 10.0, true), value_out_of_range);
+    EXPECT_EQ(f.kit->set_hardcopy_options("", 1, 8.0, 10.0, true), code(KitResult::ValueOutOfRange));
     EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), 0);
     f.kit->show_panel(small);
     EXPECT_EQ(f.kit->print_hardcopy(0, "", 1, small), 0);
@@ -106,7 +106,7 @@ TEST(KitPrint, ReportsTheFacilitysProblems) {
         f.kit->show_panel(main);
         MessageWatch watch(f);
         f.input->key(keys::enter);  // OK
-        EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), print_failed);
+        EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), code(KitResult::PrintFailed));
         EXPECT_EQ(watch.texts, std::vector<std::string>{c.message});
         EXPECT_TRUE(dir.printouts().empty());
         EXPECT_TRUE(f.dump()["popups"].empty());
@@ -124,7 +124,7 @@ TEST(KitPrint, AKeyPressedWhilePrintingAsksToHalt) {
         f.input->key('x');  // pressed while printing
         if (!halt) f.input->key(keys::tab);  // to No
         f.input->key(keys::enter);
-        EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), halt ? print_failed : 0);
+        EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), halt ? code(KitResult::PrintFailed) : 0);
         EXPECT_EQ(watch.texts, std::vector<std::string>{"Halt printing?  (0% complete)"});
     }
     EXPECT_EQ(dir.printouts(), std::vector<std::string>{"p-1.ps"}) << "only the printout that was not halted";

@@ -69,7 +69,7 @@ TEST(KitAskYesNo, AnswersByButton) {
     const Case cases[] = {
         {"Enter on Yes", {keys::enter}, false, 1},
         {"Tab to No", {keys::tab, keys::enter}, false, 0},
-        {"window closed", {}, true, popup_failed},
+        {"window closed", {}, true, code(KitResult::PopupFailed)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -101,13 +101,13 @@ TEST(MenuLayout, FollowsTheSystemFontAndScreenWidth) {
 TEST(MenuItemChecked, SetsAndClearsTheFirstItemWithTheId) {
     auto bar = bar_of({menu("A", 0, true, 0, {item("a", 1)}),
                        menu("B", 256, true, 0, {item("b", 7, enabled | separator_after), item("c", 7)})});
-    EXPECT_EQ(set_menu_item_checked(bar, 7, true), 0);
+    EXPECT_EQ(code(set_menu_item_checked(bar, 7, true)), 0);
     EXPECT_EQ(bar.menus[1].items[0].item_flags, enabled | separator_after | uir::item_checked);
     EXPECT_EQ(bar.menus[1].items[1].item_flags, enabled);
-    EXPECT_EQ(set_menu_item_checked(bar, 7, false), 0);
+    EXPECT_EQ(code(set_menu_item_checked(bar, 7, false)), 0);
     EXPECT_EQ(bar.menus[1].items[0].item_flags, enabled | separator_after);
-    EXPECT_EQ(set_menu_item_checked(bar, 0, true), -11);  // a menu's own id is not an item's
-    EXPECT_EQ(set_menu_item_checked(bar, 2, true), -11);
+    EXPECT_EQ(code(set_menu_item_checked(bar, 0, true)), -11);  // a menu's own id is not an item's
+    EXPECT_EQ(code(set_menu_item_checked(bar, 2, true)), -11);
 }
 
 }  // namespace
