@@ -395,48 +395,43 @@ InputOutcome graph_key(const ControlEnv& env, uir::ControlRecord& control, Graph
     return {};
 }
 
-InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x,
-                               int y) {
-    uir::GraphAttributes* graph = graph_attributes(control);
-    if (graph == nullptr || runtime.strip_chart || cursor_count(*graph) == 0) return {};
-    // The student cannot operate a graph that only displays.
-    if (uir::control_mode(control.control_flags) == uir::ControlMode::DisplayOnly) return {};
-    uir::GraphAttributes& g = *graph;
-    const int n = cursor_count(g);
-    const platform::Rect pr = to_rect(g.plot_rect);
-    const int active = active_index(g);
+namespace {
 
-    // The active cursor is looked at first, then the others in order.
+// The cursor a press at (x, y) takes hold of, and how it is dragged.
+struct Grab {
+    int cursor = -1;
+    Drag drag = Drag::Free;
+};
+
+// The order in which cursors are looked at: the active one first.
+std::vector<int> search_order(int n, int active) {
     std::vector<int> order{active};
     for (int i = 0; i < n; ++i)
         if (i != active) order.push_back(i);
-    int target = -1;
-    Drag drag = Drag::Free;
+    return order;
+}
+
+// What a press takes, tried in turn: a movable cursor's point within 2
+// pixels; inside the plot area a cursor's vertical line (dragged
+// horizontally) or horizontal line (dragged vertically) within 2 pixels, or
+// else the nearest movable cursor; the active cursor by its arrows, beside
+// the plot area within 6 pixels.
+Grab grab_at(const uir::GraphAttributes& g, int active, int x, int y) {
+    const platform::Rect pr = to_rect(g.plot_rect);
+    const std::vector<int> order = search_order(cursor_count(g), active);
     auto cursor_at = [&](int i) -> const uir::CursorRecord& { return g.cursors[static_cast<std::size_t>(i)]; };
     for (int i : order) {
         const auto& k = cursor_at(i);
-        if (movable(k) && std::abs(x - k.pixel_x) <= 2 && std::abs(y - k.pixel_y) <= 2) {
-            target = i;
-            break;
-        }
+        if (movable(k) && std::abs(x - k.pixel_x) <= 2 && std::abs(y - k.pixel_y) <= 2) return {i, Drag::Free};
     }
-    if (target < 0 && pr.contains(x, y)) {
+    if (pr.contains(x, y)) {
         for (int i : order) {
             const auto& k = cursor_at(i);
             if (!movable(k)) continue;
-            if ((k.line_style == 0 || k.line_style == 1) && std::abs(x - k.pixel_x) <= 2) {
-                target = i;
-                drag = Drag::Horizontal;
-                break;
-            }
-            if ((k.line_style == 0 || k.line_style == 2) && std::abs(y - k.pixel_y) <= 2) {
-                target = i;
-                drag = Drag::Vertical;
-                break;
-            }
+            if ((k.line_style == 0 || k.line_style == 1) && std::abs(x - k.pixel_x) <= 2) return {i, Drag::Horizontal};
+            if ((k.line_style == 0 || k.line_style == 2) && std::abs(y - k.pixel_y) <= 2) return {i, Drag::Vertical};
         }
-    }
-    if (target < 0 && pr.contains(x, y)) {
+        Grab nearest;
         long long best = LLONG_MAX;
         for (int i : order) {
             const auto& k = cursor_at(i);
@@ -444,44 +439,64 @@ InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& contro
             const long long dy = y - k.pixel_y;
             if (movable(k) && dx * dx + dy * dy < best) {
                 best = dx * dx + dy * dy;
-                target = i;
+                nearest.cursor = i;
             }
         }
+        if (nearest.cursor >= 0) return nearest;
     }
-    if (target < 0 && movable(cursor_at(active))) {
-        const bool in_columns = x >= pr.left && x <= pr.right;
-        const bool in_rows = y >= pr.top && y <= pr.bottom;
-        if (in_columns && ((y >= pr.top - 6 && y < pr.top) || (y > pr.bottom && y <= pr.bottom + 6))) {
-            target = active;
-            drag = Drag::Horizontal;
-        } else if (in_rows && ((x >= pr.left - 6 && x < pr.left) || (x > pr.right && x <= pr.right + 6))) {
-            target = active;
-            drag = Drag::Vertical;
-        }
-    }
-    if (target < 0) return {};
+    if (!movable(cursor_at(active))) return {};
+    const bool in_columns = x >= pr.left && x <= pr.right;
+    const bool in_rows = y >= pr.top && y <= pr.bottom;
+    if (in_columns && ((y >= pr.top - 6 && y < pr.top) || (y > pr.bottom && y <= pr.bottom + 6)))
+        return {active, Drag::Horizontal};
+    if (in_rows && ((x >= pr.left - 6 && x < pr.left) || (x > pr.right && x <= pr.right + 6)))
+        return {active, Drag::Vertical};
+    return {};
+}
 
+// Makes `cursor` the active one; its arrows follow it when they are shown.
+void activate_cursor(const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g,
+                     GraphRuntime& runtime, int cursor) {
+    if (cursor == active_index(g)) return;
+    const bool shown = runtime.arrows.drawn;
+    update_arrows(c, control, g, runtime, false);
+    g.active_cursor = static_cast<std::uint8_t>(cursor);
+    update_arrows(c, control, g, runtime, shown);
+}
+
+// Drags the grabbed cursor with the pointer until the button is released;
+// true when it moved.
+bool follow_drag(const ControlEnv& env, const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g,
+                 GraphRuntime& runtime, const Grab& grab) {
+    bool moved = false;
+    while (env.backend->pointer().left_down) {
+        const platform::InputEvent event = env.backend->poll(true);
+        if (event.kind == platform::InputEvent::Kind::Quit) break;
+        if (event.kind != platform::InputEvent::Kind::MouseMove && event.kind != platform::InputEvent::Kind::MouseUp)
+            continue;
+        moved = drag_to(c, control, g, runtime, grab.cursor, grab.drag, event.x - env.panel_screen_x,
+                        event.y - env.panel_screen_y) ||
+                moved;
+        if (env.show) env.show();
+    }
+    return moved;
+}
+
+}  // namespace
+
+InputOutcome graph_mouse_press(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x,
+                               int y) {
+    uir::GraphAttributes* graph = graph_attributes(control);
+    if (graph == nullptr || runtime.strip_chart || cursor_count(*graph) == 0) return {};
+    // The student cannot operate a graph that only displays.
+    if (uir::control_mode(control.control_flags) == uir::ControlMode::DisplayOnly) return {};
+    uir::GraphAttributes& g = *graph;
+    const Grab grab = grab_at(g, active_index(g), x, y);
+    if (grab.cursor < 0) return {};
     Painter c(env.draw);
-    if (target != active) {
-        const bool shown = runtime.arrows.drawn;
-        update_arrows(c, control, g, runtime, false);
-        g.active_cursor = static_cast<std::uint8_t>(target);
-        update_arrows(c, control, g, runtime, shown);
-    }
-    bool moved = drag_to(c, control, g, runtime, target, drag, x, y);
-    if (env.backend != nullptr) {
-        while (env.backend->pointer().left_down) {
-            const platform::InputEvent event = env.backend->poll(true);
-            if (event.kind == platform::InputEvent::Kind::Quit) break;
-            if (event.kind != platform::InputEvent::Kind::MouseMove &&
-                event.kind != platform::InputEvent::Kind::MouseUp)
-                continue;
-            moved = drag_to(c, control, g, runtime, target, drag, event.x - env.panel_screen_x,
-                            event.y - env.panel_screen_y) ||
-                    moved;
-            if (env.show) env.show();
-        }
-    }
+    activate_cursor(c, control, g, runtime, grab.cursor);
+    bool moved = drag_to(c, control, g, runtime, grab.cursor, grab.drag, x, y);
+    if (env.backend != nullptr) moved = follow_drag(env, c, control, g, runtime, grab) || moved;
     return {true, moved};
 }
 

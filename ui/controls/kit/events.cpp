@@ -74,82 +74,105 @@ std::optional<KitEvent> Kit::State::handle_input(const platform::InputEvent& inp
     return handle_press(input.x, input.y);
 }
 
-std::optional<KitEvent> Kit::State::handle_key(std::uint16_t key) {
-    Panel* p = input_panel();
-    if (!p) return std::nullopt;
+namespace {
 
-    if (key == keys::alt_tab) {
-        if (!popups.empty() || panels.empty()) return std::nullopt;
-        // The next shown, enabled panel that is not a popup, onward from the
-        // active one in the list of loaded panels.
-        const auto n = static_cast<int>(panels.size());
-        int from = -1;
-        for (int i = 0; i < n; ++i)
-            if (panels[static_cast<std::size_t>(i)].get() == active) from = i;
-        for (int k = 1; k <= n; ++k) {
-            Panel* q = panels[static_cast<std::size_t>(((from + k) % n + n) % n)].get();
-            if (q == active) break;
-            if (q->flag(uir::panel_visible) && q->flag(uir::panel_enabled) && !q->flag(uir::panel_popup)) {
-                activate(q);
-                break;
-            }
+// Alt+Tab: the next shown, enabled panel that is not a popup becomes the
+// active one, onward from the active one in the list of loaded panels. Not
+// while a popup is open.
+void activate_next_panel(Kit::State& s) {
+    if (!s.popups.empty() || s.panels.empty()) return;
+    const auto n = static_cast<int>(s.panels.size());
+    int from = -1;
+    for (int i = 0; i < n; ++i)
+        if (s.panels[static_cast<std::size_t>(i)].get() == s.active) from = i;
+    for (int k = 1; k <= n; ++k) {
+        Panel* q = s.panels[static_cast<std::size_t>(((from + k) % n + n) % n)].get();
+        if (q == s.active) break;
+        if (q->flag(uir::panel_visible) && q->flag(uir::panel_enabled) && !q->flag(uir::panel_popup)) {
+            s.activate(q);
+            break;
         }
-        return std::nullopt;
     }
+}
 
-    if (!p->flag(uir::panel_enabled) || p->record.focus_control < 0) return std::nullopt;
-    const int focus = p->record.focus_control;
-    if (key == keys::tab) return move_focus(*p, +1);
-    if (key == keys::shift_tab) return move_focus(*p, -1);
-
-    auto& controls = p->record.controls;
-    auto& c = controls[static_cast<std::size_t>(focus)];
-    auto& st = p->states[static_cast<std::size_t>(focus)];
-
-    if (key == keys::enter) {
-        bool reports = false;
-        if (reporting_mode(c)) {
-            if (is_type(c, ControlType::EntryControl) || is_type(c, ControlType::CommandButton)) reports = true;
-            if (const auto* list = std::get_if<uir::ListBoxAttributes>(&c.attributes))
-                reports = list->item_count > 0;
-        }
-        if (!reports) return move_focus(*p, +1);
-        if (is_type(c, ControlType::CommandButton)) return operate_button(*p, focus);
-        auto event = report(*p, focus);
-        if (is_type(c, ControlType::EntryControl)) {
-            st.entry.edited = false;
-            event_reported(env(*p), c, st);
-        }
-        return event;
+// Enter on the focused control: a command button is operated, an entry
+// control or a list box with items in an event mode reports; on any other
+// control Enter moves the focus on like Tab.
+std::optional<KitEvent> press_enter(Kit::State& s, Panel& p) {
+    const int focus = p.record.focus_control;
+    auto& c = p.record.controls[static_cast<std::size_t>(focus)];
+    auto& st = p.states[static_cast<std::size_t>(focus)];
+    bool reports = false;
+    if (reporting_mode(c)) {
+        if (is_type(c, ControlType::EntryControl) || is_type(c, ControlType::CommandButton)) reports = true;
+        if (const auto* list = std::get_if<uir::ListBoxAttributes>(&c.attributes)) reports = list->item_count > 0;
     }
+    if (!reports) return s.move_focus(p, +1);
+    if (is_type(c, ControlType::CommandButton)) return s.operate_button(p, focus);
+    auto event = s.report(p, focus);
+    if (is_type(c, ControlType::EntryControl)) {
+        st.entry.edited = false;
+        event_reported(s.env(p), c, st);
+    }
+    return event;
+}
 
-    // Shortcut keys of enabled command buttons, the first in control order.
+// The first operable command button, in control order, whose shortcut key
+// is `key`; -1 when none.
+int shortcut_button(const Panel& p, std::uint16_t key) {
+    const auto& controls = p.record.controls;
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const auto* button = std::get_if<uir::CommandButtonAttributes>(&controls[i].attributes);
         if (!button || !operable(controls[i]) || !is_type(controls[i], ControlType::CommandButton)) continue;
         const std::uint16_t code = uir::shortcut_key_code(button->shortcut_key);
-        if (code != 0 && code == key) return operate_button(*p, static_cast<int>(i));
+        if (code != 0 && code == key) return static_cast<int>(i);
     }
+    return -1;
+}
 
-    // Alt with the first letter of a command button's label moves the focus
-    // there, searching onward from the focused control.
-    if (key & keys::alt) {
-        const auto n = static_cast<int>(controls.size());
-        for (int k = 1; k <= n; ++k) {
-            const int i = (focus + k) % n;
-            const auto& b = controls[static_cast<std::size_t>(i)];
-            if (!is_type(b, ControlType::CommandButton) || !can_take_focus(b)) continue;
-            const unsigned char letter = first_letter(b.label);
-            if (letter == 0 || keys::alt_form(letter) != key) continue;
-            if (i == focus) return std::nullopt;
-            auto event = report_edited_entry(*p, focus);
-            set_focus(*p, i);
-            return event;
-        }
+// Alt with the first letter of a command button's label: the next button,
+// onward from the focused control, that can take the focus; -1 when none.
+int mnemonic_button(const Panel& p, std::uint16_t key) {
+    if (!(key & keys::alt)) return -1;
+    const auto& controls = p.record.controls;
+    const int focus = p.record.focus_control;
+    const auto n = static_cast<int>(controls.size());
+    for (int k = 1; k <= n; ++k) {
+        const int i = (focus + k) % n;
+        const auto& b = controls[static_cast<std::size_t>(i)];
+        if (!is_type(b, ControlType::CommandButton) || !can_take_focus(b)) continue;
+        const unsigned char letter = first_letter(b.label);
+        if (letter != 0 && keys::alt_form(letter) == key) return i;
     }
+    return -1;
+}
 
-    const InputOutcome outcome = control_key(env(*p), c, st, key);
-    if (outcome.report) return report(*p, focus);
+}  // namespace
+
+// A key for the input panel: Alt+Tab, then the panel's keys (Tab, Enter,
+// shortcut keys and mnemonics of command buttons), then the focused control.
+std::optional<KitEvent> Kit::State::handle_key(std::uint16_t key) {
+    Panel* p = input_panel();
+    if (!p) return std::nullopt;
+    if (key == keys::alt_tab) {
+        activate_next_panel(*this);
+        return std::nullopt;
+    }
+    if (!p->flag(uir::panel_enabled) || p->record.focus_control < 0) return std::nullopt;
+    const int focus = p->record.focus_control;
+    if (key == keys::tab) return move_focus(*p, +1);
+    if (key == keys::shift_tab) return move_focus(*p, -1);
+    if (key == keys::enter) return press_enter(*this, *p);
+    if (const int button = shortcut_button(*p, key); button >= 0) return operate_button(*p, button);
+    if (const int button = mnemonic_button(*p, key); button >= 0) {
+        if (button == focus) return std::nullopt;
+        auto event = report_edited_entry(*p, focus);
+        set_focus(*p, button);
+        return event;
+    }
+    auto& c = p->record.controls[static_cast<std::size_t>(focus)];
+    auto& st = p->states[static_cast<std::size_t>(focus)];
+    if (control_key(env(*p), c, st, key).report) return report(*p, focus);
     return std::nullopt;
 }
 
