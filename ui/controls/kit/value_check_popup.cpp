@@ -29,9 +29,9 @@ std::string default_text(const uir::EntryAttributes& e) {
 }
 
 // Control ids of the value check popup.
+// OK (13) needs no name: like every event but Use Default, it checks the entry.
 constexpr int check_message = 0;
 constexpr int check_entry_id = 12;
-constexpr int check_ok = 13;
 constexpr int check_use_default = 14;
 
 uir::PanelRecord value_check_record(const ControlRecord& invalid, const uir::EntryAttributes& e,
