@@ -6,9 +6,6 @@ namespace endplate::ui::test {
 namespace {
 
 namespace keys = platform::keys;
-using nlohmann::json;
-using uir::ControlMode;
-using Event = std::pair<int, int>;
 
 TEST(KitPopupStack, RefusesWhatCannotBeShownAndRestoresTheActivePanel) {
     KitFixture f({panel(0, 0, 10000, 10000, "Main"), panel(-1, -1, 2000, 2000, "Popup")});

@@ -7,8 +7,6 @@ namespace {
 
 namespace keys = platform::keys;
 using nlohmann::json;
-using uir::ControlMode;
-using Event = std::pair<int, int>;
 
 TEST(KitAskString, TrimsTheAnswerAndCutsTheMessage) {
     struct Case {

@@ -10,7 +10,6 @@ namespace {
 
 namespace keys = platform::keys;
 using nlohmann::json;
-using uir::ControlMode;
 using Event = std::pair<int, int>;
 
 // A dialog whose Accept button validates an entry control limited to 0..100
