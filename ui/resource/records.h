@@ -90,6 +90,10 @@ enum class ControlType : std::uint16_t {
     StripChart = 15,
 };
 
+// The codes 1 to 15; a control of another type is neither laid out, drawn
+// nor operated.
+inline constexpr bool known_control_type(std::uint16_t type) { return type >= 1 && type <= 15; }
+
 // The names of the control types by code (none for 0), as the state dump and
 // the description tools write them.
 inline constexpr std::array<std::string_view, 16> control_type_names{

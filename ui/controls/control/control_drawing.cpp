@@ -391,7 +391,7 @@ void draw_decoration(Painter& p, const uir::ControlRecord& c) {
 }  // namespace
 
 void draw_control(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, bool full, bool focused) {
-    if (c.control_type < 1 || c.control_type > 15) return;
+    if (!uir::known_control_type(c.control_type)) return;
     if (c.control_flags & uir::control_hidden) return;
     if (!state.drawn) full = true;
     // A label is drawn again only when its look may have changed. Nothing but

@@ -19,7 +19,7 @@ void flash_control(const ControlEnv& env, const uir::ControlRecord& c) {
 }
 
 bool can_take_focus(const uir::ControlRecord& c) {
-    if (c.control_type < 1 || c.control_type > 15) return false;
+    if (!uir::known_control_type(c.control_type)) return false;
     if (!(c.control_flags & uir::control_enabled) || (c.control_flags & uir::control_hidden)) return false;
     // Types the user cannot operate never hold the focus, whatever their
     // mode: a focus on them would be invisible and swallow keys.

@@ -13,7 +13,6 @@
 
 namespace endplate::ui::detail {
 
-const platform::Font& font_of(const ControlEnv& env, int slot);
 
 // The text of an optional block ("" when absent).
 inline const std::string& text_of(const uir::BlockText& text) {

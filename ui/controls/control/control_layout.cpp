@@ -13,8 +13,6 @@ using uir::ControlType;
 
 namespace detail {
 
-const platform::Font& font_of(const ControlEnv& env, int slot) { return env.draw.fonts.slot(slot); }
-
 int widest(const platform::Font& font, std::initializer_list<std::string_view> texts) {
     int w = 0;
     for (std::string_view t : texts) w = std::max(w, font.text_width(t));
@@ -173,7 +171,7 @@ Rect lay_out_text_box(uir::TextBoxAttributes& box, const ControlEnv& env, int x,
 
 void lay_out(uir::ControlRecord& c, ControlState* state, const ControlEnv& env) {
     const int type = c.control_type;
-    if (type < 1 || type > 15) return;
+    if (!uir::known_control_type(c.control_type)) return;
     lay_out_label(c, env);
     const int x = c.control_x, y = c.control_y;
     Rect r{};

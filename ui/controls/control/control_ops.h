@@ -65,6 +65,9 @@ void lay_out_control(uir::ControlRecord& control, const ControlEnv& env);
 // (created here when `state.graph` is still empty).
 void lay_out_control(uir::ControlRecord& control, ControlState& state, const ControlEnv& env);
 
+// The font of a slot of the panel's fonts.
+inline const platform::Font& font_of(const ControlEnv& env, int slot) { return env.draw.fonts.slot(slot); }
+
 // The width of the control's label text in its label_font (for a command
 // button with a visible_width, that many characters); 0 without a label.
 int label_width(const uir::ControlRecord& control, const platform::FontSet& fonts);

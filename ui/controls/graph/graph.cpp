@@ -14,8 +14,6 @@ namespace endplate::ui {
 
 namespace {
 
-bool logarithmic(const uir::AxisRecord& axis) { return (axis.axis_flags & uir::axis_logarithmic) != 0; }
-
 // The span of the values an axis can show, or nothing when there is none.
 struct Span {
     double lo = std::numeric_limits<double>::infinity();

@@ -14,8 +14,6 @@ namespace {
 // product does not decide between candidates.
 constexpr double tie_factor = 1.000000000000001;
 
-bool logarithmic(const uir::AxisRecord& axis) { return (axis.axis_flags & uir::axis_logarithmic) != 0; }
-
 int clamp_int(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
 std::int16_t to_s16(double v) { return static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)); }

@@ -11,6 +11,8 @@
 
 namespace endplate::ui {
 
+inline bool logarithmic(const uir::AxisRecord& axis) { return (axis.axis_flags & uir::axis_logarithmic) != 0; }
+
 // Candidates of the automatic division count, in the order they are tried.
 inline constexpr int division_candidates[] = {9, 7, 3, 2, 10, 8, 6, 4, 5};
 

@@ -10,8 +10,6 @@ namespace endplate::ui {
 
 namespace {
 
-bool logarithmic(const uir::AxisRecord& axis) { return (axis.axis_flags & uir::axis_logarithmic) != 0; }
-
 // The k-th division boundary whose label value is 0 on a linear axis, or -1.
 int zero_division(const uir::AxisRecord& axis) {
     if (logarithmic(axis)) return -1;

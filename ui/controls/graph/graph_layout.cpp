@@ -39,8 +39,6 @@ void store_label_step(uir::AxisRecord& axis, int step) {
 
 }  // namespace
 
-const platform::Font& font_of(const ControlEnv& env, std::uint16_t slot) { return env.draw.fonts.slot(slot); }
-
 int x_label_offset(const ControlEnv& env, const uir::GraphAttributes& g) {
     if (!(g.y_axis.axis_flags & uir::axis_tick_labels)) return 8;
     return std::max(8, 2 + font_of(env, g.tick_label_font).height() / 2);

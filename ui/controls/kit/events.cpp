@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/keycodes.h"
+#include "ui/controls/control/control_helpers.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"
 #include "ui/resource/shortcut_keys.h"
@@ -12,12 +13,11 @@
 namespace endplate::ui {
 
 namespace keys = platform::keys;
+using detail::is_type;
 using uir::ControlMode;
 using uir::ControlType;
 
 namespace {
-
-bool is_type(const uir::ControlRecord& c, ControlType t) { return c.control_type == static_cast<std::uint16_t>(t); }
 
 bool reporting_mode(const uir::ControlRecord& c) {
     const ControlMode m = uir::control_mode(c.control_flags);
@@ -25,7 +25,7 @@ bool reporting_mode(const uir::ControlRecord& c) {
 }
 
 bool operable(const uir::ControlRecord& c) {
-    return c.control_type >= 1 && c.control_type <= 15 && (c.control_flags & uir::control_enabled) &&
+    return uir::known_control_type(c.control_type) && (c.control_flags & uir::control_enabled) &&
            !(c.control_flags & uir::control_hidden);
 }
 
@@ -226,7 +226,7 @@ std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
         int index = -1;
         for (int i = static_cast<int>(p->record.controls.size()) - 1; i >= 0; --i) {
             const auto& c = p->record.controls[static_cast<std::size_t>(i)];
-            if (c.control_type < 1 || c.control_type > 15 || (c.control_flags & uir::control_hidden)) continue;
+            if (!uir::known_control_type(c.control_type) || (c.control_flags & uir::control_hidden)) continue;
             const auto& cr = c.control_rect;
             if (px >= cr.left && px <= cr.right && py >= cr.top && py <= cr.bottom) {
                 index = i;

@@ -20,10 +20,6 @@ bool is_graph(const uir::ControlRecord& control) {
            control.control_type == static_cast<std::uint16_t>(uir::ControlType::StripChart);
 }
 
-bool known_type(const uir::ControlRecord& control) {
-    return control.control_type >= 1 && control.control_type <= 15;
-}
-
 }  // namespace
 
 // --- start-up and shut-down --------------------------------------------------
@@ -148,15 +144,16 @@ Panel& Kit::State::install(uir::PanelRecord record, std::uint16_t version, std::
     ControlEnv e = env(p);
     for (std::size_t i = 0; i < p.record.controls.size(); ++i) {
         auto& c = p.record.controls[i];
-        if (known_type(c)) lay_out_control(c, p.states[i], e);  // graphs get their run-time data here
+        // Graphs get their run-time data here.
+        if (uir::known_control_type(c.control_type)) lay_out_control(c, p.states[i], e);
     }
     for (std::size_t i = 0; i < p.record.controls.size(); ++i) {
         auto& c = p.record.controls[i];
-        if (known_type(c)) reset_value(e, c, p.states[i]);
+        if (uir::known_control_type(c.control_type)) reset_value(e, c, p.states[i]);
     }
     for (std::size_t i = 0; i < p.record.controls.size(); ++i) {
         auto& c = p.record.controls[i];
-        if (known_type(c) && can_take_focus(c)) {
+        if (uir::known_control_type(c.control_type) && can_take_focus(c)) {
             p.record.focus_control = static_cast<std::int16_t>(i);
             focus_arrived(c, p.states[i]);
             break;

@@ -101,7 +101,7 @@ void Kit::State::draw_frame(Panel& panel) {
 
 void Kit::State::draw_control(Panel& panel, int index, bool full) {
     auto& c = panel.record.controls[static_cast<std::size_t>(index)];
-    if (c.control_type < 1 || c.control_type > 15 || (c.control_flags & uir::control_hidden)) return;
+    if (!uir::known_control_type(c.control_type) || (c.control_flags & uir::control_hidden)) return;
     const bool focused = panel.flag(uir::panel_active) && panel.record.focus_control == index;
     ui::draw_control(env(panel), c, panel.states[static_cast<std::size_t>(index)], full, focused);
 }

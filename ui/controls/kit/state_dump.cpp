@@ -33,7 +33,7 @@ json control_json(const Panel& panel, std::size_t i) {
     const auto& c = panel.record.controls[i];
     const auto& sr = panel.record.screen_rect;
     const auto& r = c.control_rect;
-    const bool known = c.control_type >= 1 && c.control_type <= 15;
+    const bool known = uir::known_control_type(c.control_type);
     json j;
     j["id"] = c.control_id;
     j["type"] = c.control_type;
