@@ -25,8 +25,8 @@ struct DisplayResource {
 
 struct ResourceFile {
     std::uint16_t version = 5;
-    std::vector<PanelRecord> panels;        // resource id = position
-    std::vector<MenuBarRecord> menu_bars;   // resource id = position
+    std::vector<PanelRecord> panels;       // resource id = position
+    std::vector<MenuBarRecord> menu_bars;  // resource id = position
     // Font table entries by slot: nullopt is an offset of 0 (no font); an
     // empty vector a font entry of size 0.
     std::vector<std::optional<std::vector<std::uint8_t>>> fonts;

@@ -32,7 +32,8 @@ const std::array<ShortcutEntry, shortcut_key_count>& shortcut_table() {
             t[static_cast<std::size_t>(32 + n)] = {name("^", f), code(0x0A5E, n)};
         }
         for (int n = 0; n < 26; ++n)
-            t[static_cast<std::size_t>(42 + n)] = {name("^", std::string(1, static_cast<char>('A' + n))), code(0x0201, n)};
+            t[static_cast<std::size_t>(42 + n)] = {name("^", std::string(1, static_cast<char>('A' + n))),
+                                                   code(0x0201, n)};
         t[68] = {"PgUp", 0x0849};
         t[69] = {"PgDn", 0x0851};
         t[70] = {"Ins", 0x0852};

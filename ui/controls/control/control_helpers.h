@@ -13,7 +13,6 @@
 
 namespace endplate::ui::detail {
 
-
 // The text of an optional block ("" when absent).
 inline const std::string& text_of(const uir::BlockText& text) {
     static const std::string empty;

@@ -129,7 +129,8 @@ Rect lay_out_numeric_bar(uir::NumericBarAttributes& bar, const ControlEnv& env, 
     const Rect well{x, y - 1, x + 20, y + bar.bar_height - 2};
     bar.bar_rect = to_rect16(well);
     Rect r = well;
-    if (bar.bar_flags & uir::bar_scale_labels) r.left -= widest(f, {text_of(bar.top_label), text_of(bar.bottom_label)}) + 4;
+    if (bar.bar_flags & uir::bar_scale_labels)
+        r.left -= widest(f, {text_of(bar.top_label), text_of(bar.bottom_label)}) + 4;
     if (bar.bar_flags & uir::bar_readout) {
         r.bottom += f.height() + 4;
         const Rect readout{x + 20 - f.cell_width() * bar.visible_width - 3, well.bottom + 3, x + 20, r.bottom};

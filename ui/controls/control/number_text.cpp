@@ -220,7 +220,8 @@ std::optional<uir::ValueSlot> parse_value(std::string_view text, uir::DataType t
         case uir::DataType::Single:
             if (auto v = parse_real(text, 3.402823466e+38)) return uir::ValueSlot::from_single(static_cast<float>(*v));
             return std::nullopt;
-        case uir::DataType::String: return uir::ValueSlot::from_text(uir::trim_trailing_blanks(text));
+        case uir::DataType::String:
+            return uir::ValueSlot::from_text(uir::trim_trailing_blanks(text));
         case uir::DataType::Integer:
         case uir::DataType::Long:
             switch (number_format) {

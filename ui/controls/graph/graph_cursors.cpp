@@ -253,8 +253,8 @@ enum class Drag { Free, Horizontal, Vertical };
 
 // Moves a dragged cursor toward the pointer; an attached cursor snaps to the
 // point of its plot nearest in x (in y for a vertical drag).
-bool drag_to(const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime, int index,
-             Drag drag, int x, int y) {
+bool drag_to(const Painter& c, const uir::ControlRecord& control, uir::GraphAttributes& g, GraphRuntime& runtime,
+             int index, Drag drag, int x, int y) {
     const uir::CursorRecord& cursor = g.cursors[static_cast<std::size_t>(index)];
     Pixel to{drag == Drag::Vertical ? cursor.pixel_x : x, drag == Drag::Horizontal ? cursor.pixel_y : y};
     if (cursor.cursor_mode == 1) {
@@ -351,8 +351,8 @@ bool arrows_wanted(const uir::ControlRecord& control, const uir::GraphAttributes
     return focused && cursor_count(g) > 0 && uir::control_mode(control.control_flags) != uir::ControlMode::DisplayOnly;
 }
 
-void update_arrows(const Painter& c, const uir::ControlRecord& control, const uir::GraphAttributes& g, GraphRuntime& runtime,
-                   bool want) {
+void update_arrows(const Painter& c, const uir::ControlRecord& control, const uir::GraphAttributes& g,
+                   GraphRuntime& runtime, bool want) {
     if (cursor_count(g) == 0) return;
     c.clip(to_rect(control.control_rect).grown(-1));
     const uir::CursorRecord& cursor = g.cursors[static_cast<std::size_t>(active_index(g))];

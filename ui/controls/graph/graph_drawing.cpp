@@ -21,7 +21,8 @@ int zero_division(const uir::AxisRecord& axis) {
 void vertical(const Painter& c, int x, int top, int bottom, int colour) { c.fill({x, top, x, bottom}, colour); }
 void horizontal(const Painter& c, int y, int left, int right, int colour) { c.fill({left, y, right, y}, colour); }
 
-void draw_tick_labels(const ControlEnv& env, const Painter& c, const uir::GraphAttributes& g, const GraphRuntime& runtime) {
+void draw_tick_labels(const ControlEnv& env, const Painter& c, const uir::GraphAttributes& g,
+                      const GraphRuntime& runtime) {
     const platform::Rect pr = to_rect(g.plot_rect);
     const platform::Font& font = font_of(env, g.tick_label_font);
     const int colour = c.colour(g.tick_label_colour);
@@ -40,8 +41,8 @@ void draw_tick_labels(const ControlEnv& env, const Painter& c, const uir::GraphA
         for (int i = 0; i <= g.y_axis.divisions; i += step) {
             const int y = pr.bottom - i * g.y_axis.division_pixels;
             horizontal(c, y, pr.left - 6, pr.left - 2, colour);
-            c.text_aligned(font, pr.left - 8, y - font.height() / 2, platform::TextAlign::Right, tick_label(g.y_axis, i),
-                   colour, background);
+            c.text_aligned(font, pr.left - 8, y - font.height() / 2, platform::TextAlign::Right,
+                           tick_label(g.y_axis, i), colour, background);
         }
     }
 }
@@ -55,7 +56,7 @@ void draw_axis_names(const ControlEnv& env, const Painter& c, const uir::Control
     const int background = c.colour(g.graph_colour);
     if (g.x_axis.axis_name && !g.x_axis.axis_name->empty())
         c.text_aligned(font, (pr.left + pr.right) / 2, cr.bottom - 3 - font.height() + 1, platform::TextAlign::Centre,
-               *g.x_axis.axis_name, colour, background);
+                       *g.x_axis.axis_name, colour, background);
     if (g.y_axis.axis_name && !g.y_axis.axis_name->empty()) {
         const int w = font.text_width(*g.y_axis.axis_name);
         c.text_vertical(font, cr.left + 5, (pr.top + pr.bottom) / 2 - w / 2, *g.y_axis.axis_name, colour, background);
@@ -170,7 +171,7 @@ void draw_whole_graph(const ControlEnv& env, const uir::ControlRecord& control, 
     if (g.title && !g.title->empty()) {
         const platform::Font& font = font_of(env, g.title_font);
         c.text_aligned(font, (cr.left + cr.right) / 2, cr.top + (pr.top - cr.top - font.height()) / 2,
-               platform::TextAlign::Centre, *g.title, c.colour(g.title_colour), background);
+                       platform::TextAlign::Centre, *g.title, c.colour(g.title_colour), background);
     }
     c.box(to_rect(g.frame_rect), false, c.colour(g.plot_area_colour));
     draw_grid(c, g, runtime.strip_chart, pr);

@@ -70,7 +70,6 @@ struct GraphRuntime {
 uir::GraphAttributes* graph_attributes(uir::ControlRecord& control);
 const uir::GraphAttributes* graph_attributes(const uir::ControlRecord& control);
 
-
 // The row of the x labels' tops below the plot area.
 int x_label_offset(const ControlEnv& env, const uir::GraphAttributes& g);
 

@@ -154,8 +154,8 @@ void draw_traces(const Painter& c, const uir::GraphAttributes& g) {
     }
 }
 
-void draw_strip_chart_x_labels(const ControlEnv& env, const Painter& c, const uir::GraphAttributes& g, GraphRuntime& runtime,
-                               bool force) {
+void draw_strip_chart_x_labels(const ControlEnv& env, const Painter& c, const uir::GraphAttributes& g,
+                               GraphRuntime& runtime, bool force) {
     if (!(g.x_axis.axis_flags & uir::axis_tick_labels) || !g.strip_chart) return;
     const platform::Rect pr = to_rect(g.plot_rect);
     const platform::Font& font = font_of(env, g.tick_label_font);

@@ -55,11 +55,11 @@ ControlRecord entry_control(int x, int y, uir::EntryAttributes a, const uir::Col
     return c;
 }
 
-
 uir::PanelRecord popup_record(int width, int height, bool pixels, const uir::ColourScheme& scheme) {
     uir::PanelRecord p;
     p.storage_class = 1;
-    p.panel_flags = static_cast<std::uint16_t>(uir::panel_enabled | uir::panel_frame_style.of(1) | (pixels ? uir::panel_converted : 0));
+    p.panel_flags = static_cast<std::uint16_t>(uir::panel_enabled | uir::panel_frame_style.of(1) |
+                                               (pixels ? uir::panel_converted : 0));
     p.left = -1;
     p.top = -1;
     p.width = static_cast<std::int16_t>(width);

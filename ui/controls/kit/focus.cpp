@@ -27,7 +27,8 @@ void Kit::State::set_focus(Panel& panel, int index) {
     const int old = panel.record.focus_control;
     panel.record.focus_control = static_cast<std::int16_t>(index);
     if (old >= 0 && old != index) draw_control(panel, old, true);
-    focus_arrived(panel.record.controls[static_cast<std::size_t>(index)], panel.states[static_cast<std::size_t>(index)]);
+    focus_arrived(panel.record.controls[static_cast<std::size_t>(index)],
+                  panel.states[static_cast<std::size_t>(index)]);
     draw_control(panel, index, true);
 }
 

@@ -80,7 +80,8 @@ void lay_out_menu_bar(uir::MenuBarRecord& bar, const MenuEnv& env) {
         for (const uir::MenuItemRecord& item : menu.items) {
             longest_text = std::max(longest_text, text_length(item.text));
             if (item.shortcut != 0)
-                longest_shortcut = std::max(longest_shortcut, static_cast<long long>(uir::shortcut_name(item.shortcut).size()));
+                longest_shortcut =
+                    std::max(longest_shortcut, static_cast<long long>(uir::shortcut_name(item.shortcut).size()));
         }
         const long long t = longest_text + 1;
         const long long item_width =
