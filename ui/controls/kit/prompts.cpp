@@ -34,6 +34,15 @@ struct Cells {
     int ch;
 };
 
+Cells system_cells(const Kit::State& s) { return {s.fonts->system().cell_width(), s.fonts->system().height()}; }
+
+// 0 when a prompt can open: the platform has started and the popup stack
+// has room; otherwise the code that says why not.
+int prompt_can_open(Kit::State& s) {
+    if (int rc = s.start(); rc != 0) return rc;
+    return s.popups.size() >= max_popups ? code(KitResult::PopupFailed) : 0;
+}
+
 std::string cut(std::string_view text, std::size_t n) { return std::string(text.substr(0, std::min(n, text.size()))); }
 
 // Opens a prompt of the kit's own making, runs it until one of `ending`
@@ -55,13 +64,24 @@ int run_prompt(Kit::State& s, uir::PanelRecord record, std::initializer_list<int
     return ended ? *ended : code(KitResult::PopupFailed);
 }
 
+// A prompt of six rows showing `message`, cut to fit the screen, with at
+// least `min_chars` cells beside it and margins of two cells; its buttons go
+// on row 3.5. `width` receives the prompt's width in pixels.
+uir::PanelRecord message_prompt(const Kit::State& s, const Cells& k, std::string_view message, int min_chars,
+                                int& width) {
+    const std::string text = cut(message, static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8)));
+    width = std::max(static_cast<int>(text.size()) * k.cw, min_chars * k.cw) + 4 * k.cw;
+    uir::PanelRecord rec = popup_record(width, 6 * k.ch, true, s.reader.scheme);
+    rec.controls.push_back(text_message(2 * k.cw, k.ch, text, s.reader.scheme));
+    return rec;
+}
+
 }  // namespace
 
 int Kit::ask_string(std::string_view message, std::string& text, int max_length) {
     State& s = *state_;
-    if (int rc = s.start(); rc != 0) return rc;
-    if (s.popups.size() >= max_popups) return code(KitResult::PopupFailed);
-    const Cells k{s.fonts->system().cell_width(), s.fonts->system().height()};
+    if (int rc = prompt_can_open(s); rc != 0) return rc;
+    const Cells k = system_cells(s);
     const int length = std::clamp(max_length, 1, 255);
     const std::string shown_message = cut(message, 50);
     const int visible = std::min(length, 60);
@@ -93,14 +113,11 @@ int Kit::ask_string(std::string_view message, std::string& text, int max_length)
 
 int Kit::ask_yes_no(std::string_view message) {
     State& s = *state_;
-    if (int rc = s.start(); rc != 0) return rc;
-    if (s.popups.size() >= max_popups) return code(KitResult::PopupFailed);
-    const Cells k{s.fonts->system().cell_width(), s.fonts->system().height()};
-    const std::string text = cut(message, static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8)));
-    const int width = std::max(static_cast<int>(text.size()) * k.cw, 20 * k.cw) + 4 * k.cw;
+    if (int rc = prompt_can_open(s); rc != 0) return rc;
+    const Cells k = system_cells(s);
     const auto& scheme = s.reader.scheme;
-    uir::PanelRecord rec = popup_record(width, 6 * k.ch, true, scheme);
-    rec.controls.push_back(text_message(2 * k.cw, k.ch, text, scheme));
+    int width = 0;
+    uir::PanelRecord rec = message_prompt(s, k, message, 20, width);
     rec.controls.push_back(command_button(width / 2 - 9 * k.cw, 3 * k.ch + k.ch / 2, "Yes", 8, true, scheme));
     rec.controls.push_back(command_button(width / 2 + k.cw, 3 * k.ch + k.ch / 2, "No", 8, true, scheme));
     number_controls(rec);
@@ -111,15 +128,12 @@ int Kit::ask_yes_no(std::string_view message) {
 
 int Kit::show_message(std::string_view message) {
     State& s = *state_;
-    if (int rc = s.start(); rc != 0) return rc;
-    if (s.popups.size() >= max_popups) return code(KitResult::PopupFailed);
-    const Cells k{s.fonts->system().cell_width(), s.fonts->system().height()};
-    const std::string text = cut(message, static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8)));
-    const int width = std::max(static_cast<int>(text.size()) * k.cw, 13 * k.cw) + 4 * k.cw;
-    const auto& scheme = s.reader.scheme;
-    uir::PanelRecord rec = popup_record(width, 6 * k.ch, true, scheme);
-    rec.controls.push_back(text_message(2 * k.cw, k.ch, text, scheme));
-    rec.controls.push_back(command_button((width - 8 * k.cw) / 2, 3 * k.ch + k.ch / 2, "OK", 8, true, scheme));
+    if (int rc = prompt_can_open(s); rc != 0) return rc;
+    const Cells k = system_cells(s);
+    int width = 0;
+    uir::PanelRecord rec = message_prompt(s, k, message, 13, width);
+    rec.controls.push_back(
+        command_button((width - 8 * k.cw) / 2, 3 * k.ch + k.ch / 2, "OK", 8, true, s.reader.scheme));
     number_controls(rec);
 
     const int ended = run_prompt(s, std::move(rec), {1});
