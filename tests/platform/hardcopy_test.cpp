@@ -209,20 +209,23 @@ TEST(HardcopyDevice, APageThatCannotTakeItsNameCanBeRetried) {
 // A sink whose first page fails to write; the retry starts the page again.
 class FlakySink : public OutputSink {
 public:
-    bool write(std::span<const std::uint8_t> bytes) override {
+    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds) override {
         if (fail_next_) {
             fail_next_ = false;
-            return false;
+            return -1;
         }
         page.insert(page.end(), bytes.begin(), bytes.end());
-        return true;
+        return static_cast<std::ptrdiff_t>(bytes.size());
     }
     bool restart() override {
         page.clear();
         ++restarts;
         return true;
     }
-    bool commit() override { return committed = true; }
+    Finish finish(std::chrono::milliseconds) override {
+        committed = true;
+        return Finish::Done;
+    }
     void abort() override {}
     std::vector<std::uint8_t> page;
     int restarts = 0;
