@@ -41,6 +41,8 @@ struct HardcopyProfile {
     double page_length = 11.0; // inches
     double margin = 0.5;       // inches on every side
     bool eject = true;
+
+    bool operator==(const HardcopyProfile&) const = default;
 };
 
 struct ProfileError {
