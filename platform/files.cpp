@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
-#include <vector>
+
+#include "platform/exit_list.h"
 
 namespace endplate::platform {
 
@@ -48,45 +47,11 @@ const char* kind_of(mode_t mode) {
     return "a special file";
 }
 
+void unlink_path(const std::string& path) { ::unlink(path.c_str()); }
+
 // The temporary files open in this process, removed at its exit when their
-// owners have not run (std::exit from inside a printout, say). The registry
-// is never destroyed, so that it outlives every other static object.
-struct ExitRegistry {
-    std::mutex mutex;
-    std::vector<std::string> paths;
-};
-
-void remove_registered_files();
-
-ExitRegistry& exit_registry() {
-    static ExitRegistry* registry = [] {
-        auto* r = new ExitRegistry;
-        std::atexit(remove_registered_files);
-        return r;
-    }();
-    return *registry;
-}
-
-void remove_registered_files() {
-    ExitRegistry& r = exit_registry();
-    // Another thread stopped while holding the lock leaves the files.
-    std::unique_lock lock(r.mutex, std::try_to_lock);
-    if (!lock.owns_lock()) return;
-    for (const std::string& path : r.paths) ::unlink(path.c_str());
-    r.paths.clear();
-}
-
-void register_file(const std::string& path) {
-    ExitRegistry& r = exit_registry();
-    std::lock_guard lock(r.mutex);
-    r.paths.push_back(path);
-}
-
-void unregister_file(const std::string& path) {
-    ExitRegistry& r = exit_registry();
-    std::lock_guard lock(r.mutex);
-    if (auto it = std::find(r.paths.begin(), r.paths.end(), path); it != r.paths.end()) r.paths.erase(it);
-}
+// owners have not run.
+using OpenTemporaryFiles = ExitList<std::string, unlink_path>;
 
 std::string folder_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -196,7 +161,7 @@ std::optional<TemporaryFile> TemporaryFile::create(const std::string& folder, st
         if (reason != nullptr) *reason = "cannot make a file in " + folder + ": " + system_reason(errno);
         return std::nullopt;
     }
-    register_file(path);
+    OpenTemporaryFiles::add(path);
     return TemporaryFile(fd, std::move(path));
 }
 
@@ -207,7 +172,7 @@ bool TemporaryFile::rename_to(const std::string& name, bool replace) {
     const int renamed = replace ? ::rename(path_.c_str(), name.c_str())
                                 : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
     if (renamed != 0) return false;
-    unregister_file(path_);
+    OpenTemporaryFiles::remove(path_);
     forget();
     return true;
 }
@@ -215,14 +180,14 @@ bool TemporaryFile::rename_to(const std::string& name, bool replace) {
 void TemporaryFile::keep_under_other_name() {
     if (fd_ < 0) return;
     ::unlink(path_.c_str());
-    unregister_file(path_);
+    OpenTemporaryFiles::remove(path_);
     forget();
 }
 
 void TemporaryFile::remove() {
     if (path_.empty()) return;
     ::unlink(path_.c_str());
-    unregister_file(path_);
+    OpenTemporaryFiles::remove(path_);
     forget();
 }
 
@@ -270,8 +235,8 @@ std::variant<OutputFile, FileError> OutputFile::open(const std::string& path, st
             if (links == max_links) return FileError{FileFault::Failed, system_reason(ELOOP)};
             std::array<char, PATH_MAX> buffer;
             const ssize_t n = ::readlink(target.c_str(), buffer.data(), buffer.size());
-            if (n < 0 || static_cast<std::size_t>(n) == buffer.size())
-                return FileError{FileFault::Failed, system_reason(n < 0 ? errno : ENAMETOOLONG)};
+            if (n <= 0 || static_cast<std::size_t>(n) == buffer.size())
+                return FileError{FileFault::Failed, system_reason(n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG)};
             std::string next(buffer.data(), static_cast<std::size_t>(n));
             target = next.front() == '/' ? next : folder_of(target) + "/" + next;
             continue;

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <utility>
 
+#include "platform/exit_list.h"
 #include "platform/png.h"
 
 extern char** environ;
@@ -154,32 +154,11 @@ private:
     TemporaryFile temp_;
 };
 
-// Spoolers still running when the program exits (std::exit from inside a
-// printout) are stopped then, so that none prints a page cut short. The
-// registry is never destroyed, so that it outlives every other static object.
-struct SpoolerRegistry {
-    std::mutex mutex;
-    std::vector<pid_t> running;
-};
+void terminate_process(const pid_t& pid) { ::kill(pid, SIGTERM); }
 
-void stop_registered_spoolers();
-
-SpoolerRegistry& spooler_registry() {
-    static SpoolerRegistry* registry = [] {
-        auto* r = new SpoolerRegistry;
-        std::atexit(stop_registered_spoolers);
-        return r;
-    }();
-    return *registry;
-}
-
-void stop_registered_spoolers() {
-    SpoolerRegistry& r = spooler_registry();
-    std::unique_lock lock(r.mutex, std::try_to_lock);
-    if (!lock.owns_lock()) return;
-    for (pid_t pid : r.running) ::kill(pid, SIGTERM);
-    r.running.clear();
-}
+// Spoolers still running when the program exits are stopped then, so that
+// none prints a page cut short.
+using RunningSpoolers = ExitList<pid_t, terminate_process>;
 
 // Waits at most `wait` for the child to end; true with its status when it
 // has. A child that another part of the program reaped (SIGCHLD ignored)
@@ -230,11 +209,8 @@ public:
         for (auto& a : argv_) args.push_back(a.data());
         args.push_back(nullptr);
         pid_t pid = 0;
-        SpoolerRegistry& registry = spooler_registry();
-        std::unique_lock lock(registry.mutex);
         const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
-        if (spawned == 0) registry.running.push_back(pid);
-        lock.unlock();
+        if (spawned == 0) RunningSpoolers::add(pid);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_fds[0]);
@@ -290,11 +266,7 @@ private:
         if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
 
-    static void forget(pid_t pid) {
-        SpoolerRegistry& r = spooler_registry();
-        std::lock_guard lock(r.mutex);
-        std::erase(r.running, pid);
-    }
+    static void forget(pid_t pid) { RunningSpoolers::remove(pid); }
 
     std::vector<std::string> argv_;
     pid_t pid_ = -1;

@@ -22,10 +22,12 @@ std::vector<std::uint8_t> read_seed(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The seeds, and the profile installed beside the program.
 std::vector<fs::path> seeds() {
     std::vector<fs::path> paths;
     for (const auto& entry : fs::directory_iterator(PROFILE_FUZZ_CORPUS)) paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
+    paths.push_back(DEFAULT_PROFILE);
     return paths;
 }
 
