@@ -110,11 +110,6 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() { abandon(); }
 
-    // True when the bytes go straight into a FIFO or a device.
-    bool in_place() const { return in_place_; }
-    // The file written: the path after its symbolic links.
-    const std::string& target() const { return target_; }
-
     // Hands over the start of `bytes`, waiting at most `wait` for the file
     // to take some: the number of bytes taken, 0 when it took none in that
     // time, -1 when the write failed (see reason()).
@@ -135,7 +130,7 @@ private:
     std::string target_;                 // the path after its links
     std::optional<TemporaryFile> temp_;  // a file replaced
     int in_place_fd_ = -1;               // a FIFO or a device, until commit
-    bool in_place_ = false;
+    bool in_place_ = false;              // the bytes go straight into it
     std::string reason_;
 };
 
