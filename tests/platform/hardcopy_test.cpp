@@ -5,36 +5,23 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include "file_kinds.h"
 
 namespace endplate::platform {
 namespace {
 
+using test::TempDir;
 namespace fs = std::filesystem;
-
-// A fresh directory that the test works in, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "endplate-hardcopy-XXXXXX").string();
-        path_ = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    fs::path path_;
-};
 
 Surface test_screen(int w, int h) {
     Surface s(w, h);
@@ -209,20 +196,23 @@ TEST(HardcopyDevice, APageThatCannotTakeItsNameCanBeRetried) {
 // A sink whose first page fails to write; the retry starts the page again.
 class FlakySink : public OutputSink {
 public:
-    bool write(std::span<const std::uint8_t> bytes) override {
+    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds) override {
         if (fail_next_) {
             fail_next_ = false;
-            return false;
+            return -1;
         }
         page.insert(page.end(), bytes.begin(), bytes.end());
-        return true;
+        return static_cast<std::ptrdiff_t>(bytes.size());
     }
     bool restart() override {
         page.clear();
         ++restarts;
         return true;
     }
-    bool commit() override { return committed = true; }
+    Finish finish(std::chrono::milliseconds) override {
+        committed = true;
+        return Finish::Done;
+    }
     void abort() override {}
     std::vector<std::uint8_t> page;
     int restarts = 0;
@@ -244,6 +234,330 @@ TEST(HardcopyDevice, RetryWritesThePageFromItsStart) {
     EXPECT_TRUE(sink.committed);
     std::string expected = render_postscript({screen, screen.bounds(), display}, profile);
     EXPECT_EQ(std::string(sink.page.begin(), sink.page.end()), expected);
+}
+
+ino_t inode(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(HardcopyDevice, FileReplacesRegularFilesAndWritesOtherFilesInPlace) {
+    Surface screen = test_screen(200, 150);
+    const auto& display = display_modes()[0];
+    const PrintImage image{screen, screen.bounds(), display};
+    const std::string page = render_postscript(image, file_profile("unused", DeviceKind::File));
+    // What a case makes in its folder: the device to print to, and where
+    // the page should then be found (empty: a FIFO's reader has it).
+    struct Setup {
+        fs::path device;
+        fs::path page_at;
+    };
+    std::optional<test::FifoReader> reader;
+    ino_t older = 0;
+    struct Case {
+        const char* name;
+        std::function<std::optional<Setup>(const TempDir&)> setup;
+        std::function<void(const TempDir&, const Setup&)> check;
+    };
+    const Case cases[] = {
+        {"nothing there", [](const TempDir& dir) { return Setup{dir / "page.ps", dir / "page.ps"}; },
+         [](const TempDir&, const Setup&) {}},
+        {"a regular file",
+         [&](const TempDir& dir) {
+             std::ofstream(dir / "page.ps") << "older printout";
+             older = inode(dir / "page.ps");
+             return Setup{dir / "page.ps", dir / "page.ps"};
+         },
+         [&](const TempDir&, const Setup& s) { EXPECT_NE(inode(s.device), older) << "replaced whole, not written over"; }},
+        {"a symbolic link to a file in another folder",
+         [](const TempDir& dir) {
+             fs::create_directory(dir / "other");
+             std::ofstream(dir / "other" / "target.ps") << "older printout";
+             fs::create_symlink("other/target.ps", dir / "page.ps");
+             return Setup{dir / "page.ps", dir / "other" / "target.ps"};
+         },
+         [](const TempDir& dir, const Setup& s) {
+             ASSERT_TRUE(fs::is_symlink(s.device));
+             EXPECT_EQ(fs::read_symlink(s.device), "other/target.ps");
+             EXPECT_TRUE(test::leftovers(dir / "other").empty());
+         }},
+        {"a link to a link to a file not made yet",
+         [](const TempDir& dir) {
+             fs::create_directory(dir / "other");
+             fs::create_symlink(dir / "other" / "new.ps", dir / "middle");
+             fs::create_symlink("middle", dir / "page.ps");
+             return Setup{dir / "page.ps", dir / "other" / "new.ps"};
+         },
+         [](const TempDir& dir, const Setup& s) {
+             EXPECT_TRUE(fs::is_symlink(s.device));
+             EXPECT_TRUE(fs::is_symlink(dir / "middle"));
+         }},
+        {"a FIFO that a program reads",
+         [&](const TempDir& dir) {
+             reader.emplace(test::make_fifo(dir / "page.ps"));
+             return Setup{dir / "page.ps", {}};
+         },
+         [&](const TempDir&, const Setup& s) {
+             EXPECT_EQ(reader->take(), page);
+             EXPECT_EQ(fs::status(s.device).type(), fs::file_type::fifo);
+         }},
+        {"a character device",
+         [](const TempDir& dir) -> std::optional<Setup> {
+             auto null = test::char_device(dir.path(), false);
+             if (!null) return std::nullopt;
+             return Setup{*null, {}};
+         },
+         [](const TempDir&, const Setup& s) { EXPECT_TRUE(test::is_char_device(s.device)) << "written in place"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::optional<Setup> setup = c.setup(dir);
+        if (!setup) {
+            std::printf("%s: skipped, no character device can be made here\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(print_image(image, file_profile(setup->device, DeviceKind::File), {}), PrintOutcome::Printed);
+        if (!setup->page_at.empty()) {
+            EXPECT_EQ(test::contents(setup->page_at), page);
+        }
+        c.check(dir, *setup);
+        EXPECT_TRUE(test::leftovers(dir.path()).empty());
+        reader.reset();
+    }
+}
+
+TEST(HardcopyDevice, FileThatCannotBeWrittenStaysAsItWas) {
+    Surface screen = test_screen(200, 150);
+    const auto& display = display_modes()[0];
+    const PrintImage image{screen, screen.bounds(), display};
+
+    // A FIFO that no program reads cannot be opened: nothing waits for one.
+    TempDir dir;
+    test::make_fifo(dir / "fifo.ps");
+    EXPECT_EQ(print_image(image, file_profile(dir / "fifo.ps", DeviceKind::File), {}), PrintOutcome::OpenFailed);
+    EXPECT_EQ(fs::status(dir / "fifo.ps").type(), fs::file_type::fifo);
+
+    // A device that takes no bytes: the retry is offered, and the device
+    // stays a device.
+    auto full = test::char_device(dir.path(), true);
+    if (!full) GTEST_SKIP() << "no character device can be made here";
+    int retries = 0;
+    PrintDialog give_up;
+    give_up.retry_write = [&] { return ++retries < 2; };
+    EXPECT_EQ(print_image(image, file_profile(*full, DeviceKind::File), give_up), PrintOutcome::WriteFailed);
+    EXPECT_EQ(retries, 2);
+    EXPECT_TRUE(test::is_char_device(*full));
+    EXPECT_TRUE(test::leftovers(dir.path()).empty());
+}
+
+HardcopyProfile spooler_profile(std::vector<std::string> argv, PrinterKind printer = PrinterKind::PostScript) {
+    HardcopyProfile p;
+    p.printer = printer;
+    p.device_kind = DeviceKind::Spooler;
+    p.device = argv.front();
+    p.spooler = std::move(argv);
+    return p;
+}
+
+// A spooler that writes its process id to `pid_file`, then becomes `rest`.
+std::vector<std::string> spooler_with_pid(const fs::path& pid_file, const std::string& rest) {
+    return {"sh", "-c", "echo $$ > '" + pid_file.string() + "'; exec " + rest};
+}
+
+// True when the process is gone; a child of the test is reaped by the
+// facility, so its number is free at once. One stopped before it wrote its
+// number never will.
+bool process_gone(const fs::path& pid_file) {
+    std::string text = test::contents(pid_file);
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    text = test::contents(pid_file);
+    if (text.empty()) return true;
+    const pid_t pid = static_cast<pid_t>(std::stol(text));
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST(HardcopySpooler, TakesThePageOnItsInputAndReportsItsFailure) {
+    TempDir dir;
+    Surface screen = test_screen(640, 480);
+    const auto& display = display_modes()[0];
+    const PrintImage image{screen, screen.bounds(), display};
+    const std::string out = (dir / "spooled.ps").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        PrintOutcome outcome;
+        int retries;  // answered no at the last
+    };
+    const Case cases[] = {
+        {"a spooler that takes the page", {"sh", "-c", "cat > '" + out + "'"}, PrintOutcome::Printed, 0},
+        {"a spooler that fails", {"sh", "-c", "cat > /dev/null; exit 3"}, PrintOutcome::WriteFailed, 2},
+        // The page is larger than a pipe holds.
+        {"a spooler that stops reading", {"sh", "-c", "head -c 100 > /dev/null"}, PrintOutcome::WriteFailed, 1},
+        {"a program that does not exist", {"endplate-no-such-spooler"}, PrintOutcome::OpenFailed, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int retries = 0;
+        PrintDialog dialog;
+        dialog.retry_write = [&] { return ++retries < c.retries; };
+        const HardcopyProfile profile = spooler_profile(c.argv);
+        EXPECT_EQ(print_image(image, profile, dialog), c.outcome);
+        EXPECT_EQ(retries, c.retries);
+        if (c.outcome == PrintOutcome::Printed) {
+            EXPECT_EQ(test::contents(out), render_postscript(image, profile));
+        }
+    }
+}
+
+TEST(HardcopySpooler, OneThatTakesNothingTimesOutAndIsStopped) {
+    // The PostScript page is larger than a pipe holds, so its writes stall;
+    // the small bitmap page fits in the pipe, and the spooler never ends.
+    Surface screen = test_screen(640, 480);
+    const auto& display = display_modes()[0];
+    for (PrinterKind printer : {PrinterKind::PostScript, PrinterKind::Bitmap}) {
+        SCOPED_TRACE(printer == PrinterKind::PostScript ? "the page is not taken" : "the spooler does not end");
+        TempDir dir;
+        PrintDialog dialog;
+        dialog.stall_timeout = std::chrono::milliseconds(300);
+        int key_polls = 0;
+        dialog.key_pressed = [&] { return ++key_polls, false; };
+        int retries = 0;
+        dialog.retry_write = [&] { return ++retries < 2; };
+        auto profile = spooler_profile(spooler_with_pid(dir / "pid", "sleep 30"), printer);
+        EXPECT_EQ(print_image({screen, screen.bounds(), display}, profile, dialog), PrintOutcome::WriteFailed);
+        EXPECT_EQ(retries, 2);
+        EXPECT_TRUE(process_gone(dir / "pid"));
+        EXPECT_GT(key_polls, 4) << "keys are looked for while the spooler waits";
+    }
+}
+
+TEST(HardcopySpooler, AKeyStillHaltsAStuckSpooler) {
+    // Were the write to block, the spooler's end after five seconds would
+    // fail it instead.
+    TempDir dir;
+    Surface screen = test_screen(640, 480);
+    const auto& display = display_modes()[0];
+    PrintDialog dialog;
+    int key_polls = 0;
+    dialog.key_pressed = [&] { return ++key_polls == 10; };
+    int asked = 0;
+    dialog.confirm_halt = [&](int percent) {
+        ++asked;
+        EXPECT_LT(percent, 100);
+        return true;
+    };
+    auto profile = spooler_with_pid(dir / "pid", "sleep 5");
+    EXPECT_EQ(print_image({screen, screen.bounds(), display}, spooler_profile(profile), dialog), PrintOutcome::Halted);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(process_gone(dir / "pid"));
+}
+
+TEST(HardcopyDevice, QuittingDropsThePageAtOnce) {
+    Surface screen = test_screen(640, 480);
+    const auto& display = display_modes()[0];
+    const PrintImage image{screen, screen.bounds(), display};
+    bool quit = false;
+    struct Case {
+        const char* name;
+        std::function<void(PrintDialog&)> arrange;
+        bool full_disk;
+    };
+    int polls = 0;
+    const Case cases[] = {
+        {"between two chunks", [&](PrintDialog& d) { d.key_pressed = [&] { return quit = ++polls == 3, false; }; },
+         false},
+        {"while Halt printing? is open",
+         [&](PrintDialog& d) {
+             d.key_pressed = [] { return true; };
+             d.confirm_halt = [&](int) { return !(quit = true); };
+         },
+         false},
+        {"while Retry? is open", [&](PrintDialog& d) { d.retry_write = [&] { return quit = true; }; }, true},
+    };
+    for (const Case& c : cases) {
+        for (bool spooled : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (spooled ? ", spooled" : ", numbered file"));
+            TempDir dir;
+            quit = false;
+            polls = 0;
+            PrintDialog dialog;
+            dialog.quitting = [&] { return quit; };
+            c.arrange(dialog);
+            int halts = 0;
+            if (!dialog.confirm_halt) dialog.confirm_halt = [&](int) { return ++halts, false; };
+            auto profile = spooled ? spooler_profile(spooler_with_pid(dir / "pid", c.full_disk ? "false" : "sleep 5"))
+                                   : file_profile(dir / "p-#.ps");
+            auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit old_limit{};
+            ::getrlimit(RLIMIT_FSIZE, &old_limit);
+            rlimit small = old_limit;
+            small.rlim_cur = 4096;
+            if (c.full_disk && !spooled) {
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            }
+            EXPECT_EQ(print_image(image, profile, dialog), PrintOutcome::Halted);
+            ::setrlimit(RLIMIT_FSIZE, &old_limit);
+            std::signal(SIGXFSZ, old_handler);
+            EXPECT_TRUE(quit);
+            EXPECT_EQ(halts, 0);
+            if (spooled) {
+                EXPECT_TRUE(process_gone(dir / "pid"));
+                fs::remove(dir / "pid");
+            }
+            EXPECT_TRUE(dir.files().empty());
+        }
+    }
+}
+
+TEST(HardcopyDevice, ASinkDroppedBeforeThePageIsDoneLeavesNothing) {
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes(1000, 'x');
+    {
+        auto sink = open_device(file_profile(dir / "p-#.ps"));
+        ASSERT_NE(sink, nullptr);
+        ASSERT_EQ(sink->write(bytes, std::chrono::milliseconds(0)), 1000);
+        EXPECT_EQ(test::leftovers(dir.path()).size(), 1u);
+    }
+    EXPECT_TRUE(dir.files().empty());
+    {
+        auto sink = open_device(spooler_profile(spooler_with_pid(dir / "pid", "sleep 30")));
+        ASSERT_NE(sink, nullptr);
+        ASSERT_EQ(sink->write(bytes, std::chrono::milliseconds(1000)), 1000);
+    }
+    EXPECT_TRUE(process_gone(dir / "pid"));
+}
+
+bool process_gone_soon(const fs::path& pid_file) {
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = test::contents(pid_file);
+        if (!text.empty()) {
+            const std::string stat = test::contents("/proc/" + std::to_string(std::stol(text)) + "/stat");
+            // Gone, or a zombie that whoever adopted it has not reaped yet.
+            if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(HardcopyDeviceDeathTest, AProgramThatExitsWhilePrintingLeavesNothing) {
+    // The child is forked, so that it works in the test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    const std::vector<std::uint8_t> bytes(1000, 'x');
+    EXPECT_EXIT(
+        {
+            auto page = open_device(file_profile(dir / "p-#.ps"));
+            auto spooled = open_device(spooler_profile(spooler_with_pid(dir / "pid", "sleep 30")));
+            if (!page || !spooled || page->write(bytes, std::chrono::milliseconds(0)) != 1000) std::exit(1);
+            while (test::contents(dir / "pid").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(process_gone_soon(dir / "pid"));
+    fs::remove(dir / "pid");
+    EXPECT_TRUE(dir.files().empty());
 }
 
 // Reads a PNG into palette indices or RGB triples.

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include "file_kinds.h"
 
 namespace endplate::platform {
 namespace {
@@ -57,6 +63,80 @@ TEST(Png, FailuresNameTheFile) {
     error.clear();
     EXPECT_FALSE(read_png(cut, &error));
     EXPECT_NE(error.find(cut), std::string::npos) << error;
+}
+
+// A screenshot follows the rule of the printer's file device: what stands
+// at its path and cannot take it stays as it was.
+TEST(Png, AScreenshotThatFailsLeavesWhatWasThere) {
+    const DisplayMode display = display_modes()[0];
+    Surface s(64, 48);
+    struct Case {
+        const char* name;
+        // Makes what stands at the path and returns the path; empty to skip.
+        std::function<std::filesystem::path(const test::TempDir&)> make;
+        std::function<void(const std::filesystem::path&)> check;
+        bool full_disk = false;
+    };
+    const Case cases[] = {
+        {"a device that takes nothing",
+         [](const test::TempDir& dir) { return test::char_device(dir.path(), true).value_or(""); },
+         [](const std::filesystem::path& path) { EXPECT_TRUE(test::is_char_device(path)); }},
+        {"a FIFO that no program reads",
+         [](const test::TempDir& dir) { return test::make_fifo(dir / "shot.png"); },
+         [](const std::filesystem::path& path) {
+             EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+         }},
+        {"a folder",
+         [](const test::TempDir& dir) {
+             std::filesystem::create_directory(dir / "shot.png");
+             std::ofstream(dir / "shot.png" / "inside") << "kept";
+             return dir / "shot.png";
+         },
+         [](const std::filesystem::path& path) { EXPECT_EQ(test::contents(path / "inside"), "kept"); }},
+        {"an older screenshot, on a full disk",
+         [](const test::TempDir& dir) {
+             std::ofstream(dir / "shot.png") << "older screenshot";
+             return dir / "shot.png";
+         },
+         [](const std::filesystem::path& path) { EXPECT_EQ(test::contents(path), "older screenshot"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::filesystem::path path = c.make(dir);
+        if (path.empty()) {
+            std::printf("%s: skipped, no character device can be made here\n", c.name);
+            continue;
+        }
+        // The file size limit makes every write past it fail.
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old_limit{};
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small = old_limit;
+        small.rlim_cur = 64;
+        if (c.full_disk) ::setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        EXPECT_FALSE(write_png(path.string(), s, display, &error));
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(error.rfind("cannot write screenshot " + path.string() + ": ", 0), 0u) << error;
+        c.check(path);
+        EXPECT_TRUE(test::leftovers(dir.path()).empty());
+    }
+}
+
+TEST(Png, AScreenshotIntoAFifoGoesToItsReader) {
+    const DisplayMode display = display_modes()[0];
+    Surface s(64, 48);
+    test::TempDir dir;
+    test::FifoReader reader(test::make_fifo(dir / "shot.png"));
+    std::string error;
+    ASSERT_TRUE(write_png((dir / "shot.png").string(), s, display, &error)) << error;
+    EXPECT_EQ(reader.take(), [&] {
+        const auto bytes = encode_png(s, s.bounds(), display, nullptr);
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    EXPECT_EQ(std::filesystem::status(dir / "shot.png").type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace
