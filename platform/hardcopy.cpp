@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/paths.h"
+
 extern char** environ;
 
 namespace endplate::platform {
@@ -344,12 +346,14 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
     return profile;
 }
 
-std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home_directory) {
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places) {
     std::string text;
-    if (read_file(std::string(hardcopy_profile_name), text)) return parse_profile(text);
-    if (!home_directory.empty() && read_file(home_directory + "/" + std::string(hardcopy_profile_name), text))
-        return parse_profile(text);
+    if (auto path = first_readable(places); path && read_file(*path, text)) return parse_profile(text);
     return HardcopyProfile{};
+}
+
+std::variant<HardcopyProfile, ProfileError> load_profile() {
+    return load_profile(profile_places(hardcopy_profile_name, data_folders()));
 }
 
 std::string render_postscript(const PrintImage& image, const HardcopyProfile& profile) {
@@ -459,7 +463,16 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile) {
         case DeviceKind::File:
         case DeviceKind::Numbered: {
             if (profile.device.empty()) return nullptr;
-            auto sink = std::make_unique<FileSink>(profile.device, profile.device_kind == DeviceKind::Numbered);
+            const bool numbered = profile.device_kind == DeviceKind::Numbered;
+            // Numbered printouts go into the current directory, or where the
+            // student can find them when that takes no files.
+            std::string path = profile.device;
+            if (numbered && path.front() != '/') {
+                std::string folder = output_folder();
+                if (folder.back() != '/') folder += '/';
+                path = folder + path;
+            }
+            auto sink = std::make_unique<FileSink>(path, numbered);
             if (!sink->open()) return nullptr;
             return sink;
         }
