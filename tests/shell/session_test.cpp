@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "endplate/version.h"
 #include "platform/png.h"
 #include "program_runner.h"
 
@@ -217,6 +218,13 @@ TEST_F(Session, RunsRepeatExactly) {
     EXPECT_EQ(bytes(first.directory / "end.png"), bytes(second.directory / "end.png"));
     fs::remove_all(first.directory);
     fs::remove_all(second.directory);
+}
+
+TEST_F(Session, TheHelpPanelShowsTheVersion) {
+    auto& r = run(session("key F1\npasses 1\ndump help.json\nkey Esc"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(find_panel(dump("help.json"), std::string("The junction and how to use Endplate ") + endplate::version),
+              nullptr);
 }
 
 TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {
