@@ -1,11 +1,14 @@
 #!/bin/sh
 # Writes CHANGELOG.md as a Debian changelog, for the package's changelog.gz:
-# one entry per "## VERSION (YYYY-MM-DD)" section; a "### Heading" becomes an
+# one entry per "## VERSION (YYYY-MM-DD)" or "## VERSION (YYYY-MM-DD HH:MM UTC)"
+# section (two releases on one day need their times, since every entry must
+# be later than the one before); a "### Heading" becomes an
 # item with the bullets below it as its sub-items, and bullets or paragraphs
 # outside a heading become items of their own; all wrapped to 80 columns.
-#   debian-changelog.sh CHANGELOG.md "Name <address>" > changelog
+#   debian-changelog.sh CHANGELOG.md "Name <address>" [OUT]
 set -eu
-[ $# -eq 2 ] || { echo "usage: debian-changelog.sh CHANGELOG.md 'Name <address>'" >&2; exit 2; }
+[ $# -eq 2 ] || [ $# -eq 3 ] || { echo "usage: debian-changelog.sh CHANGELOG.md 'Name <address>' [OUT]" >&2; exit 2; }
+[ $# -eq 3 ] && exec > "$3"
 awk -v maintainer="$2" '
 function wrap(text, first, rest,    words, n, i, line, out) {
     n = split(text, words, /[ \t]+/)
@@ -30,7 +33,7 @@ function flush() {
 function close_entry(    cmd, stamp) {
     if (version == "") return
     flush()
-    cmd = "date -u -R -d " date
+    cmd = "date -u -R -d \"" date "\""
     cmd | getline stamp
     close(cmd)
     printf "\n -- %s  %s\n", maintainer, stamp
@@ -39,10 +42,10 @@ function close_entry(    cmd, stamp) {
     close_entry()
     if (version != "") printf "\n"
     version = $2
-    date = $3
-    gsub(/[()]/, "", date)
-    if (date !~ /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$/) {
-        print "debian-changelog.sh: no date (YYYY-MM-DD) in: " $0 > "/dev/stderr"
+    date = substr($0, index($0, "(") + 1)
+    sub(/\).*/, "", date)
+    if (date !~ /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]( [0-9][0-9]:[0-9][0-9] UTC)?$/) {
+        print "debian-changelog.sh: no date (YYYY-MM-DD or YYYY-MM-DD HH:MM UTC) in: " $0 > "/dev/stderr"
         exit 1
     }
     printf "endplate (%s) unstable; urgency=medium\n\n", version
