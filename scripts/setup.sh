@@ -7,9 +7,11 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # The optimised tree in build-release/, shared by scripts/run and
 # scripts/bench: both configure it alike, so neither makes the other
-# reconfigure; scripts/run builds only the programs and their data.
+# reconfigure; scripts/run builds only the programs, their data and what
+# installing them needs (icons, manual pages), so that `cmake --install
+# build-release` works after it.
 RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DENDPLATE_BENCH=ON -DENDPLATE_TESTS=OFF)
-PROGRAM_TARGETS=(endplate endplate-run uirc uirdump uirview resources)
+PROGRAM_TARGETS=(endplate endplate-run uirc uirdump uirview resources packaging)
 
 install_packages() {
     local wanted missing=()
