@@ -18,6 +18,8 @@
 #include "platform/exit_list.h"
 #include "platform/png.h"
 
+#include "platform/paths.h"
+
 extern char** environ;
 
 namespace endplate::platform {
@@ -352,9 +354,7 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
     return profile;
 }
 
-std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home_directory) {
-    std::vector<std::string> places{std::string(hardcopy_profile_name)};
-    if (!home_directory.empty()) places.push_back(home_directory + "/" + std::string(hardcopy_profile_name));
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places) {
     for (const std::string& path : places) {
         auto text = read_regular_file(path, profile_size_limit);
         if (auto* error = std::get_if<FileError>(&text)) {
@@ -364,6 +364,10 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home
         return parse_profile(std::get<std::string>(text));
     }
     return HardcopyProfile{};
+}
+
+std::variant<HardcopyProfile, ProfileError> load_profile() {
+    return load_profile(profile_places(hardcopy_profile_name, data_folders()));
 }
 
 std::string render_postscript(const PrintImage& image, const HardcopyProfile& profile) {
@@ -459,13 +463,21 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile) {
         }
         case DeviceKind::Numbered: {
             if (profile.device.empty()) return nullptr;
-            const std::string first = numbered_name(profile.device, 1);
+            // Numbered printouts go into the current directory, or where the
+            // student can find them when that takes no files.
+            std::string pattern = profile.device;
+            if (pattern.front() != '/') {
+                std::string folder = output_folder();
+                if (folder.back() != '/') folder += '/';
+                pattern = folder + pattern;
+            }
+            const std::string first = numbered_name(pattern, 1);
             const std::size_t slash = first.rfind('/');
             const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
             auto temp = TemporaryFile::create(folder, print_temp_prefix, nullptr);
             if (!temp) return nullptr;
             ::fchmod(temp->fd(), 0644);
-            return std::make_unique<NumberedSink>(profile.device, std::move(*temp));
+            return std::make_unique<NumberedSink>(pattern, std::move(*temp));
         }
     }
     return nullptr;

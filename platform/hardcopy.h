@@ -54,11 +54,14 @@ struct ProfileError {
 // starts a comment.
 std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text);
 
-// Looks for the profile in the current directory, then in `home_directory`
-// (beside the program). No file at all gives a profile without a printer; a
-// profile that is not a regular file, or is larger than 64 KiB, is an error
-// (line 0) naming the file.
-std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home_directory);
+// Reads the first of `places` that exists. No file at all gives a profile
+// without a printer; a profile that is not a regular file, or is larger than
+// 64 KiB, is an error (line 0) naming the file.
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places);
+// The same from the profile's places for this process (profile_places of
+// platform/paths.h): the current directory, the user's settings folder,
+// beside the program, the installed data folder.
+std::variant<HardcopyProfile, ProfileError> load_profile();
 
 // The printed image: the area of the surface, in the display's palette.
 struct PrintImage {

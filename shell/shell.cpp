@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/paths.h"
 #include "ui/controls/values.h"
 #include "ui/resource/reader.h"
 
@@ -23,7 +24,7 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
                                                  {&ShellHandles::info_panel_a, 2}}};
 constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
 
-std::string load_failure(ui::Kit& kit, std::string_view what, int resource_id, int code) {
+std::string load_failure(ui::Kit& kit, std::string_view file, std::string_view what, int resource_id, int code) {
     // A display that cannot be opened has its own message from the platform.
     if (code == static_cast<int>(uir::LoadError::DisplayInitFailed) || code == static_cast<int>(uir::LoadError::NoSystemFont)) {
         std::string message = kit.start_up_message();
@@ -31,7 +32,7 @@ std::string load_failure(ui::Kit& kit, std::string_view what, int resource_id, i
     }
     auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
     return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
-           std::string(resource_file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";
+           std::string(file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";
 }
 
 void append_line(App& app, const std::string& line) {
@@ -41,24 +42,32 @@ void append_line(App& app, const std::string& line) {
 }  // namespace
 
 bool start_up(App& app, std::string& error) {
+    // The current directory, beside the program, the installed data folder.
+    const auto places = platform::data_file_places(resource_file, platform::data_folders());
+    const auto found = platform::first_readable(places);
+    if (!found) {
+        error = "endplate: " + platform::not_found_message(resource_file, places);
+        return false;
+    }
+    const std::string& file = *found;
     for (const auto& p : first_panels) {
-        int h = app.kit.load_panel(resource_file, p.resource_id);
+        int h = app.kit.load_panel(file, p.resource_id);
         if (h < 0) {
-            error = load_failure(app.kit, "panel", p.resource_id, h);
+            error = load_failure(app.kit, file, "panel", p.resource_id, h);
             return false;
         }
         app.handles.*p.handle = h;
     }
-    int bar = app.kit.load_menu_bar(resource_file, 0);
+    int bar = app.kit.load_menu_bar(file, 0);
     if (bar < 0) {
-        error = load_failure(app.kit, "menu bar", 0, bar);
+        error = load_failure(app.kit, file, "menu bar", 0, bar);
         return false;
     }
     app.handles.menu_bar = bar;
     for (const auto& p : last_panels) {
-        int h = app.kit.load_panel(resource_file, p.resource_id);
+        int h = app.kit.load_panel(file, p.resource_id);
         if (h < 0) {
-            error = load_failure(app.kit, "panel", p.resource_id, h);
+            error = load_failure(app.kit, file, "panel", p.resource_id, h);
             return false;
         }
         app.handles.*p.handle = h;

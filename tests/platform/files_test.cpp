@@ -42,7 +42,7 @@ TEST(HostileFiles, EveryReaderRefusesThemWithALineNamingTheFile) {
          }},
         {"the hardcopy profile", 64 * 1024,
          [](const fs::path& path) {
-             auto loaded = load_profile(path.parent_path().string());
+             auto loaded = load_profile({path.string()});
              auto* error = std::get_if<ProfileError>(&loaded);
              return error != nullptr ? error->message : std::string();
          }},

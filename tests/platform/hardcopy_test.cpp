@@ -98,19 +98,42 @@ TEST(HardcopyProfile, BadLinesAreReportedWithTheirNumber) {
     }
 }
 
-TEST(HardcopyProfile, IsLookedForInTheCurrentDirectoryFirst) {
-    TempDir here, home;
-    std::ofstream(home.path() / "hardcopy.pro") << "printer bitmap\ndevice file out.png\n";
-    auto cwd = fs::current_path();
-    fs::current_path(here.path());
-    auto from_home = load_profile(home.path().string());
-    std::ofstream("hardcopy.pro") << "printer postscript\ndevice file out.ps\n";
-    auto from_here = load_profile(home.path().string());
-    fs::current_path(cwd);
-    ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(from_home));
-    EXPECT_EQ(std::get<HardcopyProfile>(from_home).printer, PrinterKind::Bitmap);
+TEST(HardcopyProfile, TheFirstPlaceThatHoldsOneIsRead) {
+    TempDir here, settings;
+    std::ofstream(settings.path() / "hardcopy.pro") << "printer bitmap\ndevice file out.png\n";
+    const std::vector<std::string> places{(here.path() / "hardcopy.pro").string(),
+                                          (settings.path() / "hardcopy.pro").string()};
+    auto from_settings = load_profile(places);
+    std::ofstream(here.path() / "hardcopy.pro") << "printer postscript\ndevice file out.ps\n";
+    auto from_here = load_profile(places);
+    ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(from_settings));
+    EXPECT_EQ(std::get<HardcopyProfile>(from_settings).printer, PrinterKind::Bitmap);
     ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(from_here));
     EXPECT_EQ(std::get<HardcopyProfile>(from_here).printer, PrinterKind::PostScript);
+
+    // No profile anywhere: nothing is printed.
+    auto none = load_profile({(here.path() / "missing.pro").string()});
+    ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(none));
+    EXPECT_EQ(std::get<HardcopyProfile>(none).printer, PrinterKind::None);
+}
+
+TEST(HardcopyDevice, NumberedPrintoutsGoToTheDocumentsFolderWhenTheCurrentDirectoryTakesNone) {
+    TempDir documents;
+    const char* old_documents = std::getenv("XDG_DOCUMENTS_DIR");
+    const std::string saved = old_documents ? old_documents : "";
+    ::setenv("XDG_DOCUMENTS_DIR", documents.path().c_str(), 1);
+    auto cwd = fs::current_path();
+    // /proc takes no new file, not even from root.
+    fs::current_path("/proc");
+    Surface screen = test_screen(40, 30);
+    auto outcome = print_image({screen, screen.bounds(), display_modes()[0]}, file_profile("shot-###.ps"), {});
+    fs::current_path(cwd);
+    if (old_documents)
+        ::setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_EQ(outcome, PrintOutcome::Printed);
+    EXPECT_EQ(documents.files(), std::vector<std::string>{"shot-001.ps"});
 }
 
 TEST(HardcopyDevice, NumberedNamesNeverOverwrite) {

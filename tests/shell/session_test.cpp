@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "endplate/version.h"
 #include "platform/png.h"
 #include "program_runner.h"
 
@@ -219,12 +220,23 @@ TEST_F(Session, RunsRepeatExactly) {
     fs::remove_all(second.directory);
 }
 
-TEST_F(Session, AMissingResourceFileIsReportedAndTheProgramStops) {
-    fs::path dir = fs::temp_directory_path() / "endplate-no-uir";
-    fs::create_directories(dir);
-    fs::copy_file(ENDPLATE_PROGRAM, dir / "endplate", fs::copy_options::overwrite_existing);
-    std::ofstream(dir / "s.script") << "text x\nkey Enter\n";
-    std::string command = "cd '" + dir.string() + "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ./endplate 2>&1";
+TEST_F(Session, TheHelpPanelShowsTheVersion) {
+    auto& r = run(session("key F1\npasses 1\ndump help.json\nkey Esc"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(find_panel(dump("help.json"), std::string("The junction and how to use Endplate ") + endplate::version),
+              nullptr);
+}
+
+TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {
+    // The program alone in a folder of its own, started from another one.
+    std::string dir_template = (fs::temp_directory_path() / "endplate-no-uir-XXXXXX").string();
+    const fs::path dir = fs::canonical(::mkdtemp(dir_template.data()));
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "here");
+    fs::copy_file(ENDPLATE_PROGRAM, dir / "bin" / "endplate");
+    std::ofstream(dir / "here" / "s.script") << "text x\nkey Enter\n";
+    std::string command = "cd '" + (dir / "here").string() +
+                          "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ../bin/endplate 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -232,9 +244,13 @@ TEST_F(Session, AMissingResourceFileIsReportedAndTheProgramStops) {
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     int status = ::pclose(pipe);
     fs::remove_all(dir);
+    if (fs::exists(ENDPLATE_INSTALLED_DATA_FOLDER "/zel.uir"))
+        GTEST_SKIP() << "an installed zel.uir in " ENDPLATE_INSTALLED_DATA_FOLDER " is found";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(output.find("zel.uir"), std::string::npos) << output;
-    EXPECT_NE(output.find("FileOpenFailed (-19)"), std::string::npos) << output;
+    const std::string expected = "endplate: cannot find zel.uir (looked for " + (dir / "here" / "zel.uir").string() +
+                                 ", " + (dir / "bin" / "zel.uir").string() + ", " ENDPLATE_INSTALLED_DATA_FOLDER
+                                 "/zel.uir)\n";
+    EXPECT_EQ(output, expected);
 }
 
 }  // namespace
