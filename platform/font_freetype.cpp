@@ -1,16 +1,21 @@
+// The rasteriser of builds with FreeType: the faces found through
+// fontconfig, rendered into the glyph cells of each slot, and the glyph
+// cache that spares a later start the work.
+
 #include "platform/font.h"
 
 #include "platform/cp437.h"
-
 #include "platform/geometry.h"
+#include "platform/glyph_cache.h"
+#include "platform/glyph_file.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,27 +23,6 @@
 namespace endplate::platform {
 
 namespace {
-
-// The Unicode character behind each byte of code page 437. Byte 0 draws
-// nothing.
-constexpr std::array<std::string_view, FontSet::slot_count> slot_names{
-    "System",     "8x8",        "6x10",       "Armonk 30", "Boston 12", "Boston 15",  "Boston 24", "Boston 30",
-    "Chicago 12", "Chicago 15", "Chicago 24", "Chicago 30", "LED 20",   "Modern 22", "7 segment", "Shadow 48",
-};
-
-class BitmapFont final : public Font {
-public:
-    BitmapFont(int height, int cell_width, std::array<Glyph, 256> glyphs)
-        : height_(height), cell_width_(cell_width), glyphs_(std::move(glyphs)) {}
-    int height() const override { return height_; }
-    int cell_width() const override { return cell_width_; }
-    const Glyph& glyph(std::uint8_t code) const override { return glyphs_[code]; }
-
-private:
-    int height_;
-    int cell_width_;
-    std::array<Glyph, 256> glyphs_;
-};
 
 // How one slot's face is found and turned into a bitmap font.
 struct FaceRequest {
@@ -132,6 +116,19 @@ public:
         return file;
     }
 
+    // The folders fontconfig takes faces from, with the folders below them;
+    // a face added to or taken from any of them changes its time stamp.
+    std::vector<std::string> font_folders() const {
+        std::vector<std::string> folders;
+        if (!usable_) return folders;
+        FcStrList* list = FcConfigGetFontDirs(config_);
+        if (list == nullptr) return folders;
+        while (FcChar8* dir = FcStrListNext(list)) folders.emplace_back(reinterpret_cast<const char*>(dir));
+        FcStrListDone(list);
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    }
+
 private:
     std::unique_ptr<FcConfig, FontConfigDeleter> own_;
     FcConfig* config_ = nullptr;
@@ -140,6 +137,8 @@ private:
 
 struct FreeTypeLibrary {
     FT_Library library = nullptr;
+    FreeTypeLibrary(const FreeTypeLibrary&) = delete;
+    FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
     FreeTypeLibrary() {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
     }
@@ -328,21 +327,27 @@ std::shared_ptr<const Font> render(FT_Library library, const std::string& file, 
 // the same face at the same size.
 class FontCache {
 public:
-    std::shared_ptr<const Font> get(FaceFinder& finder, FT_Library library, const std::string& font_dir,
-                                    const FaceRequest& request, const Font* fallback) {
+    struct Entry {
+        std::shared_ptr<const Font> font;  // nullptr when the face is missing or unusable
+        std::optional<std::string> file;   // the face file fontconfig found
+    };
+
+    Entry get(FaceFinder& finder, FT_Library library, const std::string& font_dir, const FaceRequest& request,
+              const Font* fallback) {
         const std::string key = font_dir + "|" + request.key() + "|" +
                                 std::to_string(reinterpret_cast<std::uintptr_t>(fallback));
         std::lock_guard<std::mutex> lock(mutex_);
         if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-        const std::optional<std::string> file = finder.find(request.family, request.bold);
-        std::shared_ptr<const Font> font = file ? render(library, *file, request, fallback) : nullptr;
-        if (font) fonts_[key] = font;
-        return font;
+        Entry entry;
+        entry.file = finder.find(request.family, request.bold);
+        if (entry.file) entry.font = render(library, *entry.file, request, fallback);
+        if (entry.font) fonts_[key] = entry;
+        return entry;
     }
 
 private:
     std::mutex mutex_;
-    std::map<std::string, std::shared_ptr<const Font>> fonts_;
+    std::map<std::string, Entry> fonts_;
 };
 
 FontCache& cache() {
@@ -407,43 +412,44 @@ FaceRequest slot_request(int slot) {
     }
 }
 
-}  // namespace
+// Counts up whenever anything about how glyphs are made from a face
+// changes, so that glyph caches written before are not used.
+constexpr int rasteriser_revision = 1;
 
-int Font::text_width(std::string_view text) const {
-    int w = 0;
-    for (char c : text) w += glyph(static_cast<std::uint8_t>(c)).advance;
-    return w;
+// Everything a cache file's glyphs depend on but the face files and font
+// folders: the format, this code, FreeType, the display and the requests.
+std::string cache_key_prefix(const FreeTypeLibrary& freetype, const DisplayMode& display,
+                             const std::string& font_dir) {
+    FT_Int major = 0, minor = 0, patch = 0;
+    if (freetype.library != nullptr) FT_Library_Version(freetype.library, &major, &minor, &patch);
+    std::string key = "endplate glyph cache\nformat " + std::to_string(glyph_file_version) + "\nrasteriser " +
+                      std::to_string(rasteriser_revision) + "\nfreetype " + std::to_string(major) + "." +
+                      std::to_string(minor) + "." + std::to_string(patch) + "\ndisplay " +
+                      std::string(display.name) + "\nfont folder " + std::to_string(font_dir.size()) + " " +
+                      font_dir + "\n";
+    key += "slot 0 " + system_font_request(display).key() + "\n";
+    for (int i = 1; i < FontSet::slot_count; ++i) key += "slot " + std::to_string(i) + " " + slot_request(i).key() + "\n";
+    return key;
 }
 
-const Font& FontSet::slot(int number) const {
-    if (number < 0 || number >= slot_count || !slots_[static_cast<std::size_t>(number)]) number = 0;
-    return *slots_[static_cast<std::size_t>(number)];
-}
-
-std::string_view FontSet::slot_name(int number) {
-    if (number < 0 || number >= slot_count) return {};
-    return slot_names[static_cast<std::size_t>(number)];
-}
-
-char32_t cp437_to_unicode(std::uint8_t code) { return cp437_glyphs[code]; }
-
-std::unique_ptr<FontSet> FontSet::open(const DisplayMode& display, std::string* error_message) {
-    const char* dir = std::getenv("ENDPLATE_FONT_DIR");
-    return open_from(display, dir != nullptr ? dir : "", nullptr, error_message);
-}
-
-std::unique_ptr<FontSet> FontSet::open_from(const DisplayMode& display, const std::string& font_dir, FontError* error,
-                                            std::string* error_message) {
-    FreeTypeLibrary freetype;
+// Renders every slot; `sources` (when given) receives the face files and
+// font folders the fonts were made from.
+std::unique_ptr<FontSet> rasterise(const FreeTypeLibrary& freetype, const DisplayMode& display,
+                                   const std::string& font_dir, FontError* error, std::string* error_message,
+                                   std::vector<GlyphSource>* sources) {
     if (freetype.library == nullptr) {
         if (error != nullptr) *error = FontError::NoSystemFont;
         if (error_message != nullptr) *error_message = "cannot start the FreeType library to read the system font";
         return nullptr;
     }
     FaceFinder finder(font_dir);
+    std::vector<std::string> files;
+    auto note = [&](const FontCache::Entry& entry) {
+        if (entry.file && std::find(files.begin(), files.end(), *entry.file) == files.end()) files.push_back(*entry.file);
+    };
     const FaceRequest system_request = system_font_request(display);
-    std::shared_ptr<const Font> system = cache().get(finder, freetype.library, font_dir, system_request, nullptr);
-    if (!system) {
+    const FontCache::Entry system = cache().get(finder, freetype.library, font_dir, system_request, nullptr);
+    if (!system.font) {
         if (error != nullptr) *error = FontError::NoSystemFont;
         if (error_message != nullptr)
             *error_message = "no system font: the " + std::to_string(system_request.strike_height) + "-pixel strike of the " +
@@ -451,13 +457,79 @@ std::unique_ptr<FontSet> FontSet::open_from(const DisplayMode& display, const st
                              (font_dir.empty() ? std::string(" by fontconfig") : " in " + font_dir);
         return nullptr;
     }
-    std::array<std::shared_ptr<const Font>, slot_count> slots;
-    slots[0] = system;
-    for (int i = 1; i < slot_count; ++i) {
-        std::shared_ptr<const Font> font = cache().get(finder, freetype.library, font_dir, slot_request(i), system.get());
-        slots[static_cast<std::size_t>(i)] = font ? font : system;
+    note(system);
+    std::array<std::shared_ptr<const Font>, FontSet::slot_count> slots;
+    slots[0] = system.font;
+    for (int i = 1; i < FontSet::slot_count; ++i) {
+        const FontCache::Entry entry = cache().get(finder, freetype.library, font_dir, slot_request(i), system.font.get());
+        note(entry);
+        slots[static_cast<std::size_t>(i)] = entry.font ? entry.font : system.font;
+    }
+    if (sources != nullptr) {
+        sources->clear();
+        for (const std::string& file : files) sources->push_back({GlyphSource::Kind::File, file});
+        for (std::string& folder : finder.font_folders())
+            sources->push_back({GlyphSource::Kind::Folder, std::move(folder)});
     }
     return std::make_unique<FontSet>(std::move(slots));
+}
+
+}  // namespace
+
+bool FontSet::can_rasterise() { return true; }
+
+std::unique_ptr<FontSet> FontSet::open_from(const DisplayMode& display, const std::string& font_dir, FontError* error,
+                                            std::string* error_message) {
+    FreeTypeLibrary freetype;
+    return rasterise(freetype, display, font_dir, error, error_message, nullptr);
+}
+
+std::unique_ptr<FontSet> FontSet::open_cached(const DisplayMode& display, const std::string& font_dir,
+                                              const std::string& cache_dir, FontError* error,
+                                              std::string* error_message, GlyphCacheReport* report) {
+    GlyphCacheReport ignored;
+    GlyphCacheReport& r = report != nullptr ? *report : ignored;
+    r = {};
+    FreeTypeLibrary freetype;
+    if (cache_dir.empty()) return rasterise(freetype, display, font_dir, error, error_message, nullptr);
+
+    const std::string prefix = cache_key_prefix(freetype, display, font_dir);
+    r.path = glyph_cache_path(cache_dir, display.name, font_dir);
+    if (auto cached = load_glyph_cache(r.path, prefix, display.name, r.use)) return cached;
+
+    std::vector<GlyphSource> sources;
+    auto set = rasterise(freetype, display, font_dir, error, error_message, &sources);
+    if (set) {
+        std::string key = prefix;
+        for (const GlyphSource& source : sources) key += glyph_source_line(source);
+        r.written = store_glyph_cache(r.path, key, display.name, *set);
+    }
+    return set;
+}
+
+bool bake_glyph_file(std::span<const DisplayMode> displays, const std::string& font_dir,
+                     std::vector<std::uint8_t>& bytes, std::string* error_message) {
+    FreeTypeLibrary freetype;
+    FT_Int major = 0, minor = 0, patch = 0;
+    if (freetype.library != nullptr) FT_Library_Version(freetype.library, &major, &minor, &patch);
+    std::string key = "endplate baked glyphs\nformat " + std::to_string(glyph_file_version) + "\nrasteriser " +
+                      std::to_string(rasteriser_revision) + "\nfreetype " + std::to_string(major) + "." +
+                      std::to_string(minor) + "." + std::to_string(patch) + "\n";
+    std::vector<GlyphSet> sets;
+    for (const DisplayMode& display : displays) {
+        std::vector<GlyphSource> sources;
+        auto set = rasterise(freetype, display, font_dir, nullptr, error_message, &sources);
+        if (!set) return false;
+        key += "display " + std::string(display.name) + "\n";
+        for (const GlyphSource& source : sources)
+            if (source.kind == GlyphSource::Kind::File)
+                key += "face " + std::filesystem::path(source.path).filename().string() + "\n";
+        sets.push_back({std::string(display.name), std::move(*set)});
+    }
+    const GlyphFileError error = encode_glyph_file(key, sets, bytes);
+    if (error != GlyphFileError::None && error_message != nullptr)
+        *error_message = "the fonts do not fit a glyph file";
+    return error == GlyphFileError::None;
 }
 
 }  // namespace endplate::platform
