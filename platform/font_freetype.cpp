@@ -412,10 +412,6 @@ FaceRequest slot_request(int slot) {
     }
 }
 
-// Counts up whenever anything about how glyphs are made from a face
-// changes, so that glyph caches written before are not used.
-constexpr int rasteriser_revision = 1;
-
 // Everything a cache file's glyphs depend on but the face files and font
 // folders: the format, this code, FreeType, the display and the requests.
 std::string cache_key_prefix(const FreeTypeLibrary& freetype, const DisplayMode& display,
@@ -423,7 +419,7 @@ std::string cache_key_prefix(const FreeTypeLibrary& freetype, const DisplayMode&
     FT_Int major = 0, minor = 0, patch = 0;
     if (freetype.library != nullptr) FT_Library_Version(freetype.library, &major, &minor, &patch);
     std::string key = "endplate glyph cache\nformat " + std::to_string(glyph_file_version) + "\nrasteriser " +
-                      std::to_string(rasteriser_revision) + "\nfreetype " + std::to_string(major) + "." +
+                      std::to_string(glyph_rasteriser_revision) + "\nfreetype " + std::to_string(major) + "." +
                       std::to_string(minor) + "." + std::to_string(patch) + "\ndisplay " +
                       std::string(display.name) + "\nfont folder " + std::to_string(font_dir.size()) + " " +
                       font_dir + "\n";
@@ -513,7 +509,7 @@ bool bake_glyph_file(std::span<const DisplayMode> displays, const std::string& f
     FT_Int major = 0, minor = 0, patch = 0;
     if (freetype.library != nullptr) FT_Library_Version(freetype.library, &major, &minor, &patch);
     std::string key = "endplate baked glyphs\nformat " + std::to_string(glyph_file_version) + "\nrasteriser " +
-                      std::to_string(rasteriser_revision) + "\nfreetype " + std::to_string(major) + "." +
+                      std::to_string(glyph_rasteriser_revision) + "\nfreetype " + std::to_string(major) + "." +
                       std::to_string(minor) + "." + std::to_string(patch) + "\n";
     std::vector<GlyphSet> sets;
     for (const DisplayMode& display : displays) {

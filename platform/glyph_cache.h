@@ -23,6 +23,11 @@
 
 namespace endplate::platform {
 
+// Counts up whenever anything about how the rasteriser makes glyphs from a
+// face changes, so that cache files written before are not used (a test
+// pins it to a hash of the glyphs).
+inline constexpr int glyph_rasteriser_revision = 1;
+
 struct GlyphSource {
     enum class Kind : std::uint8_t { File, Folder };
     Kind kind = Kind::File;
