@@ -86,6 +86,8 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+constexpr std::uint64_t rotate_left(std::uint64_t v, int bits) { return (v << bits) | (v >> (64 - bits)); }
+
 bool in_range(int v, int low, int high) { return v >= low && v <= high; }
 
 int stride_of(int width) { return (width + 7) / 8; }
@@ -191,9 +193,20 @@ std::string_view describe(GlyphFileError error) {
 }
 
 std::uint64_t glyph_file_checksum(std::span<const std::uint8_t> bytes) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-    return h;
+    // Eight bytes a step, each little-endian word multiplied in and the sum
+    // rotated, so that a change anywhere in a word reaches every bit.
+    constexpr std::uint64_t p1 = 0x9E3779B185EBCA87ull, p2 = 0xC2B2AE3D27D4EB4Full;
+    std::uint64_t h = p1 ^ bytes.size();
+    std::size_t at = 0;
+    for (; bytes.size() - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) word |= std::uint64_t{bytes[at + static_cast<std::size_t>(i)]} << (8 * i);
+        h = rotate_left(h + word * p2, 31) * p1;
+    }
+    for (; at < bytes.size(); ++at) h = rotate_left(h + bytes[at] * p2, 31) * p1;
+    h ^= h >> 33;
+    h *= p2;
+    return h ^ (h >> 29);
 }
 
 GlyphFileError encode_glyph_file(std::string_view key, std::span<const GlyphSet> sets,

@@ -21,7 +21,7 @@
 //             code page 437 order: u16 width, u16 height, s16 left, s16 top,
 //             s16 advance, then height rows of (width + 7) / 8 bytes, most
 //             significant bit leftmost, unused low bits 0
-//   u64       FNV-1a (64-bit) of every byte before it
+//   u64       checksum of every byte before it (glyph_file_checksum)
 //
 // A reader takes nothing on trust: the checksum is checked first, every
 // count and size against the bytes left before anything is allocated for
