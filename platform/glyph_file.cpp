@@ -231,7 +231,8 @@ GlyphFileError encode_glyph_file(std::string_view key, std::span<const GlyphSet>
                 const std::uint64_t sum = glyph_file_checksum(encoded);
                 std::optional<std::uint16_t> index;
                 for (auto [at, end] = index_of_checksum.equal_range(sum); at != end && !index; ++at)
-                    if (std::ranges::equal(fonts[at->second], encoded)) index = at->second;
+                    if (std::equal(fonts[at->second].begin(), fonts[at->second].end(), encoded.begin(), encoded.end()))
+                        index = at->second;
                 if (!index) {
                     if (fonts.size() >= max_glyph_fonts) return GlyphFileError::BadValue;
                     index = static_cast<std::uint16_t>(fonts.size());

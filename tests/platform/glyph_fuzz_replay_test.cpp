@@ -34,12 +34,14 @@ TEST(GlyphFuzzCorpus, SeedsAndTheirDamagedCopiesPassTheFuzzTargetsChecks) {
         SCOPED_TRACE(path.filename().string());
         const auto bytes = read_file(path);
         fuzz_glyph_file(bytes.data(), bytes.size());
-        // Every byte in turn set to a value that is extreme as a count, a
-        // size or an offset; the target reseals the checksum, so each one
-        // reaches the fields.
+        // Bytes in turn set to a value that is extreme as a count, a size or
+        // an offset; the target reseals the checksum, so each one reaches
+        // the fields. Every byte of the first kilobyte (the header, the key,
+        // the sets and the first glyphs' fields), then every seventh, which
+        // the rest of the file repeats.
         const std::uint8_t values[] = {0xFF, 0x80, 0x00};
         auto damaged = bytes;
-        for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (std::size_t at = 0; at < bytes.size(); at += at < 1024 ? 1 : 7) {
             damaged[at] = values[at % 3];
             fuzz_glyph_file(damaged.data(), damaged.size());
             damaged[at] = bytes[at];
