@@ -86,6 +86,18 @@ char32_t cp437_to_unicode(std::uint8_t code);
 //   with the sets of all three displays). Drawing with those fonts gives
 //   exactly the pixels of the rasterised ones. A build without FreeType (the
 //   web build) has only these.
+//
+// A build without FreeType, step by step:
+// 1. a native build makes the file: `cmake --build build --target glyphs`
+//    writes build/bin/endplate.glyphs (about 270 kB, 85 kB gzipped);
+// 2. the other build is configured with -DENDPLATE_FREETYPE=OFF: platform/
+//    then compiles font.cpp and glyph_file.cpp (plain C++ and POSIX file
+//    calls) but not font_freetype.cpp or glyph_cache.cpp, and needs neither
+//    FreeType nor fontconfig;
+// 3. the file is put where open() looks: for emscripten
+//    `--embed-file build/bin/endplate.glyphs@/endplate.glyphs`, or any path
+//    given with -DENDPLATE_GLYPH_FILE=PATH. The kit calls open() as in every
+//    build; code holding the bytes itself calls from_glyph_file().
 class FontSet {
 public:
     static constexpr int slot_count = 16;
