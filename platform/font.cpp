@@ -5,8 +5,10 @@
 #include "platform/font.h"
 
 #include <cstdlib>
+#include <variant>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/glyph_file.h"
 
 #ifndef ENDPLATE_DEFAULT_GLYPH_FILE
@@ -69,12 +71,17 @@ std::unique_ptr<FontSet> FontSet::from_glyph_file(std::span<const std::uint8_t> 
 
 std::unique_ptr<FontSet> FontSet::open_glyph_file(const std::string& path, const DisplayMode& display,
                                                   std::string* error_message) {
-    std::vector<std::uint8_t> bytes;
-    GlyphFileError error = read_bounded_file(path, glyph_file_size_limit, bytes);
-    std::unique_ptr<FontSet> set;
-    if (error == GlyphFileError::None) set = glyph_file_set(bytes, display, error);
+    const std::string prefix = "no system font: the glyph file '" + path + "' ";
+    auto read = read_regular_file(path, glyph_file_size_limit);
+    if (const auto* fault = std::get_if<FileError>(&read)) {
+        if (error_message != nullptr) *error_message = prefix + "cannot be read: " + fault->reason;
+        return nullptr;
+    }
+    const std::string& text = std::get<std::string>(read);
+    GlyphFileError error = GlyphFileError::None;
+    auto set = glyph_file_set({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, display, error);
     if (!set && error_message != nullptr) {
-        std::string message = "no system font: the glyph file '" + path + "' ";
+        std::string message = prefix;
         message += describe(error);
         if (error == GlyphFileError::NoSuchDisplay) message.append(" ").append(display.name);
         *error_message = std::move(message);

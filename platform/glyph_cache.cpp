@@ -1,12 +1,16 @@
 #include "platform/glyph_cache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 
+#include "platform/files.h"
 #include "platform/glyph_file.h"
 
 namespace endplate::platform {
@@ -107,14 +111,15 @@ bool glyph_cache_key_is_current(std::string_view stored, std::string_view prefix
 
 std::unique_ptr<FontSet> load_glyph_cache(const std::string& path, std::string_view prefix, std::string_view display,
                                           GlyphCacheUse& use) {
-    std::vector<std::uint8_t> bytes;
-    GlyphFileError error = read_bounded_file(path, glyph_file_size_limit, bytes);
-    if (error == GlyphFileError::CannotOpen) {
-        use = GlyphCacheUse::Missing;
+    auto read = read_regular_file(path, glyph_file_size_limit);
+    if (const auto* fault = std::get_if<FileError>(&read)) {
+        use = fault->fault == FileFault::Missing ? GlyphCacheUse::Missing : GlyphCacheUse::Damaged;
         return nullptr;
     }
+    const std::string& bytes = std::get<std::string>(read);
     GlyphFileContents contents;
-    if (error == GlyphFileError::None) error = decode_glyph_file(bytes, contents);
+    const GlyphFileError error =
+        decode_glyph_file({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, contents);
     if (error == GlyphFileError::BadVersion) {
         use = GlyphCacheUse::Stale;
         return nullptr;
@@ -136,9 +141,21 @@ bool store_glyph_cache(const std::string& path, std::string_view key, std::strin
     std::vector<std::uint8_t> bytes;
     const GlyphSet set{std::string(display), fonts};
     if (encode_glyph_file(key, {&set, 1}, bytes) != GlyphFileError::None) return false;
+    // A whole file under a temporary name takes the cache file's name, so
+    // that a start reading at the same time sees the old file or the new.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return write_file_atomically(path, bytes) == GlyphFileError::None;
+    std::filesystem::create_directories(folder, ignored);
+    auto file = TemporaryFile::create(folder, "glyphs-", nullptr);
+    if (!file) return false;
+    std::span<const std::uint8_t> left(bytes);
+    while (!left.empty()) {
+        const ssize_t n = ::write(file->fd(), left.data(), left.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        left = left.subspan(static_cast<std::size_t>(n));
+    }
+    return file->rename_to(path);
 }
 
 }  // namespace endplate::platform

@@ -1,12 +1,6 @@
 #include "platform/glyph_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -176,10 +170,6 @@ GlyphFileError decode_font(ByteReader& r, std::shared_ptr<const Font>& out) {
 std::string_view describe(GlyphFileError error) {
     switch (error) {
         case GlyphFileError::None: return "no error";
-        case GlyphFileError::CannotOpen: return "cannot be opened";
-        case GlyphFileError::NotRegular: return "is not a regular file";
-        case GlyphFileError::TooLarge: return "is too large";
-        case GlyphFileError::ReadFailed: return "cannot be read";
         case GlyphFileError::Truncated: return "is truncated";
         case GlyphFileError::BadMagic: return "is not a glyph file";
         case GlyphFileError::BadVersion: return "has another format version";
@@ -187,7 +177,6 @@ std::string_view describe(GlyphFileError error) {
         case GlyphFileError::BadValue: return "is damaged (a value out of range)";
         case GlyphFileError::TrailingBytes: return "is damaged (bytes after the end)";
         case GlyphFileError::NoSuchDisplay: return "has no fonts for this display";
-        case GlyphFileError::CannotWrite: return "cannot be written";
     }
     return "is unreadable";
 }
@@ -266,7 +255,7 @@ GlyphFileError encode_glyph_file(std::string_view key, std::span<const GlyphSet>
 }
 
 GlyphFileError decode_glyph_file(std::span<const std::uint8_t> bytes, GlyphFileContents& out) {
-    if (bytes.size() > glyph_file_size_limit) return GlyphFileError::TooLarge;
+    if (bytes.size() > glyph_file_size_limit) return GlyphFileError::BadValue;
     if (bytes.size() < magic.size() + checksum_size) return GlyphFileError::Truncated;
     if (!std::equal(magic.begin(), magic.end(), bytes.begin())) return GlyphFileError::BadMagic;
     const std::span<const std::uint8_t> body = bytes.first(bytes.size() - checksum_size);
@@ -329,58 +318,6 @@ GlyphFileError decode_glyph_file(std::span<const std::uint8_t> bytes, GlyphFileC
         contents.sets.push_back(GlyphSet{e.display, FontSet(std::move(slots))});
     }
     out = std::move(contents);
-    return GlyphFileError::None;
-}
-
-GlyphFileError read_bounded_file(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes) {
-    // O_NONBLOCK keeps a pipe or a device from holding the open; fstat then
-    // refuses anything but a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return GlyphFileError::CannotOpen;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return GlyphFileError::ReadFailed;
-    if (!S_ISREG(st.st_mode)) return GlyphFileError::NotRegular;
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) return GlyphFileError::TooLarge;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return GlyphFileError::ReadFailed;  // shrank while being read
-        got += static_cast<std::size_t>(n);
-    }
-    // A file that grew while being read is not the file that was measured.
-    std::uint8_t extra = 0;
-    ssize_t n = 0;
-    do n = ::read(fd, &extra, 1);
-    while (n < 0 && errno == EINTR);
-    if (n != 0) return GlyphFileError::ReadFailed;
-    bytes = std::move(data);
-    return GlyphFileError::None;
-}
-
-GlyphFileError write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return GlyphFileError::CannotWrite;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    std::size_t put = 0;
-    while (ok && put < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + put, bytes.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else put += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return GlyphFileError::CannotWrite;
-    }
     return GlyphFileError::None;
 }
 

@@ -41,7 +41,7 @@ namespace endplate::platform {
 
 inline constexpr std::uint16_t glyph_file_version = 1;
 // No glyph file of ours comes near this (all displays together are well
-// under a megabyte); a larger file is refused unread.
+// under a megabyte); readers refuse a larger file unread.
 inline constexpr std::size_t glyph_file_size_limit = std::size_t{16} << 20;
 inline constexpr std::size_t max_glyph_sets = 64;
 inline constexpr std::size_t max_glyph_fonts = 1024;
@@ -51,10 +51,6 @@ inline constexpr int max_glyph_extent = 512;
 
 enum class GlyphFileError : std::int8_t {
     None = 0,
-    CannotOpen = -1,     // the file is missing or unreadable
-    NotRegular = -2,     // a folder, a device, a pipe
-    TooLarge = -3,       // over glyph_file_size_limit
-    ReadFailed = -4,
     Truncated = -5,      // a field runs past the end
     BadMagic = -6,
     BadVersion = -7,
@@ -62,7 +58,6 @@ enum class GlyphFileError : std::int8_t {
     BadValue = -9,       // a count, size or index out of its range
     TrailingBytes = -10,
     NoSuchDisplay = -11,  // sound, but without fonts for the display asked for
-    CannotWrite = -12,
 };
 
 // A short description of the error for messages ("damaged (checksum)").
@@ -101,14 +96,5 @@ bool bake_glyph_file(std::span<const DisplayMode> displays, const std::string& f
 
 // The checksum the format uses, of `bytes`.
 std::uint64_t glyph_file_checksum(std::span<const std::uint8_t> bytes);
-
-// The bytes of a regular file of at most `limit` bytes. Anything else (a
-// folder, a pipe, a device, a larger file) is refused without reading it.
-GlyphFileError read_bounded_file(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
-
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path`, so that a reader sees the old file or the whole new one. The
-// temporary file is removed when anything fails.
-GlyphFileError write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace endplate::platform

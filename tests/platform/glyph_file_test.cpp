@@ -5,15 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-
 namespace endplate::platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A font whose glyph `code` is a `code % 5 + 1` pixel wide bar of
 // `height` rows, with `seed` in its first row so that fonts differ.
@@ -162,47 +155,6 @@ TEST(GlyphFile, DamagedFilesAreRefused) {
         EXPECT_EQ(decode_glyph_file(c.bytes, out), c.error);
         EXPECT_TRUE(out.sets.empty());
     }
-}
-
-TEST(GlyphFile, OnlyBoundedRegularFilesAreRead) {
-    const fs::path dir = fs::path(testing::TempDir()) / "endplate-bounded-read";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "small", std::ios::binary) << "12345";
-    std::ofstream(dir / "large", std::ios::binary);
-    fs::resize_file(dir / "large", 6);
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    struct Case {
-        const char* name;
-        GlyphFileError error;
-    };
-    const Case cases[] = {
-        {"small", GlyphFileError::None},       {"large", GlyphFileError::TooLarge},
-        {"pipe", GlyphFileError::NotRegular},  {".", GlyphFileError::NotRegular},
-        {"missing", GlyphFileError::CannotOpen},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes;
-        EXPECT_EQ(read_bounded_file((dir / c.name).string(), 5, bytes), c.error);
-        EXPECT_EQ(bytes.size(), c.error == GlyphFileError::None ? 5u : 0u);
-    }
-}
-
-TEST(GlyphFile, AtomicWriteReplacesTheFileOrLeavesItAlone) {
-    const fs::path dir = fs::path(testing::TempDir()) / "endplate-atomic-write";
-    fs::remove_all(dir);
-    fs::create_directories(dir / "folder");
-    const std::vector<std::uint8_t> bytes{1, 2, 3};
-    ASSERT_EQ(write_file_atomically((dir / "file").string(), bytes), GlyphFileError::None);
-    ASSERT_EQ(write_file_atomically((dir / "file").string(), bytes), GlyphFileError::None);
-    EXPECT_EQ(fs::file_size(dir / "file"), 3u);
-    // A folder in the way: nothing is written, and no temporary file is left.
-    EXPECT_EQ(write_file_atomically((dir / "folder").string(), bytes), GlyphFileError::CannotWrite);
-    EXPECT_EQ(write_file_atomically((dir / "missing" / "file").string(), bytes), GlyphFileError::CannotWrite);
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
-    EXPECT_EQ(entries, 2);
 }
 
 }  // namespace

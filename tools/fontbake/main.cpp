@@ -8,6 +8,7 @@
 
 #include "endplate/version.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/glyph_file.h"
 
 using namespace endplate::platform;
@@ -55,8 +56,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fontbake: %s\n", error.c_str());
         return 1;
     }
-    if (write_file_atomically(output, bytes) != GlyphFileError::None) {
-        std::fprintf(stderr, "fontbake: cannot write '%s'\n", output.c_str());
+    if (!write_file(output, bytes, &error)) {
+        std::fprintf(stderr, "fontbake: cannot write '%s': %s\n", output.c_str(), error.c_str());
         return 1;
     }
     return 0;
