@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 
+#include "font_compare.h"
 #include "platform/font.h"
 #include "platform/glyph_cache.h"
 #include "platform/glyph_file.h"
@@ -42,26 +43,6 @@ const FontSet& rasterised(std::string_view display) {
         if (!set) ADD_FAILURE() << error;
     }
     return *set;
-}
-
-// Same glyphs in every slot, and the same slots falling back to the
-// system font.
-void expect_same_fonts(const FontSet& got, const FontSet& want) {
-    for (int slot = 0; slot < FontSet::slot_count; ++slot) {
-        SCOPED_TRACE(testing::Message() << "slot " << slot);
-        const Font& a = got.slot(slot);
-        const Font& b = want.slot(slot);
-        EXPECT_EQ(&a == &got.system(), &b == &want.system());
-        ASSERT_EQ(a.height(), b.height());
-        ASSERT_EQ(a.cell_width(), b.cell_width());
-        for (int code = 0; code < 256; ++code) {
-            const Glyph& x = a.glyph(static_cast<std::uint8_t>(code));
-            const Glyph& y = b.glyph(static_cast<std::uint8_t>(code));
-            ASSERT_EQ(std::tie(x.width, x.height, x.left, x.top, x.advance, x.stride, x.rows),
-                      std::tie(y.width, y.height, y.left, y.top, y.advance, y.stride, y.rows))
-                << "glyph " << code;
-        }
-    }
 }
 
 std::unique_ptr<FontSet> open_cached(std::string_view display, const fs::path& cache, GlyphCacheReport& report,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "font_compare.h"
+
 namespace endplate::platform {
 namespace {
 
@@ -32,18 +34,6 @@ FontSet set_of(const std::shared_ptr<const Font>& system, const std::shared_ptr<
     slots.fill(others);
     slots[0] = system;
     return FontSet(slots);
-}
-
-void expect_same_glyphs(const Font& a, const Font& b) {
-    ASSERT_EQ(a.height(), b.height());
-    ASSERT_EQ(a.cell_width(), b.cell_width());
-    for (int code = 0; code < 256; ++code) {
-        const Glyph& x = a.glyph(static_cast<std::uint8_t>(code));
-        const Glyph& y = b.glyph(static_cast<std::uint8_t>(code));
-        ASSERT_EQ(std::tie(x.width, x.height, x.left, x.top, x.advance, x.stride, x.rows),
-                  std::tie(y.width, y.height, y.left, y.top, y.advance, y.stride, y.rows))
-            << "glyph " << code;
-    }
 }
 
 std::vector<std::uint8_t> encoded(std::string_view key, const std::vector<GlyphSet>& sets) {
