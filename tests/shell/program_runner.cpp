@@ -18,7 +18,9 @@ ProgramRun run_program(const std::string& script, const std::string& environment
     run.directory = ::mkdtemp(dir_template.data());
     std::ofstream(run.directory / "session.script") << script;
 
-    std::string command = "cd '" + run.directory.string() + "' && env ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=session.script ";
+    // The glyph cache lives in the run's folder: no run sees another's.
+    std::string command = "cd '" + run.directory.string() +
+                          "' && env ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=session.script ENDPLATE_CACHE_DIR=glyph-cache ";
     std::istringstream vars(environment);
     for (std::string line; std::getline(vars, line);)
         if (!line.empty()) command += "'" + line + "' ";

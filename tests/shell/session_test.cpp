@@ -220,6 +220,34 @@ TEST_F(Session, RunsRepeatExactly) {
     fs::remove_all(second.directory);
 }
 
+TEST_F(Session, FontsFromTheGlyphCacheOrTheBakedFileDrawTheSameScreen) {
+    // A sweep drawn with rasterised fonts (which fills the run's glyph
+    // cache), with that cache, and with the baked file of builds without
+    // FreeType.
+    const std::string script = session("key F2\npasses 850\nscreenshot end.png");
+    auto rasterised = run_program(script);
+    ASSERT_EQ(rasterised.status, 0) << rasterised.output;
+    const fs::path cache = rasterised.directory / "glyph-cache";
+    const fs::path cache_file = cache / "glyphs-640x480.cache";
+    ASSERT_TRUE(fs::is_regular_file(cache_file));
+    const auto written = fs::last_write_time(cache_file);
+    auto cached = run_program(script, "ENDPLATE_CACHE_DIR=" + cache.string());
+    auto baked = run_program(script, "ENDPLATE_GLYPH_FILE=" ENDPLATE_GLYPHS);
+    ASSERT_EQ(cached.status, 0) << cached.output;
+    ASSERT_EQ(baked.status, 0) << baked.output;
+    EXPECT_EQ(fs::last_write_time(cache_file), written) << "the cache was rebuilt, not used";
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string screen = bytes(rasterised.directory / "end.png");
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(bytes(cached.directory / "end.png"), screen);
+    EXPECT_EQ(bytes(baked.directory / "end.png"), screen);
+    EXPECT_FALSE(fs::exists(baked.directory / "glyph-cache")) << "the baked file needs no cache";
+    for (const auto* run : {&rasterised, &cached, &baked}) fs::remove_all(run->directory);
+}
+
 TEST_F(Session, TheHelpPanelShowsTheVersion) {
     auto& r = run(session("key F1\npasses 1\ndump help.json\nkey Esc"));
     ASSERT_EQ(r.status, 0) << r.output;
@@ -236,7 +264,7 @@ TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {
     fs::copy_file(ENDPLATE_PROGRAM, dir / "bin" / "endplate");
     std::ofstream(dir / "here" / "s.script") << "text x\nkey Enter\n";
     std::string command = "cd '" + (dir / "here").string() +
-                          "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ../bin/endplate 2>&1";
+                          "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ENDPLATE_CACHE_DIR=glyph-cache ../bin/endplate 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
