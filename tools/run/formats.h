@@ -39,7 +39,7 @@ void write_summary_row(Output& out, const SweepRecord& record, const SweepMeasur
 // A sweep kept for the CSV table, which needs every sweep before its first
 // row.
 struct KeptSweep {
-    SweepRecord record;  // record.trace points at `trace`
+    SweepRecord record;  // write_csv reads `trace`, not record.trace
     model::SweepTrace trace;
 };
 

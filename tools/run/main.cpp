@@ -236,8 +236,8 @@ public:
     bool sweep(const SweepRecord& r) override {
         KeptSweep& kept = sweeps.emplace_back();
         kept.record = r;
+        kept.record.trace = nullptr;  // the model's trace moves on; the copy is `trace`
         kept.trace = *r.trace;
-        kept.record.trace = &kept.trace;
         return true;
     }
     std::vector<KeptSweep> sweeps;

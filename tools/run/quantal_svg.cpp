@@ -242,8 +242,9 @@ void write_curve_svg(Output& out, const QuantalCurve& curve) {
             y_max = std::max(y_max, e->value + (e->se_given ? e->se : 0.0));
         }
     }
-    if (!(x_min > 0.0)) x_min = 0.1, x_max = 1.0;
-    if (!(y_min > 0.0)) y_min = 0.01, y_max = 1.0;
+    // Without points (or without estimates) the axes show one decade each.
+    if (!(x_min > 0.0 && x_min <= x_max)) x_min = 0.1, x_max = 1.0;
+    if (!(y_min > 0.0 && y_min <= y_max)) y_min = 0.01, y_max = 1.0;
     const double lx0 = std::floor(std::log10(x_min));
     const double lx1 = std::max(lx0 + 1.0, std::ceil(std::log10(x_max)));
     const double ly0 = std::floor(std::log10(y_min));

@@ -59,7 +59,7 @@ private:
     // that ended is reported.
     bool advance_to(int steps) {
         if (!pending_) return true;  // resume after a sweep that already ended
-        while (model_.sweep.running && (model_.sweep.first_step || model_.sweep.step < steps)) {
+        while (model_.sweep.running && computed_steps() < steps) {
             model::advance_sweep(model_);
         }
         return model_.sweep.running || end_sweep();
