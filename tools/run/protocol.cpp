@@ -56,7 +56,12 @@ bool is_separator(char c) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '"';
+    q.append(text);
+    q += '"';
+    return q;
 }
 
 std::string number_text(double v) {
@@ -279,8 +284,13 @@ std::string command_text(const Command& command) {
     default: break;
     }
     std::string text = command.action == Action::nerve_sweeps ? "nerve" : "direct";
-    if (command.pause_step >= 0) return text + "@" + std::to_string(command.pause_step);
-    if (command.count != 1) text += "*" + std::to_string(command.count);
+    if (command.pause_step >= 0) {
+        text += '@';
+        text += std::to_string(command.pause_step);
+    } else if (command.count != 1) {
+        text += '*';
+        text += std::to_string(command.count);
+    }
     return text;
 }
 
