@@ -66,8 +66,8 @@ constexpr const char* usage_text =
     "  nerve*N direct*N        N sweeps\n"
     "  nerve@K direct@K        a sweep that runs K steps; what follows acts from\n"
     "                          step K, until resume runs it to its end\n"
-    "Values outside the limits of the simulator's dialogs are refused: ions 0.01\n"
-    "to 300 mM, drugs 0 to 0.001 mol/l, amplitude -50 to 50 nA, duration 0 to 14 ms.\n"
+    "Values outside the limits of the simulator's dialogs are refused:\n"
+    "@LIMITS@"
     "\n"
     "Output, one sweep after another, numbered from 1:\n"
     "  --json       (the default) one JSON object per sweep and line: sweep, kind,\n"
@@ -103,9 +103,39 @@ constexpr const char* usage_text =
 
 enum class Format { json, csv, summary_csv, summary_tsv, quantal, quantal_curve };
 
+// The usage with the dialog limits of the settings, those of equal limits
+// together: "  na k ca mg: 0.01 to 300 mM".
+std::string usage() {
+    std::string limits;
+    const auto settings = endplate::run::settings();
+    for (std::size_t i = 0; i < settings.size();) {
+        std::size_t j = i + 1;
+        while (j < settings.size() && settings[j].minimum == settings[i].minimum &&
+               settings[j].maximum == settings[i].maximum && settings[j].unit == settings[i].unit) {
+            ++j;
+        }
+        limits += "  ";
+        for (std::size_t k = i; k < j; ++k) {
+            limits += settings[k].word;
+            limits += k + 1 < j ? " " : ": ";
+        }
+        char number[max_number_length];
+        limits.append(number, write_number(number, settings[i].minimum));
+        limits += " to ";
+        limits.append(number, write_number(number, settings[i].maximum));
+        limits += ' ';
+        limits += settings[i].unit;
+        limits += '\n';
+        i = j;
+    }
+    std::string text = usage_text;
+    text.replace(text.find("@LIMITS@"), 8, limits);
+    return text;
+}
+
 int usage_error(const std::string& message) {
     if (!message.empty()) std::fprintf(stderr, "endplate-run: %s\n", message.c_str());
-    std::fputs(usage_text, stderr);
+    std::fputs(usage().c_str(), stderr);
     return 2;
 }
 
@@ -333,7 +363,7 @@ int read_options(int argc, char** argv, Options& o) {
         std::string error;
         switch (c) {
         case 'h':
-            std::fputs(usage_text, stdout);
+            std::fputs(usage().c_str(), stdout);
             return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         case opt_version:
             std::printf("endplate-run %s\n", endplate::version);
