@@ -583,22 +583,13 @@ TEST(Quantal, TheThreeEstimatesLieWithinFourStandardErrorsOfTheTrueMean) {
 }
 
 TEST(Quantal, TheCurveOfContentAgainstCalciumHasTheSlopeOfTheRelease) {
-    QuantalCurve curve;
     JunctionModel model;
     model::init_model(model);
     Conditions conditions = start_up_conditions();
-    const ParsedProtocol protocol = parse_protocol("mg=3 nerve*200");
-    for (double calcium : {0.4, 0.6, 1.0}) {
-        Command set;
-        set.action = Action::set_calcium;
-        set.value = calcium;
-        apply_setting(model, set);
-        apply_to_conditions(conditions, set);
-        QuantalCollector collector;
-        run_protocol(model, conditions, protocol, collector);
-        curve.points.push_back({calcium, analyse_quanta(collector)});
-    }
-    fit_curve(curve);
+    const double calcium[] = {0.4, 0.6, 1.0};
+    const QuantalCurve curve = run_quantal_curve(model, conditions, parse_protocol("mg=3 nerve*200"), calcium);
+    ASSERT_EQ(curve.points.size(), 3u);
+    EXPECT_EQ(curve.points[2].report.conditions.values[static_cast<std::size_t>(Action::set_calcium)], 1.0);
     ASSERT_TRUE(curve.slope.given);
     ASSERT_TRUE(curve.slope.se_given);
     // At low release the probability grows as the cube of calcium.
@@ -813,10 +804,12 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     // A drawing that cannot be written leaves nothing behind and says so.
     EXPECT_EQ(run("--quantal --svg '" + at("no/such/dir.svg") + "' 'nerve'"), 1);
     EXPECT_NE(err_.find("no/such/dir.svg: cannot be written"), std::string::npos) << err_;
-    ASSERT_EQ(run("--quantal-curve 0.3,0.6 --seed 3 --svg '" + at("c.svg") + "' 'mg=3 nerve*50'"), 0) << err_;
+    ASSERT_EQ(run("--quantal-curve 0.3,0.6 --seed 18446744073709551615 --svg '" + at("c.svg") + "' 'mg=3 nerve*50'"),
+              0)
+        << err_;
     const nlohmann::json curve = nlohmann::json::parse(out_);
     EXPECT_EQ(curve["points"].size(), 2u);
-    EXPECT_EQ(curve["seed"], 3);
+    EXPECT_EQ(curve["seed"].get<std::uint64_t>(), 18446744073709551615ull);
     EXPECT_TRUE(curve["slope"]["value"].is_number());
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();

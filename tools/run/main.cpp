@@ -446,6 +446,18 @@ int finish_output(Output& out) {
     return 0;
 }
 
+// The report on stdout, and the drawing when --svg asks for one.
+template <class Draw>
+int finish_quantal(Output& out, const char* svg, Draw draw) {
+    std::string error;
+    if (svg != nullptr && !write_file(svg, draw, error)) {
+        std::fprintf(stderr, "endplate-run: %s\n", error.c_str());
+        finish_output(out);
+        return 1;
+    }
+    return finish_output(out);
+}
+
 int run(int argc, char** argv) {
     Options o;
     if (const int status = read_options(argc, argv, o); status >= 0) return status;
@@ -516,39 +528,12 @@ int run(int argc, char** argv) {
         run_protocol(model, conditions, protocol, collector);
         const QuantalReport report = analyse_quanta(collector);
         write_quantal_json(out, report, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
-        if (o.svg != nullptr) {
-            std::string error;
-            if (!write_file(o.svg, [&](Output& svg) { write_histogram_svg(svg, report); }, error)) {
-                std::fprintf(stderr, "endplate-run: %s\n", error.c_str());
-                finish_output(out);
-                return 1;
-            }
-        }
-        return finish_output(out);
+        return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, report); });
     }
     case Format::quantal_curve: {
-        QuantalCurve curve;
-        for (double calcium : o.calcium) {
-            Command set;
-            set.action = Action::set_calcium;
-            set.value = calcium;
-            apply_setting(model, set);
-            apply_to_conditions(conditions, set);
-            QuantalCollector collector;
-            run_protocol(model, conditions, protocol, collector);
-            curve.points.push_back({calcium, analyse_quanta(collector)});
-        }
-        fit_curve(curve);
+        const QuantalCurve curve = run_quantal_curve(model, conditions, protocol, o.calcium);
         write_curve_json(out, curve, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
-        if (o.svg != nullptr) {
-            std::string error;
-            if (!write_file(o.svg, [&](Output& svg) { write_curve_svg(svg, curve); }, error)) {
-                std::fprintf(stderr, "endplate-run: %s\n", error.c_str());
-                finish_output(out);
-                return 1;
-            }
-        }
-        return finish_output(out);
+        return finish_quantal(out, o.svg, [&](Output& svg) { write_curve_svg(svg, curve); });
     }
     }
     return 0;

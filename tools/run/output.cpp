@@ -1,5 +1,6 @@
 #include "tools/run/output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,17 +17,23 @@ void Output::text(std::string_view s) {
 }
 
 void Output::integer(long long v) {
+    if (v < 0) {
+        character('-');
+        // The magnitude as unsigned, so that the most negative value has one.
+        unsigned_integer(0ull - static_cast<unsigned long long>(v));
+    } else {
+        unsigned_integer(static_cast<unsigned long long>(v));
+    }
+}
+
+void Output::unsigned_integer(unsigned long long v) {
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;
-    // The magnitude as unsigned, so that the most negative value has one.
-    unsigned long long magnitude = v < 0 ? 0ull - static_cast<unsigned long long>(v)
-                                         : static_cast<unsigned long long>(v);
     do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (v < 0) *--p = '-';
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
     text(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 

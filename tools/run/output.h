@@ -31,6 +31,7 @@ public:
         used_ = static_cast<std::size_t>(write_number(buffer_.data() + used_, v) - buffer_.data());
     }
     void integer(long long v);
+    void unsigned_integer(unsigned long long v);
 
     // Writes what is gathered and flushes the file. False once any write has
     // failed; what is gathered after a failure is dropped.

@@ -43,6 +43,10 @@ public:
         before_value();
         out_.integer(v);
     }
+    void unsigned_integer(unsigned long long v) {
+        before_value();
+        out_.unsigned_integer(v);
+    }
     void boolean(bool v) {
         before_value();
         out_.text(v ? "true" : "false");
@@ -54,6 +58,30 @@ public:
     void string(std::string_view s) {
         before_value();
         string_text(s);
+    }
+
+    void integer_member(std::string_view k, long long v) {
+        key(k);
+        integer(v);
+    }
+    void number_member(std::string_view k, double v) {
+        key(k);
+        number(v);
+    }
+    // The number, or null when it is not given.
+    void optional_member(std::string_view k, bool given, double v) {
+        key(k);
+        if (given) {
+            number(v);
+        } else {
+            null();
+        }
+    }
+    // Left out when empty.
+    void text_member(std::string_view k, std::string_view s) {
+        if (s.empty()) return;
+        key(k);
+        string(s);
     }
 
 private:
@@ -164,40 +192,20 @@ std::string count_text(long n, const char* one, const char* many) {
 void write_estimate(JsonWriter& w, std::string_view name, const Estimate& e) {
     w.key(name);
     w.open('{', true);
-    w.key("value");
-    if (e.given) {
-        w.number(e.value);
-    } else {
-        w.null();
-    }
-    w.key("se");
-    if (e.given && e.se_given) {
-        w.number(e.se);
-    } else {
-        w.null();
-    }
-    if (!e.reason.empty()) {
-        w.key("reason");
-        w.string(e.reason);
-    }
+    w.optional_member("value", e.given, e.value);
+    w.optional_member("se", e.given && e.se_given, e.se);
+    w.text_member("reason", e.reason);
     w.close('}');
 }
 
 void write_report_members(JsonWriter& w, const QuantalReport& r) {
-    w.key("sweeps");
-    w.integer(r.sweeps);
-    w.key("failures");
-    w.integer(r.failures);
-    w.key("fired");
-    w.integer(r.fired);
-    w.key("direct_sweeps");
-    w.integer(r.direct_sweeps);
-    w.key("left_out");
-    w.integer(r.left_out);
-    w.key("calcium_mM");
-    w.number(r.conditions.values[static_cast<std::size_t>(Action::set_calcium)]);
-    w.key("magnesium_mM");
-    w.number(r.conditions.values[static_cast<std::size_t>(Action::set_magnesium)]);
+    w.integer_member("sweeps", r.sweeps);
+    w.integer_member("failures", r.failures);
+    w.integer_member("fired", r.fired);
+    w.integer_member("direct_sweeps", r.direct_sweeps);
+    w.integer_member("left_out", r.left_out);
+    w.number_member("calcium_mM", r.conditions.values[static_cast<std::size_t>(Action::set_calcium)]);
+    w.number_member("magnesium_mM", r.conditions.values[static_cast<std::size_t>(Action::set_magnesium)]);
     write_estimate(w, "m_true", r.m_true);
     write_estimate(w, "m_failures", r.m_failures);
     write_estimate(w, "m_direct", r.m_direct);
@@ -205,45 +213,23 @@ void write_report_members(JsonWriter& w, const QuantalReport& r) {
     write_estimate(w, "miniature_amplitude_mV", r.miniature_mV);
     w.key("evoked_amplitude_mV");
     w.open('{', true);
-    w.key("mean");
-    w.number(r.evoked_mean_mV);
-    w.key("sd");
-    w.number(r.evoked_sd_mV);
+    w.number_member("mean", r.evoked_mean_mV);
+    w.number_member("sd", r.evoked_sd_mV);
     w.close('}');
     w.key("histogram");
     w.open('{');
-    w.key("unit_mV");
-    if (r.histogram_given) {
-        w.number(r.unit_mV);
-    } else {
-        w.null();
-    }
-    if (!r.histogram_reason.empty()) {
-        w.key("reason");
-        w.string(r.histogram_reason);
-    }
-    if (!r.poisson_reason.empty()) {
-        w.key("poisson_reason");
-        w.string(r.poisson_reason);
-    }
+    w.optional_member("unit_mV", r.histogram_given, r.unit_mV);
+    w.text_member("reason", r.histogram_reason);
+    w.text_member("poisson_reason", r.poisson_reason);
     w.key("bins");
     w.open('[');
     for (const HistogramBin& b : r.bins) {
         w.open('{', true);
-        w.key("quanta");
-        w.integer(b.quanta);
-        w.key("from_mV");
-        w.number(b.from_mV);
-        w.key("to_mV");
-        w.number(b.to_mV);
-        w.key("observed");
-        w.integer(b.observed);
-        w.key("poisson");
-        if (r.poisson_given) {
-            w.number(b.poisson);
-        } else {
-            w.null();
-        }
+        w.integer_member("quanta", b.quanta);
+        w.number_member("from_mV", b.from_mV);
+        w.number_member("to_mV", b.to_mV);
+        w.integer_member("observed", b.observed);
+        w.optional_member("poisson", r.poisson_given, b.poisson);
         w.close('}');
     }
     w.close(']');
@@ -258,12 +244,9 @@ void write_method(JsonWriter& w) {
     w.integer(evoked_first_step);
     w.integer(evoked_last_step);
     w.close(']');
-    w.key("baseline_step");
-    w.integer(baseline_step);
-    w.key("miniature_window_steps");
-    w.integer(miniature_window_steps);
-    w.key("detection_threshold_mV");
-    w.number(detection_threshold_mV);
+    w.integer_member("baseline_step", baseline_step);
+    w.integer_member("miniature_window_steps", miniature_window_steps);
+    w.number_member("detection_threshold_mV", detection_threshold_mV);
     w.key("nonlinear_summation");
     w.string("m_direct and m_variance take each amplitude v as v / (1 - v / (0 mV - baseline))");
     w.close('}');
@@ -272,9 +255,10 @@ void write_method(JsonWriter& w) {
 void write_head(JsonWriter& w, std::string_view protocol, bool seeded, std::uint64_t seed) {
     w.key("protocol");
     w.string(protocol);
+    // Seeds reach 2^64 - 1, beyond a signed 64-bit integer.
     w.key("seed");
     if (seeded) {
-        w.integer(static_cast<long long>(seed));
+        w.unsigned_integer(seed);
     } else {
         w.null();
     }
@@ -488,6 +472,23 @@ void fit_curve(QuantalCurve& curve) {
     }
     curve.slope = fitted_slope(x, y, curve.intercept, "m_direct");
     curve.slope_true = fitted_slope(xt, yt, curve.intercept_true, "m_true");
+}
+
+QuantalCurve run_quantal_curve(model::JunctionModel& model, Conditions& conditions,
+                               const ParsedProtocol& protocol, std::span<const double> calcium_mM) {
+    QuantalCurve curve;
+    for (double calcium : calcium_mM) {
+        Command set;
+        set.action = Action::set_calcium;
+        set.value = calcium;
+        apply_setting(model, set);
+        apply_to_conditions(conditions, set);
+        QuantalCollector collector;
+        run_protocol(model, conditions, protocol, collector);
+        curve.points.push_back({calcium, analyse_quanta(collector)});
+    }
+    fit_curve(curve);
+    return curve;
 }
 
 void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol, bool seeded,

@@ -29,6 +29,7 @@
 // any did, m_direct, m_variance and the histogram are not given. An estimate
 // that cannot be made is given as null with a reason, never as NaN.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,11 @@ struct QuantalCurve {
 };
 
 void fit_curve(QuantalCurve& curve);
+
+// Runs the protocol (which sets no calcium) once at each calcium value in
+// turn, on the one model as it goes on, and fits the curve.
+QuantalCurve run_quantal_curve(model::JunctionModel& model, Conditions& conditions,
+                               const ParsedProtocol& protocol, std::span<const double> calcium_mM);
 
 // The JSON report of --quantal; `protocol` is quoted in it, `seed` only when
 // `seeded`.
