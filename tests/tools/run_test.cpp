@@ -80,18 +80,6 @@ private:
     Output out_;
 };
 
-// Every sweep of a protocol, kept with its trace.
-class Keeper : public SweepReceiver {
-public:
-    bool sweep(const SweepRecord& r) override {
-        KeptSweep& k = sweeps.emplace_back();
-        k.record = r;
-        k.trace = *r.trace;
-        return true;
-    }
-    std::vector<KeptSweep> sweeps;
-};
-
 // Runs a protocol from start-up without the dialog limits, so that the tests
 // can reach what the runner refuses.
 template <class Receiver>
@@ -106,7 +94,7 @@ void run_text(const std::string& text, Receiver& receiver, JunctionModel* model_
 }
 
 std::vector<KeptSweep> kept(const std::string& text) {
-    Keeper keeper;
+    SweepKeeper keeper;
     run_text(text, keeper);
     for (KeptSweep& k : keeper.sweeps) k.record.trace = &k.trace;
     return std::move(keeper.sweeps);

@@ -173,6 +173,14 @@ void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m
     out.character('\n');
 }
 
+bool SweepKeeper::sweep(const SweepRecord& record) {
+    KeptSweep& kept = sweeps.emplace_back();
+    kept.record = record;
+    kept.record.trace = nullptr;  // the model's trace moves on; the copy is `trace`
+    kept.trace = *record.trace;
+    return true;
+}
+
 void write_csv(Output& out, std::span<const KeptSweep> sweeps) {
     out.text("# Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms\n");
     for (const KeptSweep& kept : sweeps) {

@@ -5,6 +5,7 @@
 // finite is never written as a number (JSON null, an empty cell).
 
 #include <span>
+#include <vector>
 
 #include "model/junction_model.h"
 #include "tools/run/output.h"
@@ -41,6 +42,13 @@ void write_summary_row(Output& out, const SweepRecord& record, const SweepMeasur
 struct KeptSweep {
     SweepRecord record;  // write_csv reads `trace`, not record.trace
     model::SweepTrace trace;
+};
+
+// Keeps a copy of every sweep of a run.
+class SweepKeeper : public SweepReceiver {
+public:
+    bool sweep(const SweepRecord& record) override;
+    std::vector<KeptSweep> sweeps;
 };
 
 // The CSV table of --csv, the format the simulator's "Save sweeps" writes too:

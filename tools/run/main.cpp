@@ -261,18 +261,6 @@ private:
     char separator_;
 };
 
-class CsvReceiver : public SweepReceiver {
-public:
-    bool sweep(const SweepRecord& r) override {
-        KeptSweep& kept = sweeps.emplace_back();
-        kept.record = r;
-        kept.record.trace = nullptr;  // the model's trace moves on; the copy is `trace`
-        kept.trace = *r.trace;
-        return true;
-    }
-    std::vector<KeptSweep> sweeps;
-};
-
 // The protocol as its commands spell it, on one line.
 std::string spelled(const ParsedProtocol& p) {
     std::string text;
@@ -517,7 +505,7 @@ int run(int argc, char** argv) {
         return finish_output(out);
     }
     case Format::csv: {
-        CsvReceiver receiver;
+        SweepKeeper receiver;
         receiver.sweeps.reserve(static_cast<std::size_t>(sweep_count(protocol)));
         run_protocol(model, conditions, protocol, receiver);
         write_csv(out, receiver.sweeps);
