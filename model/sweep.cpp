@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "model/extended_precision.h"
 #include "model/junction_model.h"
@@ -74,6 +75,21 @@ void refresh_cache(StepCache& cache, const BathConcentrations& bath,
     }
 }
 
+// Ends a sweep whose step left the range the model can compute and puts the
+// membrane back at rest in the present bath, whose potassium equilibrium the
+// step has just computed.
+void end_diverged_sweep(JunctionModel& model, double e_k) {
+    SweepState& s = model.sweep;
+    s.running = false;
+    s.diverged = true;
+    s.potential = std::fabs(e_k) <= C::potential_bound
+                      ? e_k
+                      : model.derived.rt_over_f * std::log(C::potassium_default / C::potassium_inside);
+    s.m = 0.0;
+    s.h = 0.0;
+    s.n = 0.0;
+}
+
 // A quotient by exactly 1 is the dividend itself, so without a channel drug
 // the division, which lies on the path from one potential to the next, is
 // left out.
@@ -87,6 +103,7 @@ void start_direct_sweep(JunctionModel& model) {
     model.sweep.kind = StimulusKind::direct;
     model.sweep.running = true;
     model.sweep.first_step = true;
+    model.sweep.diverged = false;
 }
 
 double advance_sweep(JunctionModel& model) {
@@ -198,7 +215,13 @@ double advance_sweep(JunctionModel& model) {
     s.h = h;
     s.n = n;
     s.first_step = false;
-    s.potential = v + (-current / d.capacitance) * dt;
+    const double next = v + (-current / d.capacitance) * dt;
+    // Also true for a potential that is not a number.
+    if (!(std::fabs(next) <= C::potential_bound)) [[unlikely]] {
+        end_diverged_sweep(model, e_k);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    s.potential = next;
     const double millivolts = s.potential * 1000.0;
     model.trace[static_cast<std::size_t>(k)] = millivolts;
     s.step = static_cast<std::int16_t>(k + 1);
