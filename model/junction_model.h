@@ -168,6 +168,26 @@ struct StepCache {
     double k_block = 1.0;          // divisor of the potassium conductance
 };
 
+// The time course of the endplate conductances, j steps after their onset:
+// what the step computes from an onset timer of time[j] (0, then dt added j
+// times, as the step advances the timers), by the step's own formulas. The
+// rise factors depend on nothing else and are computed once; the decay
+// factor, which the evoked conductance and the miniature share, is kept with
+// the decay time constant it was computed for. A step takes an entry only
+// when the table is filled, the timer has the bits of time[j] and the key
+// those of the sweep's decay_tau, so a kept value is always the one the step
+// would compute. Not part of the model's state: copying, overwriting with
+// another model's table or a new one, or never touching it changes no result.
+struct ConductanceTable {
+    bool rises_filled = false;
+    bool decay_filled = false;
+    double decay_tau = 0.0;  // s, key of `decay`
+    std::array<double, ModelConstants::sweep_steps> time{};            // s
+    std::array<double, ModelConstants::sweep_steps> evoked_rise{};     // 1 - e^(-t / evoked_rise_tau)
+    std::array<double, ModelConstants::sweep_steps> miniature_rise{};  // 1 - e^(-t / miniature_rise_tau)
+    std::array<double, ModelConstants::sweep_steps> decay{};           // e^(-t / decay_tau)
+};
+
 struct JunctionModel {
     BathConcentrations bath;
     DrugConcentrations drugs;
@@ -177,6 +197,7 @@ struct JunctionModel {
     DerivedParameters derived;
     RandomStream random;
     StepCache cache;
+    ConductanceTable conductance_table;
 };
 
 // Start-up state: derived parameters, default bath, no drugs, the default

@@ -408,6 +408,62 @@ TEST(Persistence, SweepParametersAreFixedAtTheFirstStepChannelDrugsActAtOnce) {
     EXPECT_EQ(model.sweep.pulse_end_step, 329);
 }
 
+// The conductance table holds what the step would compute: a model whose
+// table is emptied before every step (so that each step evaluates the
+// formulas itself) gives the same bits over sweeps that reuse the table,
+// change its decay time constant, and have their onset timers written from
+// outside.
+TEST(ConductanceTable, ChangesNoBitOfAnySweep) {
+    struct Change {
+        int sweep;
+        int before_step;
+        std::function<void(JunctionModel&)> apply;
+    };
+    const std::vector<std::function<void(JunctionModel&)>> sweeps = {
+        start_nerve_sweep,
+        start_nerve_sweep,
+        [](JunctionModel& m) {
+            m.drugs.lincomycin = 2e-5;
+            start_nerve_sweep(m);
+        },
+        [](JunctionModel& m) {
+            m.drugs.neostigmine = 1e-6;
+            start_direct_sweep(m);
+        },
+        [](JunctionModel& m) {
+            reset_drugs(m);
+            start_nerve_sweep(m);
+        },
+        start_nerve_sweep,
+    };
+    const std::vector<Change> changes = {
+        {4, 200, [](JunctionModel& m) { m.sweep.evoked_time += 1e-5; }},
+        {4, 300, [](JunctionModel& m) { m.sweep.decay_tau = 2e-3; }},
+        {5, 100, [](JunctionModel& m) { m.sweep.miniature_step = -5000; }},
+    };
+    JunctionModel tabled = started_model();
+    JunctionModel direct = started_model();
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        SCOPED_TRACE("sweep " + std::to_string(i));
+        sweeps[i](tabled);
+        sweeps[i](direct);
+        while (tabled.sweep.running) {
+            const int step = tabled.sweep.first_step ? 0 : tabled.sweep.step;
+            for (const Change& c : changes) {
+                if (c.sweep == static_cast<int>(i) && c.before_step == step) {
+                    c.apply(tabled);
+                    c.apply(direct);
+                }
+            }
+            if (!direct.sweep.first_step) direct.conductance_table = ConductanceTable{};
+            const double a = advance_sweep(tabled);
+            const double b = advance_sweep(direct);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "step " << step;
+        }
+        EXPECT_EQ(fnv1a(tabled.trace), fnv1a(direct.trace));
+    }
+}
+
 // Sweeps that run away. Below about -118 mV the rate of sodium activation
 // times the step exceeds 2, so the explicit step amplifies every rounding
 // error of m until the potential leaves the range the model computes.
