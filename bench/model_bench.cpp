@@ -109,25 +109,19 @@ void bm_step(benchmark::State& state, Window w) {
     if (snapshot.miniature_step != miniature_step) state.SkipWithError("unexpected miniature");
 }
 
+// The calls of the straightforward step, or with `logs` false (the tight
+// floor) its exponentials alone.
+template <bool logs>
 void bm_floor(benchmark::State& state, Window w) {
     const std::vector<StepArguments> steps = step_arguments();
     int k = w.first;
     for (auto _ : state) {
         const StepArguments& a = steps[k];
         for (int i = 0; i < w.exps; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
-        benchmark::DoNotOptimize(std::log(a.logs[0]));
-        benchmark::DoNotOptimize(std::log(a.logs[1]));
-        if (++k > w.last) k = w.first;
-    }
-}
-
-// The exponentials of the step alone.
-void bm_tight_floor(benchmark::State& state, Window w) {
-    const std::vector<StepArguments> steps = step_arguments();
-    int k = w.first;
-    for (auto _ : state) {
-        const StepArguments& a = steps[k];
-        for (int i = 0; i < w.exps; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
+        if constexpr (logs) {
+            benchmark::DoNotOptimize(std::log(a.logs[0]));
+            benchmark::DoNotOptimize(std::log(a.logs[1]));
+        }
         if (++k > w.last) k = w.first;
     }
 }
@@ -150,8 +144,10 @@ void bm_sweep(benchmark::State& state, bool refill) {
         C::sweep_steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The sweep's calls: every step's, and those of the one binomial draw at the
-// stimulus (one tangent, eight logarithms, one exponential).
+// The sweep's calls: every step's (the logarithms only with `logs`), and
+// those of the one binomial draw at the stimulus (one tangent, eight
+// logarithms, one exponential).
+template <bool logs>
 void bm_floor_sweep(benchmark::State& state) {
     const std::vector<StepArguments> steps = step_arguments();
     for (auto _ : state) {
@@ -162,24 +158,10 @@ void bm_floor_sweep(benchmark::State& state) {
         benchmark::DoNotOptimize(std::exp(-1.2));
         for (const StepArguments& a : steps) {
             for (int i = 0; i < a.exp_count; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
-            benchmark::DoNotOptimize(std::log(a.logs[0]));
-            benchmark::DoNotOptimize(std::log(a.logs[1]));
-        }
-    }
-}
-
-// The sweep's exponentials and the calls of its binomial draw, without the
-// step's logarithms.
-void bm_tight_floor_sweep(benchmark::State& state) {
-    const std::vector<StepArguments> steps = step_arguments();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(std::tan(3.141592654 * 41 * 3.051850947599719e-05));
-        for (double x : {51.0, 56.5, 6.0, 11.5, 46.0, 51.5, 1.0 / 9.0, 8.0 / 9.0}) {
-            benchmark::DoNotOptimize(std::log(x));
-        }
-        benchmark::DoNotOptimize(std::exp(-1.2));
-        for (const StepArguments& a : steps) {
-            for (int i = 0; i < a.exp_count; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
+            if constexpr (logs) {
+                benchmark::DoNotOptimize(std::log(a.logs[0]));
+                benchmark::DoNotOptimize(std::log(a.logs[1]));
+            }
         }
     }
 }
@@ -235,15 +217,15 @@ int main(int argc, char** argv) {
     for (const Window& w : {rest, endplate_potential, late}) {
         benchmark::RegisterBenchmark((std::string("step/") + w.name).c_str(), bm_step, w)
             ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark((std::string("floor/") + w.name).c_str(), bm_floor, w)
+        benchmark::RegisterBenchmark((std::string("floor/") + w.name).c_str(), bm_floor<true>, w)
             ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark((std::string("tight/") + w.name).c_str(), bm_tight_floor, w)
+        benchmark::RegisterBenchmark((std::string("tight/") + w.name).c_str(), bm_floor<false>, w)
             ->Unit(benchmark::kNanosecond);
     }
     benchmark::RegisterBenchmark("sweep", bm_sweep, false)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("sweep/new decay", bm_sweep, true)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("floor/sweep", bm_floor_sweep)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("tight/sweep", bm_tight_floor_sweep)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("floor/sweep", bm_floor_sweep<true>)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("tight/sweep", bm_floor_sweep<false>)->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
