@@ -102,9 +102,9 @@ void show_sweep_point(App& app, double potential_mv);
 // that the fibre is back at rest. No point is drawn.
 void show_divergence(App& app);
 
-inline constexpr std::string_view diverged_readout = "runaway";
+inline constexpr std::string_view diverged_readout = "Error";
 inline constexpr std::string_view diverged_message =
-    "The potential ran away, so the sweep stopped; the fibre is at rest.";
+    "The sweep ran away and was stopped; the fibre is put back at rest.";
 void keep_sweep(App& app);
 void clear_kept_sweeps(App& app);
 void apply_y_range(App& app, double lo, double hi);
