@@ -166,8 +166,9 @@ void bm_floor_sweep(benchmark::State& state) {
     }
 }
 
-// Keeps the median (or the single run) of every benchmark for the table of
-// ratios printed at the end.
+// Keeps the median CPU time (or that of the single run) of every benchmark
+// for the table of ratios printed at the end; unlike the wall time, it does
+// not grow with the time slices a shared machine gives to other processes.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -175,9 +176,9 @@ public:
             if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
             } else if (!has_median_.count(name)) {
-                medians_[name] = run.GetAdjustedRealTime();
+                medians_[name] = run.GetAdjustedCPUTime();
             }
             if (run.run_type == Run::RT_Aggregate) has_median_[name] = true;
         }
