@@ -174,7 +174,11 @@ void loop_pass(App& app) {
     }
     if (app.model.sweep.running) {
         if (app.model.sweep.first_step) begin_sweep_display(app);
-        show_sweep_point(app, model::advance_sweep(app.model));
+        const double potential_mv = model::advance_sweep(app.model);
+        if (app.model.sweep.diverged)
+            show_divergence(app);
+        else
+            show_sweep_point(app, potential_mv);
     }
 }
 

@@ -97,6 +97,14 @@ void show_info_panel(App& app, int panel);
 // The sweep display.
 void begin_sweep_display(App& app);
 void show_sweep_point(App& app, double potential_mv);
+// A sweep that ran away (the model's diverged flag): the readout shows
+// diverged_readout instead of a number and a message tells the student
+// that the fibre is back at rest. No point is drawn.
+void show_divergence(App& app);
+
+inline constexpr std::string_view diverged_readout = "Error";
+inline constexpr std::string_view diverged_message =
+    "The sweep ran away and was stopped; the fibre is put back at rest.";
 void keep_sweep(App& app);
 void clear_kept_sweeps(App& app);
 void apply_y_range(App& app, double lo, double hi);

@@ -124,14 +124,14 @@ TEST(Protocol, ValuesOutsideTheDialogLimitsAreRefusedNamingTheLimits) {
         const char* error;  // empty: within the limits
     };
     const Case cases[] = {
-        {"na=0.01 k=300 ca=0.01 mg=300 tub=0 ttx=0.001 amp=-50 amp=50 dur=0 dur=14 nerve", ""},
+        {"na=0.01 k=300 ca=0.01 mg=300 tub=0 ttx=0.001 amp=-5 amp=50 dur=0 dur=14 nerve", ""},
         {"k=0.001", "\"k=0.001\": potassium must lie between 0.01 and 300 mM, the limits of the simulator's dialog"},
         {"nerve\nna=300.5", "\"na=300.5\": sodium must lie between 0.01 and 300 mM, the limits of the simulator's dialog"},
         {"mg=0", "\"mg=0\": magnesium must lie between 0.01 and 300 mM, the limits of the simulator's dialog"},
         {"tub=-1e-06", "\"tub=-1e-06\": tubocurarine cannot be negative; it must lie between 0 and 0.001 mol/l, "
                        "the limits of the simulator's dialog"},
         {"linc=0.002", "\"linc=0.002\": lincomycin must lie between 0 and 0.001 mol/l, the limits of the simulator's dialog"},
-        {"amp=-50.5", "\"amp=-50.5\": the pulse amplitude must lie between -50 and 50 nA, the limits of the "
+        {"amp=-5.5", "\"amp=-5.5\": the pulse amplitude must lie between -5 and 50 nA, the limits of the "
                       "simulator's dialog"},
         {"dur=-1", "\"dur=-1\": the pulse duration cannot be negative; it must lie between 0 and 14 ms, the limits "
                    "of the simulator's dialog"},

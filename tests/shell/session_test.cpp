@@ -12,6 +12,7 @@
 #include "endplate/version.h"
 #include "platform/png.h"
 #include "program_runner.h"
+#include "shell/shell.h"
 
 namespace endplate::shell::testing {
 namespace {
@@ -218,6 +219,84 @@ TEST_F(Session, RunsRepeatExactly) {
     EXPECT_EQ(bytes(first.directory / "end.png"), bytes(second.directory / "end.png"));
     fs::remove_all(first.directory);
     fs::remove_all(second.directory);
+}
+
+// Sweeps that run away through the real dialogs. Bath potassium of 1.0 mM
+// alone makes the resting fibre unstable (the ion dialog's lower limit also
+// serves calcium and magnesium); a pulse at the stimulus dialog's new limit
+// runs away in a bath of 1.5 mM potassium, which alone is stable, and the
+// dialog refuses the 13 nA that ran away in the default bath.
+TEST_F(Session, ASweepThatRunsAwayIsStoppedAndTheNextOneIsSound) {
+    const std::string potassium = "key Alt+B\nkey p\nkey Enter\ntext ";
+    const std::string accept = "\nkey Tab\nkey Enter\npasses 1\n";
+    struct Case {
+        const char* name;
+        std::string diverging;  // ends in the pass that diverges, or before it
+        bool value_check;       // the dialog refused a value on the way
+    };
+    const Case cases[] = {
+        {"potassium 1.0 mM, nerve stimulus",
+         // Steps 0 to 59 are computed, step 60 runs away.
+         potassium + "1" + accept + "key F2\npasses 59\nscreenshot before.png\ndump before.json\npasses 850\n", false},
+        {"potassium 1.5 mM, a hyperpolarising pulse at the limit",
+         potassium + "1.5" + accept +
+             "key F3\npasses 1\nkey Tab\ntext -13\nkey Tab\nkey Tab\nkey Enter\npasses 1\ndump check.json\n"
+             "text -5\nkey Enter\npasses 850\n",
+         true},
+    };
+    std::string peaks;
+    for (int i = 105; i <= 125; ++i) peaks += "passes 1\ndump peak" + std::to_string(i) + ".json\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& r = run(session(c.diverging +
+                              "dump diverged.json\nkey Enter\npasses 1\ndump dismissed.json\nscreenshot after.png\n"
+                              // Normal bath, then a nerve stimulus: 80 passes after it
+                              // step 80, the last before the stimulus acts.
+                              "key Alt+B\nkey n\nkey Enter\npasses 1\nkey F2\npasses 80\ndump rest.json\n"
+                              "passes 24\n" + peaks + "passes 800\ndump end.json"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (c.value_check) {
+            json check = dump("check.json");
+            ASSERT_EQ(check["popups"].size(), 2u);
+            EXPECT_EQ(check["panels"].back()["controls"][8]["value"], "-5.0") << "the amplitude's new minimum";
+        }
+
+        json diverged = dump("diverged.json");
+        ASSERT_EQ(diverged["popups"].size(), 1u);
+        EXPECT_EQ(diverged["panels"].back()["controls"][0]["value"], std::string(diverged_message));
+        EXPECT_EQ(main_control(diverged, 2)["value"], std::string(diverged_readout));
+        json dismissed = dump("dismissed.json");
+        EXPECT_TRUE(dismissed["popups"].empty());
+        EXPECT_EQ(main_control(dismissed, 2)["value"], std::string(diverged_readout));
+
+        json rest = dump("rest.json");
+        EXPECT_NE(status_text(rest).find("[Na]= 120.0mM, [K]= 5.0mM"), std::string::npos);
+        EXPECT_NEAR(readout(rest), -85.9, 0.1);
+        double peak = -1e9;
+        for (int i = 105; i <= 125; ++i) peak = std::max(peak, readout(dump("peak" + std::to_string(i) + ".json")));
+        EXPECT_NEAR(peak, 46.0, 1.5);
+        EXPECT_NEAR(readout(dump("end.json")), -85.9, 0.5);
+
+        // The step that ran away drew nothing: after the message the chart
+        // is the chart of the steps before it.
+        if (fs::exists(run_.directory / "before.png")) {
+            std::string error;
+            auto before = platform::read_png((run_.directory / "before.png").string(), &error);
+            auto after = platform::read_png((run_.directory / "after.png").string(), &error);
+            ASSERT_TRUE(before && after) << error;
+            json shown = dump("before.json");
+            EXPECT_NE(main_control(shown, 2)["value"], std::string(diverged_readout));
+            const json& chart = main_control(shown, 0)["rect"];
+            int changed = 0;
+            for (int y = chart[1]; y <= chart[3].get<int>(); ++y)
+                for (int x = chart[0]; x <= chart[2].get<int>(); ++x) {
+                    const auto at = static_cast<std::size_t>(y * before->width + x);
+                    changed += before->indices[at] != after->indices[at];
+                }
+            EXPECT_EQ(changed, 0);
+        }
+        if (!HasFailure()) fs::remove_all(run_.directory);
+    }
 }
 
 TEST_F(Session, FontsFromTheGlyphCacheOrTheBakedFileDrawTheSameScreen) {

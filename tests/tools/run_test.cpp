@@ -376,8 +376,8 @@ TEST(Formats, DivergentSweepsAreReportedAndTheNextSweepIsSound) {
     const Case cases[] = {
         {"k=1.0 nerve; reset-bath; nerve", true},
         {"k=1.2 nerve; reset-bath; nerve", false},
-        {"amp=-13 direct; reset-bath; nerve", true},
-        {"amp=-12 direct; reset-bath; nerve", false},
+        {"k=1.5 amp=-5 direct; reset-bath; nerve", true},
+        {"amp=-5 dur=14 direct; reset-bath; nerve", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.protocol);
@@ -386,10 +386,6 @@ TEST(Formats, DivergentSweepsAreReportedAndTheNextSweepIsSound) {
         const KeptSweep& first = sweeps[0];
         bool finite = true;
         for (int k = 0; k < first.record.steps; ++k) finite = finite && std::isfinite(first.trace[static_cast<std::size_t>(k)]);
-        if (c.diverges && !first.record.diverged && !finite) {
-            GTEST_SKIP() << "the model does not end a divergent sweep yet (SweepState::diverged is never set); "
-                            "this test runs once it does";
-        }
         EXPECT_EQ(first.record.diverged, c.diverges);
         EXPECT_TRUE(finite);
         EXPECT_EQ(first.record.steps < ModelConstants::sweep_steps, c.diverges);

@@ -38,7 +38,7 @@ constexpr std::array<SettingInfo, setting_count> setting_table{{
     // The dialog shows the pulse as the student thinks of it: depolarising
     // nanoamperes and milliseconds, 2 and 1 at start-up.
     {"amp", Action::set_amplitude, SettingGroup::pulse, "the pulse amplitude", "nA",
-     "amplitude_nA", 2.0, -50.0, 50.0, "stimulus_dialog", "StimulusAmplitude"},
+     "amplitude_nA", 2.0, -5.0, 50.0, "stimulus_dialog", "StimulusAmplitude"},
     {"dur", Action::set_duration, SettingGroup::pulse, "the pulse duration", "ms", "duration_ms",
      1.0, 0.0, 14.0, "stimulus_dialog", "StimulusDuration"},
 }};
