@@ -464,7 +464,9 @@ std::unique_ptr<FontSet> FontSet::open_from(const DisplayMode& display, const st
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig loses a few hundred bytes while it parses its configuration
-// files, once per process; the leak checker is told to let that pass.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// files, once per process, and libdbus keeps a buffer of the connection SDL
+// opens on start after SDL has quit; the leak checker is told to let both
+// pass.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

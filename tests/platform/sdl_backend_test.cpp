@@ -1,0 +1,224 @@
+#include "platform/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/viewport.h"
+
+#include "environment.h"
+
+// The window back-end on SDL's dummy video driver, which keeps a window's
+// surface in memory and needs no display server: what the window shows,
+// its keys and mouse, and how it reports that it cannot start.
+namespace endplate::platform {
+namespace {
+
+class WindowBackendTest : public testing::Test {
+protected:
+    void SetUp() override {
+        env_.set("SDL_VIDEODRIVER", "dummy");
+        // Only the check that some display is named looks at this.
+        env_.set("DISPLAY", ":endplate-test");
+        env_.set("WAYLAND_DISPLAY", nullptr);
+        env_.set("SDL_FRAMEBUFFER_ACCELERATION", nullptr);
+        std::string error;
+        backend_ = open_window_backend(display_, &error, [this](const std::string& line) { notices_.push_back(line); });
+        if (!backend_) GTEST_SKIP() << "SDL has no dummy video driver here: " << error;
+        // A fresh start of SDL numbers its first window 1.
+        window_ = SDL_GetWindowFromID(1);
+        ASSERT_NE(window_, nullptr);
+        backend_->attach(&screen_);
+    }
+    void TearDown() override { backend_.reset(); }
+
+    // The colour the window shows at a framebuffer pixel's centre.
+    std::uint32_t shown_at(int x, int y) {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        const Viewport v = fit_viewport(display_.width, s->w, s->h);
+        const int wx = v.x + (2 * x + 1) * v.width / (2 * display_.width);
+        const int wy = v.y + (2 * y + 1) * v.height / (2 * display_.height);
+        Uint8 r = 0, g = 0, b = 0;
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(wx) * s->format->BytesPerPixel, s->format->BytesPerPixel);
+        SDL_GetRGB(pixel, s->format, &r, &g, &b);
+        return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+    }
+
+    InputEvent next_event() { return backend_->poll(false); }
+    // A pause shows what was drawn at once; present() waits for the
+    // display's next refresh.
+    void show_now() { backend_->pause_ms(0); }
+
+    static void push_key(SDL_Keycode key, Uint16 modifiers) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = modifiers;
+        SDL_PushEvent(&e);
+    }
+    static void push_text(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+
+    test::Environment env_;
+    DisplayMode display_ = display_modes()[0];
+    Surface screen_{display_.width, display_.height};
+    std::vector<std::string> notices_;
+    std::unique_ptr<Backend> backend_;
+    SDL_Window* window_ = nullptr;
+};
+
+TEST_F(WindowBackendTest, ShowsTheSurfaceAndThenOnlyWhatChanged) {
+    // The dummy display is 1024 x 768: too small for twice 640 x 480, so the
+    // picture is fitted.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    EXPECT_GT(w, display_.width);
+    EXPECT_LT(w, 2 * display_.width);
+
+    screen_.fill_rect(screen_.bounds(), 1);
+    show_now();
+    EXPECT_EQ(shown_at(0, 0), palette_rgb(1, display_));
+    EXPECT_EQ(shown_at(639, 479), palette_rgb(1, display_));
+
+    EXPECT_TRUE(notices_.empty());
+
+    // A change drawn on the surface reaches the window (at a fitted scale
+    // the pixels on its edges are mixed with their neighbours).
+    screen_.fill_rect({100, 50, 109, 59}, 14);
+    show_now();
+    EXPECT_EQ(shown_at(104, 54), palette_rgb(14, display_));
+    EXPECT_EQ(shown_at(97, 54), palette_rgb(1, display_));
+    EXPECT_EQ(shown_at(112, 54), palette_rgb(1, display_));
+
+    // A larger window keeps the picture fitted: at twice the size it is
+    // drawn again whole.
+    SDL_SetWindowSize(window_, 2 * display_.width, 2 * display_.height);
+    while (next_event().kind != InputEvent::Kind::None) {
+    }
+    show_now();
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    ASSERT_EQ(s->w, 2 * display_.width);
+    EXPECT_EQ(shown_at(105, 55), palette_rgb(14, display_));
+    EXPECT_EQ(shown_at(300, 300), palette_rgb(1, display_));
+}
+
+TEST_F(WindowBackendTest, MousePositionsBecomeFramebufferPixels) {
+    struct Case {
+        const char* name;
+        int window_width;
+        int window_height;
+        int x;
+        int y;
+        int framebuffer_x;
+        int framebuffer_y;
+    };
+    const Case cases[] = {
+        {"twice", 1280, 960, 641, 481, 320, 240},
+        {"twice, last pixel", 1280, 960, 1279, 959, 639, 479},
+        {"fitted: 933 x 699 from (33, 0)", 1000, 700, 499, 349, 319, 239},
+        {"fitted, on the bar", 1000, 700, 10, 10, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_SetWindowSize(window_, c.window_width, c.window_height);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = c.x;
+        e.motion.y = c.y;
+        SDL_PushEvent(&e);
+        InputEvent got;
+        do {
+            got = next_event();
+        } while (got.kind != InputEvent::Kind::MouseMove && got.kind != InputEvent::Kind::None);
+        ASSERT_EQ(got.kind, InputEvent::Kind::MouseMove);
+        EXPECT_EQ(got.x, c.framebuffer_x);
+        EXPECT_EQ(got.y, c.framebuffer_y);
+    }
+}
+
+TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
+    // Ctrl+Q, and the text that may follow it, are one Quit.
+    push_key(SDLK_q, KMOD_LCTRL);
+    push_text("q");
+    EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+    EXPECT_EQ(next_event().kind, InputEvent::Kind::None);
+
+    // Q alone is typed; Ctrl+W is a key.
+    push_key(SDLK_q, KMOD_NONE);
+    push_text("q");
+    InputEvent typed = next_event();
+    EXPECT_EQ(typed.kind, InputEvent::Kind::Key);
+    EXPECT_EQ(typed.key, 'q');
+    push_key(SDLK_w, KMOD_RCTRL);
+    typed = next_event();
+    EXPECT_EQ(typed.kind, InputEvent::Kind::Key);
+    EXPECT_EQ(typed.key, 0x0217);
+
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+    EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+}
+
+// Every way the window can fail to start is reported by one line, which
+// goes both to the caller (for standard error) and to the message box.
+TEST(WindowStartFailure, OneLineForStandardErrorAndTheMessageBox) {
+    struct Case {
+        const char* name;
+        const char* x11;
+        const char* video_driver;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no display", nullptr, nullptr, "endplate: no display found (DISPLAY is not set); "},
+        {"SDL cannot start", ":endplate-test", "no-such-driver", "endplate: cannot open the display ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Environment env;
+        env.set("DISPLAY", c.x11);
+        env.set("WAYLAND_DISPLAY", nullptr);
+        env.set("SDL_VIDEODRIVER", c.video_driver);
+        std::vector<std::string> notices;
+        std::string error;
+        const auto backend = open_window_backend(display_modes()[0], &error,
+                                                 [&](const std::string& line) { notices.push_back(line); });
+        EXPECT_EQ(backend, nullptr);
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+        EXPECT_NE(error.find("set ENDPLATE_DISPLAY=headless to run without a window"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_EQ(notices, std::vector<std::string>{error});
+    }
+}
+
+TEST(WindowIcon, IsLookedForBesideTheProgramThenAmongTheDesktopsIcons) {
+    struct Case {
+        const char* name;
+        DataFolders folders;
+        std::vector<std::string> places;
+    };
+    const Case cases[] = {
+        {"installed", {"/home/ann", "/usr/bin", "/usr/share/endplate", ""},
+         {"/usr/bin/endplate.png", "/usr/share/icons/hicolor/48x48/apps/endplate.png"}},
+        {"a build", {"/home/ann", "/src/build/bin", "/usr/local/share/endplate", ""},
+         {"/src/build/bin/endplate.png", "/usr/local/share/icons/hicolor/48x48/apps/endplate.png"}},
+        {"a data folder of another name", {"", "", "/opt/data", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(window_icon_places(c.folders), c.places);
+    }
+}
+
+}  // namespace
+}  // namespace endplate::platform
