@@ -3,6 +3,12 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,9 +20,24 @@
 
 // The window back-end on SDL's dummy video driver, which keeps a window's
 // surface in memory and needs no display server: what the window shows,
-// its keys and mouse, and how it reports that it cannot start.
+// its keys and mouse, and how it reports that it cannot start. One test
+// opens it on a virtual X display when Xvfb is installed.
 namespace endplate::platform {
 namespace {
+
+// The colour a window's surface shows at a framebuffer pixel's centre.
+std::uint32_t shown_at(SDL_Window* window, const DisplayMode& display, int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    const Viewport v = fit_viewport(display.width, s->w, s->h);
+    const int wx = v.x + (2 * x + 1) * v.width / (2 * display.width);
+    const int wy = v.y + (2 * y + 1) * v.height / (2 * display.height);
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
+    std::uint32_t pixel = 0;
+    std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(wx) * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(pixel, s->format, &r, &g, &b);
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
+}
 
 class WindowBackendTest : public testing::Test {
 protected:
@@ -36,19 +57,7 @@ protected:
     }
     void TearDown() override { backend_.reset(); }
 
-    // The colour the window shows at a framebuffer pixel's centre.
-    std::uint32_t shown_at(int x, int y) {
-        SDL_Surface* s = SDL_GetWindowSurface(window_);
-        const Viewport v = fit_viewport(display_.width, s->w, s->h);
-        const int wx = v.x + (2 * x + 1) * v.width / (2 * display_.width);
-        const int wy = v.y + (2 * y + 1) * v.height / (2 * display_.height);
-        Uint8 r = 0, g = 0, b = 0;
-        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(wy) * s->pitch;
-        std::uint32_t pixel = 0;
-        std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(wx) * s->format->BytesPerPixel, s->format->BytesPerPixel);
-        SDL_GetRGB(pixel, s->format, &r, &g, &b);
-        return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | b;
-    }
+    std::uint32_t shown_at(int x, int y) { return platform::shown_at(window_, display_, x, y); }
 
     InputEvent next_event() { return backend_->poll(false); }
     // A pause shows what was drawn at once; present() waits for the
@@ -168,6 +177,79 @@ TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
     close.type = SDL_QUIT;
     SDL_PushEvent(&close);
     EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+}
+
+// A virtual X display for one test, or none when Xvfb is not installed.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        // Xvfb picks a free display and writes its number to this descriptor.
+        const std::string fd = std::to_string(fds[1]);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty() && c == '\n') name_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// On X11 the picture goes into the window's own surface, with no renderer
+// (and so no OpenGL) behind it, at twice its size on a 1600 x 1200 screen.
+TEST(WindowOnX11, DrawsIntoTheWindowsOwnSurface) {
+    VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    test::Environment env;
+    env.set("DISPLAY", x.name().c_str());
+    for (const char* name : {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_FRAMEBUFFER_ACCELERATION", "SDL_RENDER_DRIVER"})
+        env.set(name, nullptr);
+    const DisplayMode display = display_modes()[0];
+    std::string error;
+    auto backend = open_window_backend(display, &error, [](const std::string& line) { ADD_FAILURE() << line; });
+    ASSERT_NE(backend, nullptr) << error;
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 2 * display.width);
+    EXPECT_EQ(h, 2 * display.height);
+    EXPECT_EQ(SDL_GetRenderer(window), nullptr);
+
+    Surface screen(display.width, display.height);
+    backend->attach(&screen);
+    screen.fill_rect(screen.bounds(), 2);
+    screen.fill_rect({300, 200, 301, 201}, 12);
+    backend->pause_ms(0);
+    EXPECT_EQ(shown_at(window, display, 0, 0), palette_rgb(2, display));
+    EXPECT_EQ(shown_at(window, display, 300, 201), palette_rgb(12, display));
+    EXPECT_EQ(shown_at(window, display, 302, 201), palette_rgb(2, display));
+    backend.reset();
 }
 
 // Every way the window can fail to start is reported by one line, which
