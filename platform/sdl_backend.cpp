@@ -366,10 +366,18 @@ private:
     // new size and the picture is fitted into it again.
     void update_viewport() {
         SDL_GetWindowSize(window_, &window_width_, &window_height_);
+        const int old_width = output_->width();
+        const int old_height = output_->height();
         if (!output_->resize()) {
             canvas_.clear();
             damage_.clear();
             show_all_ = false;
+            return;
+        }
+        // SDL reports one resize twice (size changed, resized): the second
+        // finds the canvas as it should be, and only shows it again.
+        if (!canvas_.empty() && output_->width() == old_width && output_->height() == old_height) {
+            show_everything();
             return;
         }
         scaler_.configure(display_.width, display_.height,
@@ -462,14 +470,29 @@ void set_icon(SDL_Window* window) {
     }
 }
 
+// SDL's reason for the last failure, in parentheses. SDL 2.26 leaves
+// garbage there when no video driver starts, so only printable text is
+// taken.
+std::string sdl_reason() {
+    const std::string error = SDL_GetError();
+    const bool printable =
+        !error.empty() && std::all_of(error.begin(), error.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return printable ? " (" + error + ")" : "";
+}
+
 // Opens the window, or gives null and why not.
 std::unique_ptr<Backend> open_window(const DisplayMode& display, std::string* why) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+    const bool has_x11 = x11 && *x11;
+    if (!has_x11 && (!wayland || !*wayland)) {
         *why = "no display found (DISPLAY is not set)";
         return nullptr;
     }
+    // Only a display on the desktop: when neither can be reached SDL would
+    // otherwise start its offscreen driver, and the program would run with
+    // a window nobody sees. SDL_VIDEODRIVER still chooses another.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     // The window's own surface, not a texture of a renderer behind it: on
     // X11 without a GPU that is a shared-memory image of which only the
     // changed parts travel, where a renderer would draw and send the whole
@@ -477,7 +500,7 @@ std::unique_ptr<Backend> open_window(const DisplayMode& display, std::string* wh
     // overrides this.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *why = std::string("cannot open the display (") + SDL_GetError() + ")";
+        *why = "cannot open the display " + std::string(has_x11 ? x11 : wayland) + sdl_reason();
         return nullptr;
     }
     SDL_EnableScreenSaver();
@@ -489,7 +512,7 @@ std::unique_ptr<Backend> open_window(const DisplayMode& display, std::string* wh
     SDL_Window* window = SDL_CreateWindow("Endplate", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                                           size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        *why = std::string("cannot open a window (") + SDL_GetError() + ")";
+        *why = "cannot open a window" + sdl_reason();
         SDL_Quit();
         return nullptr;
     }
@@ -504,7 +527,7 @@ std::unique_ptr<Backend> open_window(const DisplayMode& display, std::string* wh
         if (rendered->resize()) output = std::move(rendered);
     }
     if (!output) {
-        *why = std::string("cannot draw in a window (") + SDL_GetError() + ")";
+        *why = "cannot draw in a window" + sdl_reason();
         SDL_DestroyWindow(window);
         SDL_Quit();
         return nullptr;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -263,13 +264,18 @@ TEST(WindowStartFailure, OneLineForStandardErrorAndTheMessageBox) {
     };
     const Case cases[] = {
         {"no display", nullptr, nullptr, "endplate: no display found (DISPLAY is not set); "},
-        {"SDL cannot start", ":endplate-test", "no-such-driver", "endplate: cannot open the display ("},
+        // SDL would run its offscreen driver, showing nothing.
+        {"a display that cannot be reached", ":endplate-test", nullptr,
+         "endplate: cannot open the display :endplate-test"},
+        {"SDL cannot start", ":endplate-test", "no-such-driver", "endplate: cannot open the display :endplate-test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::Environment env;
         env.set("DISPLAY", c.x11);
         env.set("WAYLAND_DISPLAY", nullptr);
+        // No Wayland compositor is found in a folder of its own.
+        env.set("XDG_RUNTIME_DIR", testing::TempDir().c_str());
         env.set("SDL_VIDEODRIVER", c.video_driver);
         std::vector<std::string> notices;
         std::string error;
@@ -277,8 +283,9 @@ TEST(WindowStartFailure, OneLineForStandardErrorAndTheMessageBox) {
                                                  [&](const std::string& line) { notices.push_back(line); });
         EXPECT_EQ(backend, nullptr);
         EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
-        EXPECT_NE(error.find("set ENDPLATE_DISPLAY=headless to run without a window"), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_NE(error.find("; set ENDPLATE_DISPLAY=headless to run without a window"), std::string::npos) << error;
+        EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; }))
+            << error;
         EXPECT_EQ(notices, std::vector<std::string>{error});
     }
 }
