@@ -88,7 +88,8 @@ void Scaler::scale_row(std::span<const std::uint8_t> framebuffer, const std::arr
 void Scaler::draw(std::span<const std::uint8_t> framebuffer, const std::array<std::uint32_t, 16>& palette,
                   const Rect& area, std::uint32_t* pixels, int pitch) {
     if (framebuffer.size() < static_cast<std::size_t>(framebuffer_width_) * framebuffer_height_) return;
-    const Rect inside = intersect(area, Rect{0, 0, viewport_.width - 1, viewport_.height - 1}.moved(viewport_.x, viewport_.y));
+    const Rect shown{viewport_.x, viewport_.y, viewport_.x + viewport_.width - 1, viewport_.y + viewport_.height - 1};
+    const Rect inside = intersect(area, shown);
     if (inside.empty()) return;
     // Viewport columns and rows.
     const int left = inside.left - viewport_.x;

@@ -108,13 +108,13 @@ public:
         // X11's 24-bit visual is XRGB8888: the canvas's rows as they are.
         const bool same = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
         const int bytes = surface_->format->BytesPerPixel;
+        const std::ptrdiff_t pitch = surface_->pitch;
         for (const SDL_Rect& r : rects) {
             const std::uint32_t* from = canvas + static_cast<std::ptrdiff_t>(r.y) * width_ + r.x;
-            auto* to = static_cast<std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface_->pitch +
-                       static_cast<std::ptrdiff_t>(r.x) * bytes;
+            auto* to = static_cast<std::uint8_t*>(surface_->pixels) + r.y * pitch + static_cast<std::ptrdiff_t>(r.x) * bytes;
             if (same) {
                 for (int y = 0; y < r.h; ++y)
-                    std::memcpy(to + static_cast<std::ptrdiff_t>(y) * surface_->pitch, from + static_cast<std::ptrdiff_t>(y) * width_,
+                    std::memcpy(to + y * pitch, from + static_cast<std::ptrdiff_t>(y) * width_,
                                 static_cast<std::size_t>(r.w) * sizeof(std::uint32_t));
             } else {
                 SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width_ * 4, format, to, surface_->pitch);

@@ -66,7 +66,8 @@ TEST(ScaleTaps, SharpKeepsEverySourcePixelsWidth) {
 // Palette colours that tell the mixes apart.
 std::array<std::uint32_t, 16> test_palette() {
     std::array<std::uint32_t, 16> p{};
-    for (int i = 0; i < 16; ++i) p[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x0F1100 + i * 17);
+    for (int i = 0; i < 16; ++i)
+        p[static_cast<std::size_t>(i)] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x0F1100 + i * 17);
     return p;
 }
 

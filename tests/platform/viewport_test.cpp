@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/viewport.h"
 
 namespace endplate::platform {
@@ -45,47 +47,41 @@ TEST(ToFramebuffer, UndoesScaleAndBordersAndClampsToTheEdges) {
         int y;
         FramebufferPoint point;
     };
-    // 640 x 350 shown at 1280 x 960 with a 100-pixel border on the left and 20 on top.
-    const Viewport v{100, 20, 1280, 960};
-    const Case cases[] = {
-        {"top-left pixel", 100, 20, {0, 0}},
-        {"second column, second row", 102, 23, {1, 1}},
-        {"last pixel", 1379, 979, {639, 349}},
-        {"middle", 740, 500, {320, 175}},
-        {"left border", 50, 500, {0, 175}},
-        {"below the picture", 740, 1000, {320, 349}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const FramebufferPoint p = to_framebuffer(v, 640, 350, c.x, c.y);
-        EXPECT_EQ(p.x, c.point.x);
-        EXPECT_EQ(p.y, c.point.y);
-    }
-}
-
-TEST(ToFramebuffer, FindsThePixelAtAFittedScale) {
-    struct Case {
+    struct Picture {
         const char* name;
-        int x;
-        int y;
-        FramebufferPoint point;
+        Viewport viewport;
+        int framebuffer_height;
+        std::vector<Case> cases;
     };
-    // 640 x 480 fitted into 1000 x 700: 933 x 699 from (33, 0), 1.458 output
-    // pixels to a framebuffer pixel.
-    const Viewport v = fit_viewport(640, 1000, 700);
-    const Case cases[] = {
-        {"top-left pixel", 33, 0, {0, 0}},
-        {"still the first pixel", 34, 1, {0, 0}},
-        {"the second pixel begins", 35, 2, {1, 1}},
-        {"last pixel", 965, 698, {639, 479}},
-        {"middle", 499, 349, {319, 239}},
-        {"right border", 990, 350, {639, 240}},
+    const Picture pictures[] = {
+        {"640 x 350 at twice, 100 pixels of border on the left and 20 on top",
+         {100, 20, 1280, 960},
+         350,
+         {{"top-left pixel", 100, 20, {0, 0}},
+          {"second column, second row", 102, 23, {1, 1}},
+          {"last pixel", 1379, 979, {639, 349}},
+          {"middle", 740, 500, {320, 175}},
+          {"left border", 50, 500, {0, 175}},
+          {"below the picture", 740, 1000, {320, 349}}}},
+        // 1.458 output pixels to a framebuffer pixel.
+        {"640 x 480 fitted into 1000 x 700",
+         fit_viewport(640, 1000, 700),
+         480,
+         {{"top-left pixel", 33, 0, {0, 0}},
+          {"still the first pixel", 34, 1, {0, 0}},
+          {"the second pixel begins", 35, 2, {1, 1}},
+          {"last pixel", 965, 698, {639, 479}},
+          {"middle", 499, 349, {319, 239}},
+          {"right border", 990, 350, {639, 240}}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const FramebufferPoint p = to_framebuffer(v, 640, 480, c.x, c.y);
-        EXPECT_EQ(p.x, c.point.x);
-        EXPECT_EQ(p.y, c.point.y);
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        for (const Case& c : picture.cases) {
+            SCOPED_TRACE(c.name);
+            const FramebufferPoint p = to_framebuffer(picture.viewport, 640, picture.framebuffer_height, c.x, c.y);
+            EXPECT_EQ(p.x, c.point.x);
+            EXPECT_EQ(p.y, c.point.y);
+        }
     }
 }
 
