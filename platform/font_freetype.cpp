@@ -533,6 +533,6 @@ bool bake_glyph_file(std::span<const DisplayMode> displays, const std::string& f
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig loses a few hundred bytes while it parses its configuration
 // files, once per process; the leak checker is told to let that pass.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

@@ -196,4 +196,32 @@ std::optional<PngImage> read_png(const std::string& path, std::string* error) {
     return image;
 }
 
+std::optional<RgbaImage> read_png_rgba(const std::string& path, std::string* error) {
+    auto fail_read = [&](const std::string& what) -> std::optional<RgbaImage> {
+        if (error != nullptr) *error = "cannot read image " + path + ": " + what;
+        return std::nullopt;
+    };
+    auto file = read_regular_file(path, png_file_limit);
+    if (auto* e = std::get_if<FileError>(&file)) return fail_read(e->reason);
+    const std::string& bytes = std::get<std::string>(file);
+    // libpng's simplified reader converts every kind of PNG and keeps its
+    // own jump point.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return fail_read(image.message);
+    if (image.width == 0 || image.height == 0 || image.width > rgba_image_side_limit ||
+        image.height > rgba_image_side_limit) {
+        png_image_free(&image);
+        return fail_read("image size out of range");
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) return fail_read(image.message);
+    return out;
+}
+
 }  // namespace endplate::platform

@@ -41,4 +41,20 @@ inline constexpr std::size_t png_file_limit = 64 * 1024 * 1024;
 // damaged one, gives nullopt with a message naming the file.
 std::optional<PngImage> read_png(const std::string& path, std::string* error);
 
+// An image of any kind as 8-bit red, green, blue and alpha, row by row.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // 4 bytes a pixel
+};
+
+// The largest side read_png_rgba takes; its images are icons.
+inline constexpr int rgba_image_side_limit = 1024;
+
+// Reads a PNG of any colour type and depth (an icon) from a regular file of
+// at most png_file_limit bytes, converted to RGBA. A damaged file, one that
+// is not a PNG or an image larger than rgba_image_side_limit gives nullopt
+// with a message naming the file.
+std::optional<RgbaImage> read_png_rgba(const std::string& path, std::string* error);
+
 }  // namespace endplate::platform

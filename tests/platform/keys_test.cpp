@@ -19,6 +19,7 @@ struct SdlKeyCase {
 constexpr auto Key = KeyDown::Action::Key;
 constexpr auto Text = KeyDown::Action::AwaitText;
 constexpr auto Ignore = KeyDown::Action::Ignore;
+constexpr auto Quit = KeyDown::Action::Quit;
 
 TEST(SdlKeyTranslation, GivesTheKitsKeyCodes) {
     const SdlKeyCase cases[] = {
@@ -44,6 +45,10 @@ TEST(SdlKeyTranslation, GivesTheKitsKeyCodes) {
         {"Ctrl+Z", SDLK_z, KMOD_LCTRL, Key, 0x021A},
         {"Ctrl+Shift+D", SDLK_d, KMOD_LCTRL | KMOD_LSHIFT, Key, 0x0204},
         {"Ctrl+Alt+A", SDLK_a, KMOD_LCTRL | KMOD_LALT, Key, 0x0B1E},
+        // Ctrl+Q asks to leave, as the close button does; with Alt it is a key.
+        {"Ctrl+Q", SDLK_q, KMOD_LCTRL, Quit, 0},
+        {"Ctrl+Shift+Q", SDLK_q, KMOD_RCTRL | KMOD_LSHIFT, Quit, 0},
+        {"Ctrl+Alt+Q", SDLK_q, KMOD_LCTRL | KMOD_LALT, Key, 0x0B10},
         {"Ctrl+1", SDLK_1, KMOD_LCTRL, Key, 0x0A02},
         {"Alt+minus", SDLK_MINUS, KMOD_LALT, Key, 0x090C},
         // Keys with characters of their own, and their Shift bits.
