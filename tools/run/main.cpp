@@ -66,6 +66,7 @@ constexpr const char* usage_text =
     "  nerve*N direct*N        N sweeps\n"
     "  nerve@K direct@K        a sweep that runs K steps; what follows acts from\n"
     "                          step K, until resume runs it to its end\n"
+    "  resume@K                runs that sweep on to step K and leaves it running\n"
     "Values outside the limits of the simulator's dialogs are refused:\n"
     "@LIMITS@"
     "\n"
