@@ -293,6 +293,13 @@ void apply_setting(model::JunctionModel& model, const Command& command) {
     }
 }
 
+bool read_seed(std::string_view text, std::uint64_t& seed) {
+    std::uint64_t value = 0;
+    if (read_whole(text, value) != std::errc{}) return false;
+    seed = value;
+    return true;
+}
+
 std::string command_text(const Command& command) {
     if (is_setting(command.action)) {
         return std::string(setting_info(command.action).word) + "=" + number_text(command.value);

@@ -155,4 +155,9 @@ void apply_setting(model::JunctionModel& model, const Command& command);
 // A command as the protocol would spell it ("k=10", "reset-bath", "seed=7").
 std::string command_text(const Command& command);
 
+// A seed as seed=N, --seed N and the simulator's --seed take it: digits only,
+// 0 to 2^64 - 1.
+bool read_seed(std::string_view text, std::uint64_t& seed);
+inline constexpr std::string_view seed_range = "0 to 18446744073709551615";
+
 }  // namespace endplate::run
