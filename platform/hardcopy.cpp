@@ -406,7 +406,7 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
             profile.eject = *yes;
         } else if (key == "seed") {
             std::optional<std::uint64_t> seed = args.size() == 1 ? parse_seed(args[0]) : std::nullopt;
-            if (!seed) return line_error(line_number, "seed is a whole number from 0 to 18446744073709551615");
+            if (!seed) return line_error(line_number, "seed is a whole number below 2^64");
             profile.seed = seed;
         } else {
             return line_error(line_number, "unknown setting '" + key + "'");

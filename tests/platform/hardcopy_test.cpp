@@ -100,7 +100,7 @@ TEST(HardcopyProfile, ReadsTheSimulatorsSeed) {
             EXPECT_EQ(std::get<HardcopyProfile>(parsed).seed, c.seed);
         } else {
             EXPECT_EQ(std::get<ProfileError>(parsed).message,
-                      "hardcopy.pro line 1: seed is a whole number from 0 to 18446744073709551615");
+                      "hardcopy.pro line 1: seed is a whole number below 2^64");
         }
     }
     // The printers ignore it.
