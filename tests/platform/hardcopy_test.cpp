@@ -30,6 +30,22 @@ Surface test_screen(int w, int h) {
     return s;
 }
 
+// Runs `f` as on a disk that is full after 4 KiB: the file size limit makes
+// every write past it fail.
+template <class F>
+auto on_a_small_disk(F f) {
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto result = f();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    return result;
+}
+
 HardcopyProfile file_profile(const fs::path& device, DeviceKind kind = DeviceKind::Numbered) {
     HardcopyProfile p;
     p.printer = PrinterKind::PostScript;
@@ -239,15 +255,7 @@ TEST(NumberedFile, AFailureIsReportedAndLeavesNothing) {
             << reason;
     }
     // A disk that fills up.
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto full = write_numbered_file((dir.path() / "s-###.csv").string(), bytes, &reason);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    const auto full = on_a_small_disk([&] { return write_numbered_file((dir.path() / "s-###.csv").string(), bytes, &reason); });
     EXPECT_FALSE(full);
     EXPECT_EQ(reason, "cannot write a file in " + dir.path().string() + ": File too large");
     EXPECT_TRUE(dir.files().empty());
@@ -275,19 +283,11 @@ TEST(HardcopyDevice, FailuresLeaveNoFileBehind) {
     EXPECT_EQ(print_image(image, file_profile(dir.path() / "p-###.ps"), halt), PrintOutcome::Halted);
     EXPECT_EQ(halts_asked, 1);
 
-    // A disk that fills up: the file size limit makes every write past it fail.
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // A disk that fills up.
     int retries = 0;
     PrintDialog give_up;
     give_up.retry_write = [&] { return ++retries < 3; };
-    auto outcome = print_image(image, file_profile(dir.path() / "p-###.ps"), give_up);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    auto outcome = on_a_small_disk([&] { return print_image(image, file_profile(dir.path() / "p-###.ps"), give_up); });
     EXPECT_EQ(outcome, PrintOutcome::WriteFailed);
     EXPECT_EQ(retries, 3);
 
