@@ -29,14 +29,27 @@ void check_profile(const HardcopyProfile& p) {
     }
 }
 
-// Every number of the page is finite and the image box lies on the page.
+// A seed comes from a "seed" line whose number the text holds (perhaps
+// after leading zeros).
+void check_seed(const HardcopyProfile& p, std::string_view text) {
+    if (!p.seed) return;
+    check(text.find("seed") != std::string_view::npos);
+    check(text.find(std::to_string(*p.seed)) != std::string_view::npos);
+}
+
+// Every number of the page is finite and the image box lies on the page; the
+// seed, which is the simulator's, changes nothing on it.
 void check_page(const HardcopyProfile& profile) {
     Surface screen(3, 2);
     for (int x = 0; x < 3; ++x) screen.set_pixel(x, x % 2, x + 5);
-    const std::string page = render_postscript({screen, screen.bounds(), display_modes()[0]}, profile);
+    const PrintImage image{screen, screen.bounds(), display_modes()[0]};
+    const std::string page = render_postscript(image, profile);
     check(page.rfind("%!PS-Adobe-3.0\n", 0) == 0);
     check(page.find("nan") == std::string::npos && page.find("inf") == std::string::npos);
     check(page.find("-nan") == std::string::npos);
+    HardcopyProfile unseeded = profile;
+    unseeded.seed.reset();
+    check(render_postscript(image, unseeded) == page);
 }
 
 }  // namespace
@@ -58,6 +71,7 @@ void fuzz_hardcopy_profile(const std::uint8_t* data, std::size_t size) {
     }
     const HardcopyProfile& profile = std::get<HardcopyProfile>(parsed);
     check_profile(profile);
+    check_seed(profile, text);
     check(std::holds_alternative<HardcopyProfile>(shifted) && std::get<HardcopyProfile>(shifted) == profile);
     check_page(profile);
 }

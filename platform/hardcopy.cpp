@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -45,6 +47,16 @@ std::optional<double> parse_number(const std::string& word) {
     char* end = nullptr;
     double v = std::strtod(word.c_str(), &end);
     if (end == word.c_str() || *end != '\0') return std::nullopt;
+    return v;
+}
+
+// A whole number from 0 to 2^64 - 1, written with digits only.
+std::optional<std::uint64_t> parse_seed(const std::string& word) {
+    if (word.empty() || word.front() < '0' || word.front() > '9') return std::nullopt;
+    std::uint64_t v = 0;
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, v);
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
     return v;
 }
 
@@ -100,6 +112,7 @@ Rect clipped_area(const PrintImage& image) { return intersect(image.area, image.
 // --- Devices -------------------------------------------------------------------
 
 constexpr std::string_view print_temp_prefix = ".endplate-print-";
+constexpr std::string_view save_temp_prefix = ".endplate-save-";
 
 // The `file` device: the rule of platform/files.h.
 class FileSink : public OutputSink {
@@ -126,14 +139,17 @@ public:
     NumberedSink(std::string pattern, TemporaryFile temp) : pattern_(std::move(pattern)), temp_(std::move(temp)) {}
 
     std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) override {
-        return temp_.open() ? write_within(temp_.fd(), bytes, wait) : -1;
+        if (!temp_.open()) return failed(EBADF);
+        const std::ptrdiff_t n = write_within(temp_.fd(), bytes, wait);
+        return n < 0 ? failed(errno) : n;
     }
     bool restart() override { return temp_.truncate(); }
 
     // On failure the page stays in the temporary file, open, so that a retry
     // can write it again and a halt can remove it.
     Finish finish(std::chrono::milliseconds) override {
-        if (!temp_.open() || ::fsync(temp_.fd()) != 0) return Finish::Failed;
+        if (!temp_.open()) return failed_finish(EBADF);
+        if (::fsync(temp_.fd()) != 0) return failed_finish(errno);
         // Neither link() nor a non-replacing rename takes a name that is in
         // use. Where the file system has no hard links, the rename does the
         // work.
@@ -141,20 +157,65 @@ public:
             const std::string name = numbered_name(pattern_, n);
             if (::link(temp_.path().c_str(), name.c_str()) == 0) {
                 temp_.keep_under_other_name();
+                name_ = name;
                 return Finish::Done;
             }
             if (errno == EEXIST) continue;
-            if (temp_.rename_to(name, /*replace=*/false)) return Finish::Done;
-            if (errno != EEXIST) return Finish::Failed;
+            if (temp_.rename_to(name, /*replace=*/false)) {
+                name_ = name;
+                return Finish::Done;
+            }
+            if (errno != EEXIST) return failed_finish(errno);
         }
-        return Finish::Failed;
+        return failed_finish(EEXIST);
     }
     void abort() override { temp_.remove(); }
 
+    const std::string& pattern() const { return pattern_; }
+    // The name the page took when it was finished.
+    const std::string& name() const { return name_; }
+    // Why the last write or finish failed.
+    const std::string& reason() const { return reason_; }
+
 private:
+    std::ptrdiff_t failed(int error) {
+        reason_ = std::strerror(error);
+        return -1;
+    }
+    Finish failed_finish(int error) {
+        failed(error);
+        return Finish::Failed;
+    }
+
     std::string pattern_;
     TemporaryFile temp_;
+    std::string name_;
+    std::string reason_;
 };
+
+// The folder that the files of a numbered pattern go into.
+std::string folder_of_numbered(const std::string& pattern) {
+    const std::string first = numbered_name(pattern, 1);
+    const std::size_t slash = first.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
+}
+
+// The sink of a numbered pattern: a relative pattern is placed into the
+// output folder, where the student finds the files. Null with the reason
+// when that folder takes no file.
+std::unique_ptr<NumberedSink> open_numbered(const std::string& device, std::string_view temp_prefix,
+                                            std::string* reason) {
+    std::string pattern = device;
+    if (pattern.front() != '/') {
+        std::string folder = output_folder();
+        if (folder.back() != '/') folder += '/';
+        pattern = folder + pattern;
+    }
+    auto temp = TemporaryFile::create(folder_of_numbered(pattern), temp_prefix, reason);
+    if (!temp) return nullptr;
+    ::fchmod(temp->fd(), 0644);
+    return std::make_unique<NumberedSink>(pattern, std::move(*temp));
+}
 
 void terminate_process(const pid_t& pid) { ::kill(pid, SIGTERM); }
 
@@ -343,6 +404,10 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
             std::optional<bool> yes = args.size() == 1 ? parse_yes_no(args[0]) : std::nullopt;
             if (!yes) return line_error(line_number, "eject is yes or no");
             profile.eject = *yes;
+        } else if (key == "seed") {
+            std::optional<std::uint64_t> seed = args.size() == 1 ? parse_seed(args[0]) : std::nullopt;
+            if (!seed) return line_error(line_number, "seed is a whole number below 2^64");
+            profile.seed = seed;
         } else {
             return line_error(line_number, "unknown setting '" + key + "'");
         }
@@ -461,26 +526,29 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile) {
             if (!std::holds_alternative<OutputFile>(opened)) return nullptr;
             return std::make_unique<FileSink>(std::get<OutputFile>(std::move(opened)));
         }
-        case DeviceKind::Numbered: {
+        case DeviceKind::Numbered:
             if (profile.device.empty()) return nullptr;
-            // Numbered printouts go into the current directory, or where the
-            // student can find them when that takes no files.
-            std::string pattern = profile.device;
-            if (pattern.front() != '/') {
-                std::string folder = output_folder();
-                if (folder.back() != '/') folder += '/';
-                pattern = folder + pattern;
-            }
-            const std::string first = numbered_name(pattern, 1);
-            const std::size_t slash = first.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
-            auto temp = TemporaryFile::create(folder, print_temp_prefix, nullptr);
-            if (!temp) return nullptr;
-            ::fchmod(temp->fd(), 0644);
-            return std::make_unique<NumberedSink>(pattern, std::move(*temp));
-        }
+            return open_numbered(profile.device, print_temp_prefix, nullptr);
     }
     return nullptr;
+}
+
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason) {
+    if (pattern.empty()) {
+        if (reason != nullptr) *reason = "no file name";
+        return std::nullopt;
+    }
+    auto sink = open_numbered(std::string(pattern), save_temp_prefix, reason);
+    if (!sink) return std::nullopt;
+    if (write_page(*sink, bytes, PrintDialog{}) != PrintOutcome::Printed) {
+        if (reason != nullptr) {
+            *reason = "cannot write a file in " + folder_of_numbered(sink->pattern()) + ": " +
+                      (sink->reason().empty() ? std::string("timed out") : sink->reason());
+        }
+        return std::nullopt;
+    }
+    return sink->name();
 }
 
 PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, const PrintDialog& dialog) {

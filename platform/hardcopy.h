@@ -41,6 +41,9 @@ struct HardcopyProfile {
     double page_length = 11.0; // inches
     double margin = 0.5;       // inches on every side
     bool eject = true;
+    // Not a printer setting: the simulator starts its random stream from this
+    // seed, so that a student's own profile gives them quanta of their own.
+    std::optional<std::uint64_t> seed;
 
     bool operator==(const HardcopyProfile&) const = default;
 };
@@ -105,6 +108,15 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile);
 // gives page-001.ps, page-002.ps, ...; a pattern without "#" gets "-N"
 // before its extension.
 std::string numbered_name(std::string_view pattern, int number);
+
+// Writes `bytes` as a file of its own under the first name of the numbered
+// pattern that no file holds ("endplate-sweeps-###.csv"), as the `numbered`
+// device writes a printout: a relative pattern goes into output_folder(), the
+// bytes into a temporary file there that takes the name when complete, so
+// that no file is replaced and a failure leaves nothing behind. The path of
+// the file written, or nothing with the reason.
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason);
 
 // Halted also when the program quit while the page was written.
 enum class PrintOutcome { Printed, NoPrinter, OpenFailed, WriteFailed, Halted };

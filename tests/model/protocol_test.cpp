@@ -92,6 +92,11 @@ TEST(Protocol, RefusesTheWholeProtocolNamingTheBadWord) {
         {"nerve@", "\"nerve@\": \"\" is not a whole number"},
         {"nerve resume", "\"resume\": no sweep was left running by nerve@K or direct@K"},
         {"nerve@5 nerve resume", "\"resume\": no sweep was left running by nerve@K or direct@K"},
+        {"nerve@5 resume resume@6", "\"resume@6\": no sweep was left running by nerve@K or direct@K"},
+        {"nerve@50 resume@49", "\"resume@49\": the sweep already ran 50 steps"},
+        {"nerve@5 resume@799", "\"resume@799\": the step must lie between 0 and 798"},
+        {"nerve@5 resume@-1", "\"resume@-1\": the step must not be negative"},
+        {"nerve@5 resume@x", "\"resume@x\": \"x\" is not a whole number"},
         {"ca=+-1", "\"ca=+-1\": \"+-1\" is not a number"},
         {"ca=0x10", "\"ca=0x10\": \"0x10\" is not a number"},
     };
@@ -113,6 +118,12 @@ TEST(Protocol, CountsLinesForMessagesAndSweeps) {
     EXPECT_EQ(parsed.commands[2].pause_step, 10);
     EXPECT_EQ(parsed.commands[0].pause_step, -1);
     EXPECT_EQ(parse_protocol("seed=18446744073709551615").commands.front().seed, 18446744073709551615ull);
+    const ParsedProtocol resumed = parse_protocol("direct@10 resume@10 resume@798 resume");
+    ASSERT_TRUE(resumed.ok()) << resumed.error;
+    EXPECT_EQ(sweep_count(resumed), 1);
+    EXPECT_EQ(resumed.commands[2].pause_step, 798);
+    EXPECT_EQ(command_text(resumed.commands[2]), "resume@798");
+    EXPECT_EQ(command_text(resumed.commands[3]), "resume");
     const ParsedProtocol bad = parse_protocol("nerve\n# fine\nk=1 kk=2\n");
     EXPECT_EQ(bad.error_line, 3);
     EXPECT_EQ(bad.error, "unknown command \"kk=2\"");

@@ -30,6 +30,22 @@ Surface test_screen(int w, int h) {
     return s;
 }
 
+// Runs `f` as on a disk that is full after 4 KiB: the file size limit makes
+// every write past it fail.
+template <class F>
+auto on_a_small_disk(F f) {
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto result = f();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    return result;
+}
+
 HardcopyProfile file_profile(const fs::path& device, DeviceKind kind = DeviceKind::Numbered) {
     HardcopyProfile p;
     p.printer = PrinterKind::PostScript;
@@ -69,6 +85,46 @@ TEST(HardcopyProfile, ReadsEverySetting) {
     ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(numbered));
     EXPECT_EQ(std::get<HardcopyProfile>(numbered).device, "shots/screen-##.png");
     EXPECT_TRUE(std::holds_alternative<HardcopyProfile>(parse_profile("")));
+}
+
+// The seed is the simulator's, not the printer's: read whole, refused when it
+// is not a whole number of 64 bits, and absent unless given.
+TEST(HardcopyProfile, ReadsTheSimulatorsSeed) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> seed;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"printer none\n", std::nullopt, true},
+        {"seed 17\n", 17, true},
+        {"seed 0   # the first student\n", 0, true},
+        {"seed 007\n", 7, true},
+        {"seed 18446744073709551615\n", 18446744073709551615ull, true},
+        {"seed 18446744073709551616\n", std::nullopt, false},
+        {"seed -1\n", std::nullopt, false},
+        {"seed +1\n", std::nullopt, false},
+        {"seed 1e3\n", std::nullopt, false},
+        {"seed\n", std::nullopt, false},
+        {"seed 1 2\n", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse_profile(c.text);
+        ASSERT_EQ(std::holds_alternative<HardcopyProfile>(parsed), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(std::get<HardcopyProfile>(parsed).seed, c.seed);
+        } else {
+            EXPECT_EQ(std::get<ProfileError>(parsed).message,
+                      "hardcopy.pro line 1: seed is a whole number below 2^64");
+        }
+    }
+    // The printers ignore it.
+    Surface screen = test_screen(20, 10);
+    HardcopyProfile seeded = file_profile("unused");
+    seeded.seed = 5;
+    const PrintImage image{screen, screen.bounds(), display_modes()[0]};
+    EXPECT_EQ(render_postscript(image, seeded), render_postscript(image, file_profile("unused")));
 }
 
 TEST(HardcopyProfile, BadLinesAreReportedWithTheirNumber) {
@@ -154,6 +210,57 @@ TEST(HardcopyDevice, NumberedNamesNeverOverwrite) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older printout");
 }
 
+// Files the simulator saves take the numbered device's way: the first free
+// number, never a file replaced, nothing left by a failure.
+TEST(NumberedFile, TakesTheFirstFreeNumberAndNamesIt) {
+    TempDir dir;
+    std::ofstream(dir.path() / "sweeps-002.csv") << "older";
+    const std::string pattern = (dir.path() / "sweeps-###.csv").string();
+    const std::string text = "time_ms\n0.00\n";
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::vector<std::string> written;
+    for (int i = 0; i < 2; ++i) {
+        std::string reason;
+        const auto path = write_numbered_file(pattern, bytes, &reason);
+        ASSERT_TRUE(path) << reason;
+        written.push_back(fs::path(*path).filename().string());
+        EXPECT_EQ(fs::path(*path).parent_path(), dir.path());
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"sweeps-001.csv", "sweeps-003.csv"}));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"sweeps-001.csv", "sweeps-002.csv", "sweeps-003.csv"}));
+    std::ifstream first(dir.path() / "sweeps-001.csv"), older(dir.path() / "sweeps-002.csv");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), text);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older");
+    EXPECT_EQ(fs::status(dir.path() / "sweeps-001.csv").permissions() & fs::perms::others_read, fs::perms::others_read);
+
+    // A relative pattern goes into the output folder: here the current directory.
+    const auto cwd = fs::current_path();
+    fs::current_path(dir.path());
+    const auto relative = write_numbered_file("session-###.txt", bytes, nullptr);
+    fs::current_path(cwd);
+    ASSERT_TRUE(relative);
+    EXPECT_EQ(fs::path(*relative), dir.path() / "session-001.txt");
+}
+
+TEST(NumberedFile, AFailureIsReportedAndLeavesNothing) {
+    TempDir dir;
+    const std::string text(100000, 'x');
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::string reason;
+    // A folder that is not there, and /proc, take no file even from root.
+    for (const std::string& pattern : {(dir.path() / "missing" / "s-###.csv").string(), std::string("/proc/s-###.csv")}) {
+        SCOPED_TRACE(pattern);
+        EXPECT_FALSE(write_numbered_file(pattern, bytes, &reason));
+        EXPECT_EQ(reason.rfind("cannot make a file in " + fs::path(pattern).parent_path().string() + ": ", 0), 0u)
+            << reason;
+    }
+    // A disk that fills up.
+    const auto full = on_a_small_disk([&] { return write_numbered_file((dir.path() / "s-###.csv").string(), bytes, &reason); });
+    EXPECT_FALSE(full);
+    EXPECT_EQ(reason, "cannot write a file in " + dir.path().string() + ": File too large");
+    EXPECT_TRUE(dir.files().empty());
+}
+
 TEST(HardcopyDevice, FailuresLeaveNoFileBehind) {
     TempDir dir;
     Surface screen = test_screen(200, 150);
@@ -176,19 +283,11 @@ TEST(HardcopyDevice, FailuresLeaveNoFileBehind) {
     EXPECT_EQ(print_image(image, file_profile(dir.path() / "p-###.ps"), halt), PrintOutcome::Halted);
     EXPECT_EQ(halts_asked, 1);
 
-    // A disk that fills up: the file size limit makes every write past it fail.
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // A disk that fills up.
     int retries = 0;
     PrintDialog give_up;
     give_up.retry_write = [&] { return ++retries < 3; };
-    auto outcome = print_image(image, file_profile(dir.path() / "p-###.ps"), give_up);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, old_handler);
+    auto outcome = on_a_small_disk([&] { return print_image(image, file_profile(dir.path() / "p-###.ps"), give_up); });
     EXPECT_EQ(outcome, PrintOutcome::WriteFailed);
     EXPECT_EQ(retries, 3);
 

@@ -22,11 +22,6 @@ using nlohmann::json;
 
 const std::string main_title = "Endplate: the neuromuscular junction";
 
-// The name prompt answered, then whatever the test adds, then the exit.
-std::string session(const std::string& body, const std::string& name = "Ada") {
-    return "text " + name + "\nkey Enter\npasses 2\n" + body + "\nkey Alt+X\npasses 1\nkey Enter\n";
-}
-
 class Session : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -332,6 +327,45 @@ TEST_F(Session, TheHelpPanelShowsTheVersion) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(find_panel(dump("help.json"), std::string("The junction and how to use Endplate ") + endplate::version),
               nullptr);
+}
+
+// The options are read before any display is opened: without a desktop to
+// open a window on, --help and --version still answer, and a bad option is
+// refused before the window would be missed.
+TEST(Program, HelpVersionAndBadOptionsOpenNoWindow) {
+    const auto endplate = [](const std::string& arguments) {
+        return run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u ENDPLATE_DISPLAY '" ENDPLATE_PROGRAM "' " + arguments);
+    };
+    const CommandRun help = endplate("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: endplate [--seed N]\n")) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const CommandRun version = endplate("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("endplate ") + endplate::version + "\n");
+
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--frobnicate", "endplate: unknown option \"--frobnicate\"\n"},
+        {"-x", "endplate: unknown option \"-x\"\n"},
+        {"--seed", "endplate: option \"--seed\" needs a value\n"},
+        {"--seed -1", "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"-1\"\n"},
+        {"--seed 12ab", "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"12ab\"\n"},
+        {"--seed 18446744073709551616",
+         "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"18446744073709551616\"\n"},
+        {"--seed 3 lesson", "endplate: unexpected argument \"lesson\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandRun bad = endplate(c.arguments);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, c.message + help.out) << "the message, then the usage";
+    }
 }
 
 TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {

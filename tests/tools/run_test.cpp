@@ -60,23 +60,18 @@ double through_printf(double v) {
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-// Writes into a temporary file and gives back the text.
+// Gathers an output in memory, as the simulator writes its saved files.
 class Captured {
 public:
-    Captured() : file_(std::tmpfile()), out_(file_) {}
-    ~Captured() { std::fclose(file_); }
+    Captured() : out_(text_) {}
     Output& out() { return out_; }
     std::string text() {
         EXPECT_TRUE(out_.flush());
-        std::rewind(file_);
-        std::string s;
-        char block[4096];
-        while (std::size_t n = std::fread(block, 1, sizeof block, file_)) s.append(block, n);
-        return s;
+        return text_;
     }
 
 private:
-    std::FILE* file_;
+    std::string text_;
     Output out_;
 };
 
@@ -432,6 +427,34 @@ TEST(Sweeps, PausedSweepsReplayChangesAtTheirStep) {
         EXPECT_EQ(command_text(changed[0].record.changes[1].command), "ttx=1e-06");
         // The conditions are those the sweep started under.
         EXPECT_EQ(changed[0].record.conditions.values[1], 5.0);
+    }
+    // Two dialogs during one sweep: resume@K runs the sweep on to step K and
+    // leaves it running for the second change.
+    {
+        JunctionModel by_hand;
+        model::init_model(by_hand);
+        model::start_nerve_sweep(by_hand);
+        const auto run_to = [&](int steps) {
+            while (by_hand.sweep.running && (by_hand.sweep.first_step ? 0 : by_hand.sweep.step) < steps) {
+                model::advance_sweep(by_hand);
+            }
+        };
+        run_to(60);
+        by_hand.bath.calcium = 0.5;
+        run_to(300);
+        by_hand.bath.potassium = 10.0;
+        run_to(ModelConstants::sweep_steps);
+        const std::vector<KeptSweep> twice = kept("nerve@60 ca=0.5 resume@300 resume@300 k=10 resume");
+        ASSERT_EQ(twice.size(), 1u);
+        EXPECT_EQ(twice[0].trace, by_hand.trace);
+        ASSERT_EQ(twice[0].record.changes.size(), 2u);
+        EXPECT_EQ(twice[0].record.changes[0].step, 60);
+        EXPECT_EQ(twice[0].record.changes[1].step, 300);
+        // Left at a resume@K when the protocol ends, the sweep is reported as
+        // far as it ran.
+        const std::vector<KeptSweep> left = kept("nerve@60 ca=0.5 resume@300");
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].record.steps, 300);
     }
     // A new stimulus abandons the running sweep; one left running at the end
     // is reported as far as it ran.

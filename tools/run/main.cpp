@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include <endplate/version.h>
@@ -66,6 +64,7 @@ constexpr const char* usage_text =
     "  nerve*N direct*N        N sweeps\n"
     "  nerve@K direct@K        a sweep that runs K steps; what follows acts from\n"
     "                          step K, until resume runs it to its end\n"
+    "  resume@K                runs that sweep on to step K and leaves it running\n"
     "Values outside the limits of the simulator's dialogs are refused:\n"
     "@LIMITS@"
     "\n"
@@ -269,13 +268,6 @@ std::string spelled(const ParsedProtocol& p) {
         text += command_text(c);
     }
     return text;
-}
-
-bool read_seed(const char* text, std::uint64_t& seed) {
-    const std::string_view t(text);
-    if (t.empty() || t.front() < '0' || t.front() > '9') return false;
-    const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), seed);
-    return ec == std::errc{} && ptr == t.data() + t.size();
 }
 
 // "0.3,0.4,0.6": calcium values within the dialog's limits.

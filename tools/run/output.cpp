@@ -38,7 +38,9 @@ void Output::unsigned_integer(unsigned long long v) {
 }
 
 void Output::drain() {
-    if (!failed_ && used_ != 0) {
+    if (text_ != nullptr) {
+        text_->append(buffer_.data(), used_);
+    } else if (!failed_ && used_ != 0) {
         errno = 0;
         if (std::fwrite(buffer_.data(), 1, used_, file_) != used_) {
             failed_ = true;
@@ -50,7 +52,7 @@ void Output::drain() {
 
 bool Output::flush() {
     drain();
-    if (!failed_) {
+    if (!failed_ && file_ != nullptr) {
         errno = 0;
         if (std::fflush(file_) != 0 || std::ferror(file_)) {
             failed_ = true;

@@ -1,12 +1,13 @@
 #pragma once
 
 // Output of endplate-run: text gathered in one fixed buffer and handed to
-// fwrite in large blocks, so that writing a number costs no call that formats
-// or allocates.
+// fwrite (or appended to a string) in large blocks, so that writing a number
+// costs no call that formats or allocates.
 
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "tools/run/number_text.h"
@@ -17,6 +18,9 @@ class Output {
 public:
     // `file` stays the caller's; it is never closed here.
     explicit Output(std::FILE* file) : file_(file) {}
+    // Gathers into `text` instead (the simulator writes its saved files from
+    // memory); such an output never fails.
+    explicit Output(std::string& text) : text_(&text) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -43,7 +47,8 @@ public:
 private:
     void drain();
 
-    std::FILE* file_;
+    std::FILE* file_ = nullptr;
+    std::string* text_ = nullptr;
     std::array<char, 1 << 16> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;

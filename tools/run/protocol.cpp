@@ -115,6 +115,22 @@ std::string read_word(std::string_view word, Command& command) {
         command.action = Action::resume;
         return {};
     }
+    if (word.starts_with("resume@")) {
+        command.action = Action::resume;
+        const std::string_view rest = word.substr(7);
+        if (!rest.empty() && rest.front() == '-') return quoted(word) + ": the step must not be negative";
+        long number = 0;
+        const std::errc ec = read_whole(rest, number);
+        if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
+            return quoted(word) + ": " + quoted(rest) + " is not a whole number";
+        }
+        if (ec == std::errc::result_out_of_range || number >= ModelConstants::sweep_steps) {
+            return quoted(word) + ": the step must lie between 0 and " +
+                   std::to_string(ModelConstants::sweep_steps - 1);
+        }
+        command.pause_step = static_cast<int>(number);
+        return {};
+    }
     for (const auto& [name, action] : {std::pair{std::string_view("nerve"), Action::nerve_sweeps},
                                        std::pair{std::string_view("direct"), Action::direct_sweeps}}) {
         if (!word.starts_with(name)) continue;
@@ -183,7 +199,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
     ParsedProtocol parsed;
     std::size_t pos = 0;
     int line = 1;
-    bool paused = false;  // a nerve@K or direct@K waits for resume
+    int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
         parsed.error = std::move(error);
@@ -209,10 +225,15 @@ ParsedProtocol parse_protocol(std::string_view text) {
         std::string error = read_word(word, command);
         if (!error.empty()) return fail(std::move(error));
         if (command.action == Action::resume) {
-            if (!paused) return fail("\"resume\": no sweep was left running by nerve@K or direct@K");
-            paused = false;
+            if (paused_at < 0) {
+                return fail(quoted(word) + ": no sweep was left running by nerve@K or direct@K");
+            }
+            if (command.pause_step >= 0 && command.pause_step < paused_at) {
+                return fail(quoted(word) + ": the sweep already ran " + std::to_string(paused_at) + " steps");
+            }
+            paused_at = command.pause_step;
         } else if (is_sweep(command.action)) {
-            paused = command.pause_step >= 0;
+            paused_at = command.pause_step;
         }
         parsed.commands.push_back(command);
         pos = end;
@@ -272,6 +293,13 @@ void apply_setting(model::JunctionModel& model, const Command& command) {
     }
 }
 
+bool read_seed(std::string_view text, std::uint64_t& seed) {
+    std::uint64_t value = 0;
+    if (read_whole(text, value) != std::errc{}) return false;
+    seed = value;
+    return true;
+}
+
 std::string command_text(const Command& command) {
     if (is_setting(command.action)) {
         return std::string(setting_info(command.action).word) + "=" + number_text(command.value);
@@ -280,7 +308,8 @@ std::string command_text(const Command& command) {
     case Action::reset_drugs: return "reset-drugs";
     case Action::reset_bath: return "reset-bath";
     case Action::seed: return "seed=" + std::to_string(command.seed);
-    case Action::resume: return "resume";
+    case Action::resume:
+        return command.pause_step >= 0 ? "resume@" + std::to_string(command.pause_step) : "resume";
     default: break;
     }
     std::string text = command.action == Action::nerve_sweeps ? "nerve" : "direct";

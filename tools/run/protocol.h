@@ -21,6 +21,9 @@
 //   resume                        runs the sweep left by nerve@K or direct@K
 //                                 to its end; a sweep command instead
 //                                 abandons it, as a new stimulus does
+//   resume@K                      runs that sweep on until K steps (K no
+//                                 fewer than it ran) and leaves it running:
+//                                 a second dialog opened during one sweep
 //
 // A saved session is a protocol in a file, one command a line, read by
 // `endplate-run --replay FILE`. The simulator writes it so, and replaying it
@@ -32,6 +35,8 @@
 //   nerve
 //   nerve@312        # the student opened the potassium dialog at step 312
 //   k=10
+//   resume@500       # and the calcium dialog at step 500
+//   ca=1
 //   resume
 //
 // A value outside the limits of the simulator's dialog for it is refused
@@ -77,7 +82,7 @@ struct Command {
     Action action = Action::nerve_sweeps;
     double value = 0.0;       // a setting as written, in the unit of its command
     long count = 1;           // sweeps of nerve_sweeps and direct_sweeps
-    int pause_step = -1;      // nerve@K, direct@K: K; -1 for whole sweeps
+    int pause_step = -1;      // nerve@K, direct@K, resume@K: K; -1 for whole sweeps and resume
     std::uint64_t seed = 0;   // seed=N
     int line = 1;             // the line of the text that holds the command
 };
@@ -149,5 +154,10 @@ void apply_setting(model::JunctionModel& model, const Command& command);
 
 // A command as the protocol would spell it ("k=10", "reset-bath", "seed=7").
 std::string command_text(const Command& command);
+
+// A seed as seed=N, --seed N and the simulator's --seed take it: digits only,
+// 0 to 2^64 - 1.
+bool read_seed(std::string_view text, std::uint64_t& seed);
+inline constexpr std::string_view seed_range = "0 to 18446744073709551615";
 
 }  // namespace endplate::run

@@ -23,7 +23,9 @@ public:
             }
             return true;
         }
-        if (c.action == Action::resume) return advance_to(ModelConstants::sweep_steps);
+        if (c.action == Action::resume) {
+            return advance_to(c.pause_step >= 0 ? c.pause_step : ModelConstants::sweep_steps);
+        }
         if (pending_) record_.changes.push_back({computed_steps(), c});
         apply_setting(model_, c);
         apply_to_conditions(conditions_, c);
