@@ -1,12 +1,17 @@
 // The cost of one sweep step beside the cost of the bare exp and log calls
 // that the straightforward evaluation of a step makes, on the arguments of
 // the default nerve sweep. The step's own arithmetic is what the difference
-// shows; the goal is a step at most 1.5 times its floor.
+// shows.
 //
-// The floor stays the calls of the straightforward step, two logarithms
-// included: the model keeps the logarithms of the bath sodium and potassium
-// (and the channel-drug divisors) for as long as those values do not change,
-// so in these runs, with a constant bath, it makes only the exponentials.
+// Two floors. The first is the calls of the straightforward step, two
+// logarithms included, although the model keeps the logarithms of the bath
+// sodium and potassium (and the channel-drug divisors) for as long as those
+// values do not change, so in these runs it makes none. The tight floor is
+// the exponentials of the step's formulas alone: five of the gating rates at
+// every step, two of the evoked conductance from step 82 and two of the
+// miniature after its onset (the model takes the last four from its
+// conductance table, filled once for the sweep's decay time constant). The
+// goal is a step at most 1.2 times its tight floor.
 
 #include <benchmark/benchmark.h>
 
@@ -104,25 +109,33 @@ void bm_step(benchmark::State& state, Window w) {
     if (snapshot.miniature_step != miniature_step) state.SkipWithError("unexpected miniature");
 }
 
+// The calls of the straightforward step, or with `logs` false (the tight
+// floor) its exponentials alone.
+template <bool logs>
 void bm_floor(benchmark::State& state, Window w) {
     const std::vector<StepArguments> steps = step_arguments();
     int k = w.first;
     for (auto _ : state) {
         const StepArguments& a = steps[k];
         for (int i = 0; i < w.exps; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
-        benchmark::DoNotOptimize(std::log(a.logs[0]));
-        benchmark::DoNotOptimize(std::log(a.logs[1]));
+        if constexpr (logs) {
+            benchmark::DoNotOptimize(std::log(a.logs[0]));
+            benchmark::DoNotOptimize(std::log(a.logs[1]));
+        }
         if (++k > w.last) k = w.first;
     }
 }
 
-// The whole default nerve sweep: the stimulus and 799 steps.
-void bm_sweep(benchmark::State& state) {
+// The whole default nerve sweep: the stimulus and 799 steps; with
+// `refill`, as the first sweep after a change of neostigmine or lincomycin,
+// which fills the decay column of the conductance table again.
+void bm_sweep(benchmark::State& state, bool refill) {
     const JunctionModel& start = default_sweep().start;
     JunctionModel model = start;
     for (auto _ : state) {
         model.sweep = start.sweep;
         model.random = start.random;
+        if (refill) model.conductance_table.decay_filled = false;
         endplate::model::start_nerve_sweep(model);
         while (model.sweep.running) endplate::model::advance_sweep(model);
         benchmark::DoNotOptimize(model.trace.data());
@@ -131,8 +144,10 @@ void bm_sweep(benchmark::State& state) {
         C::sweep_steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The sweep's calls: every step's, and those of the one binomial draw at the
-// stimulus (one tangent, eight logarithms, one exponential).
+// The sweep's calls: every step's (the logarithms only with `logs`), and
+// those of the one binomial draw at the stimulus (one tangent, eight
+// logarithms, one exponential).
+template <bool logs>
 void bm_floor_sweep(benchmark::State& state) {
     const std::vector<StepArguments> steps = step_arguments();
     for (auto _ : state) {
@@ -143,14 +158,17 @@ void bm_floor_sweep(benchmark::State& state) {
         benchmark::DoNotOptimize(std::exp(-1.2));
         for (const StepArguments& a : steps) {
             for (int i = 0; i < a.exp_count; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
-            benchmark::DoNotOptimize(std::log(a.logs[0]));
-            benchmark::DoNotOptimize(std::log(a.logs[1]));
+            if constexpr (logs) {
+                benchmark::DoNotOptimize(std::log(a.logs[0]));
+                benchmark::DoNotOptimize(std::log(a.logs[1]));
+            }
         }
     }
 }
 
-// Keeps the median (or the single run) of every benchmark for the table of
-// ratios printed at the end.
+// Keeps the median CPU time (or that of the single run) of every benchmark
+// for the table of ratios printed at the end; unlike the wall time, it does
+// not grow with the time slices a shared machine gives to other processes.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -158,9 +176,9 @@ public:
             if (run.error_occurred) continue;
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
             } else if (!has_median_.count(name)) {
-                medians_[name] = run.GetAdjustedRealTime();
+                medians_[name] = run.GetAdjustedCPUTime();
             }
             if (run.run_type == Run::RT_Aggregate) has_median_[name] = true;
         }
@@ -168,22 +186,25 @@ public:
     }
 
     void print_ratios() const {
-        std::printf("\n%-34s %12s %12s %8s\n", "model step vs bare exp/log calls",
-                    "model ns", "floor ns", "ratio");
-        std::printf("(floor: the calls of the straightforward step; the model skips the two\n"
-                    " logs while the bath is unchanged)\n");
+        std::printf("\n%-36s %9s %9s %7s %9s %7s\n", "model step vs bare exp/log calls", "model ns",
+                    "floor ns", "ratio", "tight ns", "ratio");
+        std::printf("(floor: the calls of the straightforward step, two logs included, which the\n"
+                    " model skips while the bath is unchanged; tight: its exponentials alone)\n");
         auto row = [&](const char* label, const std::string& model, const std::string& floor,
-                       double per) {
+                       const std::string& tight, double per) {
             const auto m = medians_.find(model);
             const auto f = medians_.find(floor);
-            if (m == medians_.end() || f == medians_.end()) return;
-            std::printf("%-34s %12.2f %12.2f %8.3f\n", label, m->second / per, f->second / per,
-                        m->second / f->second);
+            const auto t = medians_.find(tight);
+            if (m == medians_.end() || f == medians_.end() || t == medians_.end()) return;
+            std::printf("%-36s %9.2f %9.2f %7.3f %9.2f %7.3f\n", label, m->second / per, f->second / per,
+                        m->second / f->second, t->second / per, m->second / t->second);
         };
-        row("one step at rest (5 exp, 2 log)", "step/rest", "floor/rest", 1.0);
-        row("one step in the epp (7 exp, 2 log)", "step/epp", "floor/epp", 1.0);
-        row("one step late (9 exp, 2 log)", "step/late", "floor/late", 1.0);
-        row("whole sweep, per step", "sweep", "floor/sweep", C::sweep_steps);
+        row("one step at rest (5 exp; 2 log)", "step/rest", "floor/rest", "tight/rest", 1.0);
+        row("one step in the epp (7 exp; 2 log)", "step/epp", "floor/epp", "tight/epp", 1.0);
+        row("one step late (9 exp; 2 log)", "step/late", "floor/late", "tight/late", 1.0);
+        row("whole sweep, per step", "sweep", "floor/sweep", "tight/sweep", C::sweep_steps);
+        row("whole sweep, new decay, per step", "sweep/new decay", "floor/sweep", "tight/sweep",
+            C::sweep_steps);
     }
 
 private:
@@ -197,11 +218,15 @@ int main(int argc, char** argv) {
     for (const Window& w : {rest, endplate_potential, late}) {
         benchmark::RegisterBenchmark((std::string("step/") + w.name).c_str(), bm_step, w)
             ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark((std::string("floor/") + w.name).c_str(), bm_floor, w)
+        benchmark::RegisterBenchmark((std::string("floor/") + w.name).c_str(), bm_floor<true>, w)
+            ->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark((std::string("tight/") + w.name).c_str(), bm_floor<false>, w)
             ->Unit(benchmark::kNanosecond);
     }
-    benchmark::RegisterBenchmark("sweep", bm_sweep)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("floor/sweep", bm_floor_sweep)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("sweep", bm_sweep, false)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("sweep/new decay", bm_sweep, true)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("floor/sweep", bm_floor_sweep<true>)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("tight/sweep", bm_floor_sweep<false>)->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

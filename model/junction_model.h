@@ -65,6 +65,12 @@ struct ModelConstants {
     static constexpr double conduction_max_ttx_ratio = 1.5;
     static constexpr double stimulus_amplitude_default = -2e-09;  // A, inward 2 nA
     static constexpr double stimulus_duration_default = 0.001;    // s
+    // The largest membrane potential magnitude a step may reach. Every Nernst
+    // potential the bath dialogs admit lies within +-0.25 V and a fibre never
+    // comes near that; beyond it the explicit Euler step has run away (the
+    // gating rates at strongly hyperpolarised potentials make the step
+    // unstable), and the sweep is ended as diverged.
+    static constexpr double potential_bound = 0.5;  // V
 };
 
 // Computed once by init_model.
@@ -124,10 +130,15 @@ struct SweepState {
     double evoked_time = 0.0;     // s since the onset of the evoked conductance
     double miniature_time = 0.0;  // s since the onset of the miniature conductance
     // Set by advance_sweep when a step's potential leaves the range the model
-    // can compute (not finite, or far beyond any physiological value): the
+    // can compute (not finite, or beyond ModelConstants::potential_bound): the
     // sweep ends at that step, whose trace entry is not written (`step` is its
     // index, so entries 0 .. step - 1 hold the sweep), and the membrane is put
-    // back at rest in the present bath. Cleared when a sweep starts.
+    // back at rest in the present bath as at start-up: the potential at the
+    // potassium equilibrium of the bath, m, h and n at 0 (the next sweep's
+    // first step sets them to their steady state). A bath whose potassium
+    // equilibrium is itself not finite or beyond the bound (potassium 0 or
+    // negative, which no dialog admits) gives the start-up potential of the
+    // default bath instead. Cleared when a sweep starts.
     bool diverged = false;
 };
 
@@ -157,6 +168,26 @@ struct StepCache {
     double k_block = 1.0;          // divisor of the potassium conductance
 };
 
+// The time course of the endplate conductances, j steps after their onset:
+// what the step computes from an onset timer of time[j] (0, then dt added j
+// times, as the step advances the timers), by the step's own formulas. The
+// rise factors depend on nothing else and are computed once; the decay
+// factor, which the evoked conductance and the miniature share, is kept with
+// the decay time constant it was computed for. A step takes an entry only
+// when the table is filled, the timer has the bits of time[j] and the key
+// those of the sweep's decay_tau, so a kept value is always the one the step
+// would compute. Not part of the model's state: copying, overwriting with
+// another model's table or a new one, or never touching it changes no result.
+struct ConductanceTable {
+    bool rises_filled = false;
+    bool decay_filled = false;
+    double decay_tau = 0.0;  // s, key of `decay`
+    std::array<double, ModelConstants::sweep_steps> time{};            // s
+    std::array<double, ModelConstants::sweep_steps> evoked_rise{};     // 1 - e^(-t / evoked_rise_tau)
+    std::array<double, ModelConstants::sweep_steps> miniature_rise{};  // 1 - e^(-t / miniature_rise_tau)
+    std::array<double, ModelConstants::sweep_steps> decay{};           // e^(-t / decay_tau)
+};
+
 struct JunctionModel {
     BathConcentrations bath;
     DrugConcentrations drugs;
@@ -166,6 +197,7 @@ struct JunctionModel {
     DerivedParameters derived;
     RandomStream random;
     StepCache cache;
+    ConductanceTable conductance_table;
 };
 
 // Start-up state: derived parameters, default bath, no drugs, the default
@@ -183,6 +215,10 @@ void start_direct_sweep(JunctionModel& model);
 // Computes one step of the running sweep and returns the new potential in mV,
 // which is also stored in the trace. Called while sweep.running is set; a call
 // without a running sweep changes nothing and returns the present potential.
+// A step whose potential is not finite or beyond potential_bound ends the
+// sweep as diverged (see SweepState::diverged): that call returns a quiet NaN,
+// so that a caller that does not look at the flag shows no plausible number;
+// the calls after it return the resting potential the fibre was put back at.
 double advance_sweep(JunctionModel& model);
 
 // The random stream and the deviates built on it.

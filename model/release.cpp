@@ -135,6 +135,7 @@ void start_nerve_sweep(JunctionModel& model) {
     model.sweep.quantal_content = binomial_deviate(model.random, p, trials);
     model.sweep.running = true;
     model.sweep.first_step = true;
+    model.sweep.diverged = false;
     model.sweep.kind = StimulusKind::nerve;
 }
 

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "model/extended_precision.h"
 #include "model/junction_model.h"
@@ -10,6 +11,51 @@ namespace endplate::model {
 namespace {
 
 using C = ModelConstants;
+
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The factors of the endplate conductances, by the formulas of the step.
+double evoked_rise(double t) { return 1.0 - std::exp(-t / C::evoked_rise_tau); }
+double miniature_rise(double t) { return 1.0 - std::exp(-t / C::miniature_rise_tau); }
+double decay(double t, double decay_tau) { return std::exp(-t / decay_tau); }
+
+// Fills what the table lacks for a sweep with this decay time constant.
+void prepare_table(ConductanceTable& table, double decay_tau) {
+    if (!table.rises_filled) {
+        double t = 0.0;
+        for (int j = 0; j < C::sweep_steps; ++j) {
+            table.time[j] = t;
+            table.evoked_rise[j] = evoked_rise(t);
+            table.miniature_rise[j] = miniature_rise(t);
+            t += C::time_step;
+        }
+        table.rises_filled = true;
+        table.decay_filled = false;
+    }
+    if (!table.decay_filled || !same_bits(table.decay_tau, decay_tau)) {
+        for (int j = 0; j < C::sweep_steps; ++j) table.decay[j] = decay(table.time[j], decay_tau);
+        table.decay_tau = decay_tau;
+        table.decay_filled = true;
+    }
+}
+
+// The rise and decay factors of a conductance whose onset timer is t, j
+// steps after its onset: from the table when it holds them.
+struct Factors {
+    double rise;
+    double decay;
+};
+
+template <double (*rise)(double), std::array<double, C::sweep_steps> ConductanceTable::*rises>
+Factors conductance_factors(const ConductanceTable& table, int j, double t, double decay_tau) {
+    if (j >= 0 && j < C::sweep_steps && table.decay_filled && same_bits(t, table.time[j]) &&
+        same_bits(decay_tau, table.decay_tau)) [[likely]] {
+        return {(table.*rises)[j], table.decay[j]};
+    }
+    return {rise(t), decay(t, decay_tau)};
+}
 
 // Drug factors, the miniature onset and the pulse end, fixed for the sweep.
 void initialise_sweep(JunctionModel& model) {
@@ -26,6 +72,7 @@ void initialise_sweep(JunctionModel& model) {
     const double kc = C::closing_rate / (C::neostigmine_gain * f + 1.0);
     const double kb = drugs.lincomycin * C::lincomycin_block_rate;
     s.decay_tau = 1.0 / (kc + kb);
+    prepare_table(model.conductance_table, s.decay_tau);
 
     next_draw(model.random);  // drawn and discarded
     // Always between 439 and 759, so the conversion is exact.
@@ -43,10 +90,6 @@ double alpha_m_at_singularity() {
 
 double alpha_n_at_singularity() {
     return 0.5 * (1.0 / (std::exp(0.01) - 1.0) - 1.0 / (std::exp(-0.01) - 1.0));
-}
-
-bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // Recomputes the entries of the step cache whose keys differ in their bits
@@ -74,6 +117,21 @@ void refresh_cache(StepCache& cache, const BathConcentrations& bath,
     }
 }
 
+// Ends a sweep whose step left the range the model can compute and puts the
+// membrane back at rest in the present bath, whose potassium equilibrium the
+// step has just computed.
+void end_diverged_sweep(JunctionModel& model, double e_k) {
+    SweepState& s = model.sweep;
+    s.running = false;
+    s.diverged = true;
+    s.potential = std::fabs(e_k) <= C::potential_bound
+                      ? e_k
+                      : model.derived.rt_over_f * std::log(C::potassium_default / C::potassium_inside);
+    s.m = 0.0;
+    s.h = 0.0;
+    s.n = 0.0;
+}
+
 // A quotient by exactly 1 is the dividend itself, so without a channel drug
 // the division, which lies on the path from one potential to the next, is
 // left out.
@@ -87,6 +145,7 @@ void start_direct_sweep(JunctionModel& model) {
     model.sweep.kind = StimulusKind::direct;
     model.sweep.running = true;
     model.sweep.first_step = true;
+    model.sweep.diverged = false;
 }
 
 double advance_sweep(JunctionModel& model) {
@@ -132,9 +191,9 @@ double advance_sweep(JunctionModel& model) {
     double i_stim = 0.0;
     if (s.kind == StimulusKind::nerve) {
         if (k > C::stimulus_step) {
-            const double t = s.evoked_time;
-            g_evoked = (1.0 - std::exp(-t / C::evoked_rise_tau)) * std::exp(-t / s.decay_tau) *
-                       s.quantal_content * s.quantal_conductance;
+            const Factors f = conductance_factors<evoked_rise, &ConductanceTable::evoked_rise>(
+                model.conductance_table, k - C::stimulus_step - 1, s.evoked_time, s.decay_tau);
+            g_evoked = f.rise * f.decay * s.quantal_content * s.quantal_conductance;
             evoked = true;
             s.evoked_time += dt;
         }
@@ -144,9 +203,9 @@ double advance_sweep(JunctionModel& model) {
     bool miniature = false;
     double g_miniature = 0.0;
     if (k > s.miniature_step) {
-        const double t = s.miniature_time;
-        g_miniature = (1.0 - std::exp(-t / C::miniature_rise_tau)) * std::exp(-t / s.decay_tau) *
-                      s.quantal_conductance;
+        const Factors f = conductance_factors<miniature_rise, &ConductanceTable::miniature_rise>(
+            model.conductance_table, k - s.miniature_step - 1, s.miniature_time, s.decay_tau);
+        g_miniature = f.rise * f.decay * s.quantal_conductance;
         miniature = true;
         s.miniature_time += dt;
     }
@@ -198,7 +257,13 @@ double advance_sweep(JunctionModel& model) {
     s.h = h;
     s.n = n;
     s.first_step = false;
-    s.potential = v + (-current / d.capacitance) * dt;
+    const double next = v + (-current / d.capacitance) * dt;
+    // Also true for a potential that is not a number.
+    if (!(std::fabs(next) <= C::potential_bound)) [[unlikely]] {
+        end_diverged_sweep(model, e_k);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    s.potential = next;
     const double millivolts = s.potential * 1000.0;
     model.trace[static_cast<std::size_t>(k)] = millivolts;
     s.step = static_cast<std::int16_t>(k + 1);

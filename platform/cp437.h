@@ -51,58 +51,108 @@ inline std::optional<std::uint8_t> cp437_from_unicode(char32_t c) {
     }
 }
 
+// What is wrong with a byte sequence that is not UTF-8.
+enum class Utf8Fault {
+    None,
+    StrayByte,   // a continuation byte with no lead, or a byte no character starts with (C0, C1, F5 to FF)
+    Truncated,   // a sequence cut short by the end or by a byte that does not continue it
+    Overlong,    // a character written with more bytes than it needs (C0 AF for "/")
+    Surrogate,   // U+D800 to U+DFFF, which UTF-8 does not carry
+    TooLarge,    // beyond U+10FFFF
+};
+
+inline const char* describe(Utf8Fault fault) {
+    switch (fault) {
+        case Utf8Fault::None: return "valid UTF-8";
+        case Utf8Fault::StrayByte: return "a byte that starts no UTF-8 character";
+        case Utf8Fault::Truncated: return "a UTF-8 sequence cut short";
+        case Utf8Fault::Overlong: return "an overlong UTF-8 form";
+        case Utf8Fault::Surrogate: return "a UTF-16 surrogate written as UTF-8";
+        case Utf8Fault::TooLarge: return "a code point beyond U+10FFFF";
+    }
+    return "invalid UTF-8";
+}
+
+// One character decoded from the start of `text`: its code point and
+// length, or the fault and the number of bytes to pass over (at least one).
+struct Utf8Char {
+    char32_t c = 0;
+    std::size_t length = 1;
+    Utf8Fault fault = Utf8Fault::None;
+};
+
+inline Utf8Char decode_utf8(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return {lead, 1, Utf8Fault::None};
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        c = lead & 0x0F;
+        smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+        smallest = 0x10000;
+    } else if (lead == 0xC0 || lead == 0xC1) {
+        // Only ever the start of an overlong form of an ASCII character.
+        length = 2;
+        smallest = 0x80;
+    } else {
+        return {0, 1, Utf8Fault::StrayByte};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k >= text.size() || (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80)
+            return {0, k, Utf8Fault::Truncated};
+        c = (c << 6) | (static_cast<unsigned char>(text[k]) & 0x3F);
+    }
+    if (c < smallest || lead == 0xC0 || lead == 0xC1) return {0, length, Utf8Fault::Overlong};
+    if (c >= 0xD800 && c <= 0xDFFF) return {0, length, Utf8Fault::Surrogate};
+    if (c > 0x10FFFF) return {0, length, Utf8Fault::TooLarge};
+    return {c, length, Utf8Fault::None};
+}
+
+// The first fault of `text` as UTF-8 and the offset of its first byte, or
+// Utf8Fault::None.
+struct Utf8Check {
+    Utf8Fault fault = Utf8Fault::None;
+    std::size_t offset = 0;
+};
+
+inline Utf8Check check_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char d = decode_utf8(text.substr(i));
+        if (d.fault != Utf8Fault::None) return {d.fault, i};
+        i += d.length;
+    }
+    return {};
+}
+
 // Appends the code page 437 bytes of UTF-8 text to `out`. Returns false when
-// the text is not valid UTF-8 or holds a character the code page does not
-// have; those are left out, and `missing` (when given) receives the first
-// such character (0 for invalid UTF-8).
+// the text is not strictly valid UTF-8 (check_utf8 says why) or holds a
+// character the code page does not have; those are left out, and `missing`
+// (when given) receives the first such character (0 for invalid UTF-8).
 inline bool utf8_to_cp437(std::string_view utf8, std::string* out, char32_t* missing = nullptr) {
     bool complete = true;
     auto note = [&](char32_t c) {
         if (complete && missing != nullptr) *missing = c;
         complete = false;
     };
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char d = decode_utf8(utf8.substr(i));
+        i += d.length;
+        if (d.fault != Utf8Fault::None) {
             note(0);
-            ++i;
-            continue;
-        }
-        bool valid = i + static_cast<std::size_t>(length) <= utf8.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80) {
-                valid = false;
-                length = k;
-                break;
-            }
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (!valid) {
-            note(0);
-            i += (i + static_cast<std::size_t>(length) <= utf8.size()) ? static_cast<std::size_t>(length) : utf8.size() - i;
-            continue;
-        }
-        i += static_cast<std::size_t>(length);
-        if (auto b = cp437_from_unicode(c))
+        } else if (auto b = cp437_from_unicode(d.c)) {
             out->push_back(static_cast<char>(*b));
-        else
-            note(c);
+        } else {
+            note(d.c);
+        }
     }
     return complete;
 }

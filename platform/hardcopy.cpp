@@ -1,7 +1,7 @@
 #include "platform/hardcopy.h"
 
 #include <fcntl.h>
-#include <png.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,13 +9,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/exit_list.h"
+#include "platform/png.h"
+
+#include "platform/paths.h"
 
 extern char** environ;
 
@@ -45,6 +50,16 @@ std::optional<double> parse_number(const std::string& word) {
     return v;
 }
 
+// A whole number from 0 to 2^64 - 1, written with digits only.
+std::optional<std::uint64_t> parse_seed(const std::string& word) {
+    if (word.empty() || word.front() < '0' || word.front() > '9') return std::nullopt;
+    std::uint64_t v = 0;
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, v);
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
+    return v;
+}
+
 std::optional<bool> parse_yes_no(const std::string& word) {
     if (word == "yes" || word == "on" || word == "true") return true;
     if (word == "no" || word == "off" || word == "false") return false;
@@ -55,14 +70,8 @@ ProfileError line_error(int line, const std::string& what) {
     return {line, std::string(hardcopy_profile_name) + " line " + std::to_string(line) + ": " + what};
 }
 
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
+// A profile holds a dozen settings; a file beyond this is not one.
+constexpr std::size_t profile_size_limit = 64 * 1024;
 
 // --- PostScript ----------------------------------------------------------------
 
@@ -100,169 +109,231 @@ std::string format_points(double v) {
 
 Rect clipped_area(const PrintImage& image) { return intersect(image.area, image.surface.bounds()); }
 
-// --- PNG into memory -------------------------------------------------------------
-
-struct PngMemory {
-    std::vector<std::uint8_t> bytes;
-};
-
-void png_append(png_structp png, png_bytep data, png_size_t length) {
-    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
-    memory->bytes.insert(memory->bytes.end(), data, data + length);
-}
-void png_flush_nothing(png_structp) {}
-[[noreturn]] void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_quiet(png_structp, png_const_charp) {}
-
-bool encode_png(png_structp png, png_infop info, PngMemory* memory, std::vector<png_color>& palette,
-                std::vector<png_bytep>& rows, int width, int height) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, memory, png_append, png_flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    return true;
-}
-
 // --- Devices -------------------------------------------------------------------
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+constexpr std::string_view print_temp_prefix = ".endplate-print-";
+constexpr std::string_view save_temp_prefix = ".endplate-save-";
 
-// A file written under a temporary name in the destination's directory and
-// given its final name only when complete: a failed or halted printout
-// leaves nothing behind.
+// The `file` device: the rule of platform/files.h.
 class FileSink : public OutputSink {
 public:
-    FileSink(std::string pattern, bool numbered) : pattern_(std::move(pattern)), numbered_(numbered) {}
-    ~FileSink() override { abort(); }
+    explicit FileSink(OutputFile file) : file_(std::move(file)) {}
 
-    bool open() {
-        std::string final_example = numbered_ ? numbered_name(pattern_, 1) : pattern_;
-        std::string directory = ".";
-        if (auto slash = final_example.rfind('/'); slash != std::string::npos)
-            directory = slash == 0 ? "/" : final_example.substr(0, slash);
-        temp_path_ = directory + "/.endplate-print-XXXXXX";
-        fd_ = ::mkstemp(temp_path_.data());
-        if (fd_ < 0) {
-            temp_path_.clear();
-            return false;
-        }
-        ::fchmod(fd_, 0644);
-        return true;
+    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) override {
+        return file_.write_some(bytes, wait);
     }
+    bool restart() override { return file_.restart(); }
+    Finish finish(std::chrono::milliseconds) override { return file_.commit() ? Finish::Done : Finish::Failed; }
+    void abort() override { file_.abandon(); }
 
-    bool write(std::span<const std::uint8_t> bytes) override { return fd_ >= 0 && write_all(fd_, bytes); }
+private:
+    OutputFile file_;
+};
 
-    bool restart() override {
-        if (fd_ < 0) return false;
-        return ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+// The `numbered` device: the page is written under a temporary name in the
+// pattern's folder and takes the first number free when it is complete, so
+// that a failed or halted printout leaves nothing behind and none replaces
+// another.
+class NumberedSink : public OutputSink {
+public:
+    NumberedSink(std::string pattern, TemporaryFile temp) : pattern_(std::move(pattern)), temp_(std::move(temp)) {}
+
+    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) override {
+        if (!temp_.open()) return failed(EBADF);
+        const std::ptrdiff_t n = write_within(temp_.fd(), bytes, wait);
+        return n < 0 ? failed(errno) : n;
     }
+    bool restart() override { return temp_.truncate(); }
 
     // On failure the page stays in the temporary file, open, so that a retry
     // can write it again and a halt can remove it.
-    bool commit() override {
-        if (fd_ < 0 || ::fsync(fd_) != 0) return false;
-        if (!numbered_) {
-            if (::rename(temp_path_.c_str(), pattern_.c_str()) != 0) return false;
-            return finished();
-        }
+    Finish finish(std::chrono::milliseconds) override {
+        if (!temp_.open()) return failed_finish(EBADF);
+        if (::fsync(temp_.fd()) != 0) return failed_finish(errno);
         // Neither link() nor a non-replacing rename takes a name that is in
-        // use, so a printout never replaces another. Where the file system has
-        // no hard links, the rename does the work.
+        // use. Where the file system has no hard links, the rename does the
+        // work.
         for (int n = 1; n < 1000000; ++n) {
             const std::string name = numbered_name(pattern_, n);
-            if (::link(temp_path_.c_str(), name.c_str()) == 0) {
-                ::unlink(temp_path_.c_str());
-                return finished();
+            if (::link(temp_.path().c_str(), name.c_str()) == 0) {
+                temp_.keep_under_other_name();
+                name_ = name;
+                return Finish::Done;
             }
             if (errno == EEXIST) continue;
-            if (::renameat2(AT_FDCWD, temp_path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
-                return finished();
-            if (errno != EEXIST) return false;
+            if (temp_.rename_to(name, /*replace=*/false)) {
+                name_ = name;
+                return Finish::Done;
+            }
+            if (errno != EEXIST) return failed_finish(errno);
         }
-        return false;
+        return failed_finish(EEXIST);
     }
+    void abort() override { temp_.remove(); }
 
-    void abort() override {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-        temp_path_.clear();
-    }
+    const std::string& pattern() const { return pattern_; }
+    // The name the page took when it was finished.
+    const std::string& name() const { return name_; }
+    // Why the last write or finish failed.
+    const std::string& reason() const { return reason_; }
 
 private:
-    std::string pattern_;
-    bool numbered_;
-    std::string temp_path_;
-    int fd_ = -1;
-
-    // The page has its final name; the temporary one is gone.
-    bool finished() {
-        temp_path_.clear();
-        ::close(fd_);
-        fd_ = -1;
-        return true;
+    std::ptrdiff_t failed(int error) {
+        reason_ = std::strerror(error);
+        return -1;
     }
+    Finish failed_finish(int error) {
+        failed(error);
+        return Finish::Failed;
+    }
+
+    std::string pattern_;
+    TemporaryFile temp_;
+    std::string name_;
+    std::string reason_;
 };
 
-// The page is collected and handed to the spooler's standard input at
-// commit, so that a retry or a halt sends nothing.
+// The folder that the files of a numbered pattern go into.
+std::string folder_of_numbered(const std::string& pattern) {
+    const std::string first = numbered_name(pattern, 1);
+    const std::size_t slash = first.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
+}
+
+// The sink of a numbered pattern: a relative pattern is placed into the
+// output folder, where the student finds the files. Null with the reason
+// when that folder takes no file.
+std::unique_ptr<NumberedSink> open_numbered(const std::string& device, std::string_view temp_prefix,
+                                            std::string* reason) {
+    std::string pattern = device;
+    if (pattern.front() != '/') {
+        std::string folder = output_folder();
+        if (folder.back() != '/') folder += '/';
+        pattern = folder + pattern;
+    }
+    auto temp = TemporaryFile::create(folder_of_numbered(pattern), temp_prefix, reason);
+    if (!temp) return nullptr;
+    ::fchmod(temp->fd(), 0644);
+    return std::make_unique<NumberedSink>(pattern, std::move(*temp));
+}
+
+void terminate_process(const pid_t& pid) { ::kill(pid, SIGTERM); }
+
+// Spoolers still running when the program exits are stopped then, so that
+// none prints a page cut short.
+using RunningSpoolers = ExitList<pid_t, terminate_process>;
+
+// Waits at most `wait` for the child to end; true with its status when it
+// has. A child that another part of the program reaped (SIGCHLD ignored)
+// counts as a success, as the status is lost.
+bool wait_for_exit(pid_t pid, std::chrono::milliseconds wait, int* status) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + wait;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, status, WNOHANG);
+        if (r == pid) return true;
+        if (r < 0 && errno != EINTR) {
+            *status = 0;
+            return true;
+        }
+        const auto now = Clock::now();
+        if (now >= until) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(5)));
+    }
+}
+
+// The `spooler` device: a program started for each page, the page written
+// to its standard input through a pipe that never blocks the program. A page
+// that is halted, dropped or retried stops the spooler before it sees the
+// end of its input, so that it prints nothing.
 class SpoolerSink : public OutputSink {
 public:
     explicit SpoolerSink(std::vector<std::string> argv) : argv_(std::move(argv)) {}
+    ~SpoolerSink() override { stop(); }
 
-    bool write(std::span<const std::uint8_t> bytes) override {
-        page_.insert(page_.end(), bytes.begin(), bytes.end());
-        return true;
-    }
-    bool restart() override {
-        page_.clear();
-        return true;
-    }
-    bool commit() override {
+    bool start() {
         int pipe_fds[2];
-        if (::pipe(pipe_fds) != 0) return false;
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+        // The spooler starts with the signals as a program started from a
+        // shell has them, whatever this program blocks or ignores.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         std::vector<char*> args;
         for (auto& a : argv_) args.push_back(a.data());
         args.push_back(nullptr);
         pid_t pid = 0;
-        int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+        const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+        if (spawned == 0) RunningSpoolers::add(pid);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_fds[0]);
         if (spawned != 0) {
             ::close(pipe_fds[1]);
             return false;
         }
-        // A spooler that exits early must not end the program with SIGPIPE.
-        auto previous = std::signal(SIGPIPE, SIG_IGN);
-        bool ok = write_all(pipe_fds[1], page_);
-        std::signal(SIGPIPE, previous);
-        ::close(pipe_fds[1]);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_ = pid;
+        fd_ = pipe_fds[1];
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+            stop();
+            return false;
         }
-        return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return true;
     }
-    void abort() override { page_.clear(); }
+
+    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) override {
+        return fd_ >= 0 ? write_within(fd_, bytes, wait) : -1;
+    }
+
+    bool restart() override {
+        stop();
+        return start();
+    }
+
+    Finish finish(std::chrono::milliseconds wait) override {
+        if (pid_ <= 0) return Finish::Failed;
+        // The end of its input tells the spooler that the page is complete.
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+        int status = 0;
+        if (!wait_for_exit(pid_, wait, &status)) return Finish::Waiting;
+        forget(std::exchange(pid_, -1));
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Finish::Done : Finish::Failed;
+    }
+
+    void abort() override { stop(); }
 
 private:
+    // Stops a running spooler before closing its input, asking first and
+    // insisting when it does not end within a second.
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            if (!wait_for_exit(pid_, std::chrono::seconds(1), &status)) {
+                ::kill(pid_, SIGKILL);
+                while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+            forget(std::exchange(pid_, -1));
+        }
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    }
+
+    static void forget(pid_t pid) { RunningSpoolers::remove(pid); }
+
     std::vector<std::string> argv_;
-    std::vector<std::uint8_t> page_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
 };
 
 }  // namespace
@@ -333,6 +404,10 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
             std::optional<bool> yes = args.size() == 1 ? parse_yes_no(args[0]) : std::nullopt;
             if (!yes) return line_error(line_number, "eject is yes or no");
             profile.eject = *yes;
+        } else if (key == "seed") {
+            std::optional<std::uint64_t> seed = args.size() == 1 ? parse_seed(args[0]) : std::nullopt;
+            if (!seed) return line_error(line_number, "seed is a whole number below 2^64");
+            profile.seed = seed;
         } else {
             return line_error(line_number, "unknown setting '" + key + "'");
         }
@@ -344,12 +419,20 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
     return profile;
 }
 
-std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home_directory) {
-    std::string text;
-    if (read_file(std::string(hardcopy_profile_name), text)) return parse_profile(text);
-    if (!home_directory.empty() && read_file(home_directory + "/" + std::string(hardcopy_profile_name), text))
-        return parse_profile(text);
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places) {
+    for (const std::string& path : places) {
+        auto text = read_regular_file(path, profile_size_limit);
+        if (auto* error = std::get_if<FileError>(&text)) {
+            if (error->fault == FileFault::Missing) continue;
+            return ProfileError{0, path + ": " + error->reason};
+        }
+        return parse_profile(std::get<std::string>(text));
+    }
     return HardcopyProfile{};
+}
+
+std::variant<HardcopyProfile, ProfileError> load_profile() {
+    return load_profile(profile_places(hardcopy_profile_name, data_folders()));
 }
 
 std::string render_postscript(const PrintImage& image, const HardcopyProfile& profile) {
@@ -410,29 +493,7 @@ std::string render_postscript(const PrintImage& image, const HardcopyProfile& pr
 }
 
 std::vector<std::uint8_t> render_png(const PrintImage& image) {
-    Rect area = clipped_area(image);
-    const int w = area.width(), h = area.height();
-    if (w <= 0 || h <= 0) return {};
-    std::vector<png_color> palette(16);
-    for (int i = 0; i < 16; ++i) {
-        std::uint32_t rgb = palette_rgb(i, image.display);
-        palette[static_cast<std::size_t>(i)] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                                                static_cast<png_byte>(rgb)};
-    }
-    std::vector<png_byte> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        png_bytep row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
-        for (int x = 0; x < w; ++x) row[x] = image.surface.pixel(area.left + x, area.top + y) & 15;
-        rows[static_cast<std::size_t>(y)] = row;
-    }
-    PngMemory memory;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
-    if (png == nullptr) return {};
-    png_infop info = png_create_info_struct(png);
-    bool ok = info != nullptr && encode_png(png, info, &memory, palette, rows, w, h);
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    return ok ? std::move(memory.bytes) : std::vector<std::uint8_t>{};
+    return encode_png(image.surface, clipped_area(image), image.display, nullptr);
 }
 
 std::string numbered_name(std::string_view pattern, int number) {
@@ -453,42 +514,95 @@ std::string numbered_name(std::string_view pattern, int number) {
 
 std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile) {
     switch (profile.device_kind) {
-        case DeviceKind::Spooler:
+        case DeviceKind::Spooler: {
             if (profile.spooler.empty()) return nullptr;
-            return std::make_unique<SpoolerSink>(profile.spooler);
-        case DeviceKind::File:
-        case DeviceKind::Numbered: {
-            if (profile.device.empty()) return nullptr;
-            auto sink = std::make_unique<FileSink>(profile.device, profile.device_kind == DeviceKind::Numbered);
-            if (!sink->open()) return nullptr;
+            auto sink = std::make_unique<SpoolerSink>(profile.spooler);
+            if (!sink->start()) return nullptr;
             return sink;
         }
+        case DeviceKind::File: {
+            if (profile.device.empty()) return nullptr;
+            auto opened = OutputFile::open(profile.device, print_temp_prefix);
+            if (!std::holds_alternative<OutputFile>(opened)) return nullptr;
+            return std::make_unique<FileSink>(std::get<OutputFile>(std::move(opened)));
+        }
+        case DeviceKind::Numbered:
+            if (profile.device.empty()) return nullptr;
+            return open_numbered(profile.device, print_temp_prefix, nullptr);
     }
     return nullptr;
 }
 
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason) {
+    if (pattern.empty()) {
+        if (reason != nullptr) *reason = "no file name";
+        return std::nullopt;
+    }
+    auto sink = open_numbered(std::string(pattern), save_temp_prefix, reason);
+    if (!sink) return std::nullopt;
+    if (write_page(*sink, bytes, PrintDialog{}) != PrintOutcome::Printed) {
+        if (reason != nullptr) {
+            *reason = "cannot write a file in " + folder_of_numbered(sink->pattern()) + ": " +
+                      (sink->reason().empty() ? std::string("timed out") : sink->reason());
+        }
+        return std::nullopt;
+    }
+    return sink->name();
+}
+
 PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, const PrintDialog& dialog) {
+    using Clock = std::chrono::steady_clock;
     constexpr std::size_t chunk = 16384;
+    // While the device takes nothing, a key is looked for this often.
+    constexpr std::chrono::milliseconds key_interval{50};
+    const auto drop = [&](PrintOutcome outcome) {
+        sink.abort();
+        return outcome;
+    };
     for (;;) {
         bool failed = false;
-        for (std::size_t done = 0; done < page.size() && !failed;) {
-            if (dialog.key_pressed()) {
-                int percent = static_cast<int>(done * 100 / page.size());
-                if (dialog.confirm_halt(percent)) {
-                    sink.abort();
-                    return PrintOutcome::Halted;
-                }
+        bool waiting = false;  // the device took nothing at the last attempt
+        std::size_t done = 0;
+        auto last_progress = Clock::now();
+        while (!failed) {
+            if (dialog.quitting()) return drop(PrintOutcome::Halted);
+            const bool writing = done < page.size();
+            if ((writing || waiting) && dialog.key_pressed()) {
+                if (dialog.quitting()) return drop(PrintOutcome::Halted);
+                const int percent = static_cast<int>(done * 100 / std::max<std::size_t>(page.size(), 1));
+                if (dialog.confirm_halt(percent) || dialog.quitting()) return drop(PrintOutcome::Halted);
+                // The time the question was open is not the device's.
+                last_progress = Clock::now();
             }
-            std::size_t n = std::min(chunk, page.size() - done);
-            if (!sink.write(page.subspan(done, n))) failed = true;
-            done += n;
+            if (writing) {
+                const std::ptrdiff_t n = sink.write(page.subspan(done, std::min(chunk, page.size() - done)), key_interval);
+                if (n < 0) {
+                    failed = true;
+                    break;
+                }
+                waiting = n == 0;
+                if (n > 0) {
+                    done += static_cast<std::size_t>(n);
+                    last_progress = Clock::now();
+                    continue;
+                }
+            } else {
+                const OutputSink::Finish finished = sink.finish(key_interval);
+                if (finished == OutputSink::Finish::Done) return PrintOutcome::Printed;
+                if (finished == OutputSink::Finish::Failed) {
+                    failed = true;
+                    break;
+                }
+                waiting = true;
+            }
+            if (Clock::now() - last_progress >= dialog.stall_timeout) failed = true;
         }
-        if (!failed && sink.commit()) return PrintOutcome::Printed;
         // A retry writes the page again from its start.
-        if (!dialog.retry_write() || !sink.restart()) {
-            sink.abort();
-            return PrintOutcome::WriteFailed;
-        }
+        if (dialog.quitting()) return drop(PrintOutcome::Halted);
+        const bool retry = dialog.retry_write();
+        if (dialog.quitting()) return drop(PrintOutcome::Halted);
+        if (!retry || !sink.restart()) return drop(PrintOutcome::WriteFailed);
     }
 }
 

@@ -3,6 +3,8 @@
 // The hardcopy facility: the profile "hardcopy.pro", the PostScript and
 // bitmap printers, and the output devices they write to.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/geometry.h"
 #include "platform/surface.h"
 
@@ -23,7 +26,7 @@ inline constexpr std::string_view hardcopy_profile_name = "hardcopy.pro";
 
 enum class PrinterKind { None, PostScript, Bitmap };
 enum class DeviceKind {
-    File,      // one path, replaced by each printout
+    File,      // one path, replaced by each printout; a FIFO or a device written in place
     Numbered,  // a pattern whose "#" run becomes the first number not yet taken
     Spooler,   // a program started with a fixed argument vector, the page on its input
 };
@@ -38,6 +41,11 @@ struct HardcopyProfile {
     double page_length = 11.0; // inches
     double margin = 0.5;       // inches on every side
     bool eject = true;
+    // Not a printer setting: the simulator starts its random stream from this
+    // seed, so that a student's own profile gives them quanta of their own.
+    std::optional<std::uint64_t> seed;
+
+    bool operator==(const HardcopyProfile&) const = default;
 };
 
 struct ProfileError {
@@ -49,9 +57,14 @@ struct ProfileError {
 // starts a comment.
 std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text);
 
-// Looks for the profile in the current directory, then in `home_directory`
-// (beside the program). No file at all gives a profile without a printer.
-std::variant<HardcopyProfile, ProfileError> load_profile(const std::string& home_directory);
+// Reads the first of `places` that exists. No file at all gives a profile
+// without a printer; a profile that is not a regular file, or is larger than
+// 64 KiB, is an error (line 0) naming the file.
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places);
+// The same from the profile's places for this process (profile_places of
+// platform/paths.h): the current directory, the user's settings folder,
+// beside the program, the installed data folder.
+std::variant<HardcopyProfile, ProfileError> load_profile();
 
 // The printed image: the area of the surface, in the display's palette.
 struct PrintImage {
@@ -66,34 +79,63 @@ std::string render_postscript(const PrintImage& image, const HardcopyProfile& pr
 // The image as a PNG file's bytes.
 std::vector<std::uint8_t> render_png(const PrintImage& image);
 
-// Where a printout goes. Writes may fail (a full disk, a closed pipe);
-// nothing appears under the final name until commit succeeds.
+// Where a printout goes. Writes may fail (a full disk, a closed pipe) or
+// wait (a FIFO or a spooler that reads slowly); nothing appears under a
+// file's final name until the page is finished. A sink destroyed before
+// then leaves nothing behind: no temporary file, no spooler still running.
 class OutputSink {
 public:
+    enum class Finish { Done, Waiting, Failed };
+
     virtual ~OutputSink() = default;
-    virtual bool write(std::span<const std::uint8_t> bytes) = 0;
+    // Hands over the start of `bytes`, waiting at most `wait` for the device
+    // to take some: the number taken, 0 when it took none in that time, -1
+    // when the write failed.
+    virtual std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) = 0;
     // Back to an empty page, for a retry.
     virtual bool restart() = 0;
-    virtual bool commit() = 0;
+    // Completes the page, waiting at most `wait`; Waiting while a spooler
+    // has not yet finished with it.
+    virtual Finish finish(std::chrono::milliseconds wait) = 0;
+    // Drops the page.
     virtual void abort() = 0;
 };
 
-// Opens the profile's device; null when it cannot be opened.
+// Opens the profile's device, or starts its spooler; null when it cannot be
+// opened or started. A `file` device follows the rule of platform/files.h.
 std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile);
 // The first name of a numbered pattern that no file holds: "page-###.ps"
 // gives page-001.ps, page-002.ps, ...; a pattern without "#" gets "-N"
 // before its extension.
 std::string numbered_name(std::string_view pattern, int number);
 
+// Writes `bytes` as a file of its own under the first name of the numbered
+// pattern that no file holds ("endplate-sweeps-###.csv"), as the `numbered`
+// device writes a printout: a relative pattern goes into output_folder(), the
+// bytes into a temporary file there that takes the name when complete, so
+// that no file is replaced and a failure leaves nothing behind. The path of
+// the file written, or nothing with the reason.
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason);
+
+// Halted also when the program quit while the page was written.
 enum class PrintOutcome { Printed, NoPrinter, OpenFailed, WriteFailed, Halted };
 
 // The questions the facility asks while it writes: answer true to retry a
 // failed write, true to halt when a key was pressed (with the percentage
-// done). `key_pressed` is asked between chunks.
+// done). `key_pressed` is asked before each chunk of the page and, while the
+// device takes nothing, every few tens of milliseconds. `quitting` is asked
+// as often and after every question: once it is true (the program is
+// closing), the page is dropped at once and the outcome is Halted.
 struct PrintDialog {
     std::function<bool()> key_pressed = [] { return false; };
     std::function<bool(int percent)> confirm_halt = [](int) { return false; };
     std::function<bool()> retry_write = [] { return false; };
+    std::function<bool()> quitting = [] { return false; };
+    // A device that takes nothing of the page for this long, or a spooler
+    // that has not finished this long after the page's last byte, fails the
+    // write ("write failed or timed out").
+    std::chrono::milliseconds stall_timeout = default_stall_timeout;
 };
 
 // Writes one page to the sink in chunks, asking the dialog between them.

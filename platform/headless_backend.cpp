@@ -1,11 +1,11 @@
 #include "platform/headless_backend.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <span>
 #include <variant>
 
+#include "platform/files.h"
 #include "platform/png.h"
 
 namespace endplate::platform {
@@ -122,32 +122,20 @@ void HeadlessBackend::take_screenshot(const ScriptCommand& command) {
 
 void HeadlessBackend::write_dump(const ScriptCommand& command) {
     const std::string text = dump_hook_ ? dump_hook_() : std::string("{}");
-    std::ofstream out(command.text, std::ios::binary | std::ios::trunc);
-    if (out) out << text;
-    if (out) out.close();
-    if (!out) {
-        fail(at_line(command, "cannot write '" + command.text + "': " + std::strerror(errno)));
-    }
+    std::string reason;
+    if (!write_file(command.text, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), &reason))
+        fail(at_line(command, "cannot write '" + command.text + "': " + reason));
 }
 
 std::unique_ptr<HeadlessBackend> open_headless_backend(const DisplayMode& display, const std::string& path,
                                                        std::string* error, int* exit_status) {
-    std::string text;
-    int read_error = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-        if (std::ferror(f)) read_error = errno != 0 ? errno : EIO;
-        std::fclose(f);
-    } else {
-        read_error = errno;
-    }
-    if (read_error != 0) {
-        *error = "endplate: cannot read the script '" + path + "' (ENDPLATE_SCRIPT): " + std::strerror(read_error);
+    auto read = read_regular_file(path, script_size_limit);
+    if (auto* e = std::get_if<FileError>(&read)) {
+        *error = "endplate: cannot read the script '" + path + "' (ENDPLATE_SCRIPT): " + e->reason;
         *exit_status = 1;
         return nullptr;
     }
+    const std::string& text = std::get<std::string>(read);
     auto parsed = parse_script(text);
     if (auto* e = std::get_if<ScriptError>(&parsed)) {
         *error = e->describe();

@@ -56,7 +56,12 @@ private:
     InputEnd end_;
 };
 
-// Reads and checks the script at `path`. On failure returns null with a
+// The largest script read, about a hundred thousand commands; the scripts
+// people and tests write are a few hundred bytes.
+inline constexpr std::size_t script_size_limit = 1024 * 1024;
+
+// Reads and checks the script at `path`, which must be a regular file of at
+// most script_size_limit bytes. On failure returns null with a
 // one-line message in `error` and the status the program should exit with
 // in `exit_status`: 1 when the file cannot be read, 2 when one of its lines
 // cannot.

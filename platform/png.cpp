@@ -2,18 +2,19 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
+#include <span>
+#include <variant>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace endplate::platform {
 
 namespace {
 
 // libpng reports errors through a callback that must not return; it keeps
-// the message and jumps back to write_png.
+// the message and jumps back to the caller of libpng.
 struct PngErrorState {
     std::string message;
 };
@@ -26,29 +27,42 @@ struct PngErrorState {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-// Closes the file and frees the libpng structures on every way out.
+// The bytes of the file being made, and the bytes of the file being read
+// with the position reached.
+struct PngMemory {
+    std::vector<std::uint8_t> bytes;
+    std::size_t read_at = 0;
+};
+
+void png_append(png_structp png, png_bytep data, png_size_t length) {
+    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
+    memory->bytes.insert(memory->bytes.end(), data, data + length);
+}
+
+void png_flush_nothing(png_structp) {}
+
+void png_take(png_structp png, png_bytep data, png_size_t length) {
+    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
+    if (memory->bytes.size() - memory->read_at < length) png_error(png, "the file ends inside the image");
+    std::memcpy(data, memory->bytes.data() + memory->read_at, length);
+    memory->read_at += length;
+}
+
+// Frees the libpng structures on every way out.
 struct PngWriteResources {
-    std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
-
     ~PngWriteResources() {
         if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        if (file != nullptr) std::fclose(file);
     }
 };
 
-bool fail(std::string* error, const std::string& path, const std::string& what) {
-    if (error != nullptr) *error = "cannot write screenshot " + path + ": " + what;
-    return false;
-}
-
 // Everything that libpng may jump out of lives in here; no object with a
 // destructor is created between setjmp and the end of the function.
-bool write_rows(png_structp png, png_infop info, std::FILE* file, const std::vector<png_color>& palette,
+bool write_rows(png_structp png, png_infop info, PngMemory* memory, const std::vector<png_color>& palette,
                 std::vector<png_bytep>& rows, int width, int height) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_write_fn(png, memory, png_append, png_flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
@@ -60,10 +74,16 @@ bool write_rows(png_structp png, png_infop info, std::FILE* file, const std::vec
 
 }  // namespace
 
-bool write_png(const std::string& path, const Surface& surface, const DisplayMode& display, std::string* error) {
-    const int width = surface.width();
-    const int height = surface.height();
-    if (width <= 0 || height <= 0) return fail(error, path, "the surface is empty");
+std::vector<std::uint8_t> encode_png(const Surface& surface, Rect area, const DisplayMode& display,
+                                     std::string* error) {
+    const auto fail = [&](const std::string& what) {
+        if (error != nullptr) *error = what;
+        return std::vector<std::uint8_t>{};
+    };
+    area = intersect(area, surface.bounds());
+    if (area.empty()) return fail("the picture is empty");
+    const int width = area.width();
+    const int height = area.height();
 
     std::vector<png_color> palette(16);
     for (int i = 0; i < 16; ++i) {
@@ -72,55 +92,50 @@ bool write_png(const std::string& path, const Surface& surface, const DisplayMod
                                                 static_cast<png_byte>(rgb)};
     }
     // libpng takes non-const row pointers but only reads them while writing.
-    std::vector<png_byte> pixels(surface.pixels().begin(), surface.pixels().end());
-    for (png_byte& p : pixels) p &= 15;
+    std::vector<png_byte> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = &pixels[static_cast<std::size_t>(y) * width];
+    for (int y = 0; y < height; ++y) {
+        png_bytep row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)];
+        for (int x = 0; x < width; ++x) row[x] = surface.pixel(area.left + x, area.top + y) & 15;
+        rows[static_cast<std::size_t>(y)] = row;
+    }
 
     PngErrorState state;
+    PngMemory memory;
     PngWriteResources res;
-    res.file = std::fopen(path.c_str(), "wb");
-    if (res.file == nullptr) return fail(error, path, std::strerror(errno));
     res.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, on_png_error, on_png_warning);
-    if (res.png == nullptr) return fail(error, path, "libpng could not start");
+    if (res.png == nullptr) return fail("libpng could not start");
     res.info = png_create_info_struct(res.png);
-    if (res.info == nullptr) return fail(error, path, "libpng could not start");
-    if (!write_rows(res.png, res.info, res.file, palette, rows, width, height)) {
-        std::fclose(res.file);
-        res.file = nullptr;
-        std::remove(path.c_str());
-        return fail(error, path, state.message);
-    }
-    const bool flushed = std::fflush(res.file) == 0;
-    const bool closed = std::fclose(res.file) == 0;
-    res.file = nullptr;
-    if (!flushed || !closed) {
-        const std::string reason = std::strerror(errno);
-        std::remove(path.c_str());
-        return fail(error, path, reason);
-    }
-    return true;
+    if (res.info == nullptr) return fail("libpng could not start");
+    if (!write_rows(res.png, res.info, &memory, palette, rows, width, height)) return fail(state.message);
+    return std::move(memory.bytes);
+}
+
+bool write_png(const std::string& path, const Surface& surface, const DisplayMode& display, std::string* error) {
+    std::string reason;
+    const std::vector<std::uint8_t> bytes = encode_png(surface, surface.bounds(), display, &reason);
+    if (!bytes.empty() && write_file(path, bytes, &reason)) return true;
+    if (error != nullptr) *error = "cannot write screenshot " + path + ": " + reason;
+    return false;
 }
 
 namespace {
 
 struct PngReadResources {
-    std::FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
 
     ~PngReadResources() {
         if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-        if (file != nullptr) std::fclose(file);
     }
 };
 
 // As write_rows: nothing with a destructor is made between setjmp and the
 // end. The image's vectors are sized before the jump point is set.
-bool read_rows(png_structp png, png_infop info, std::FILE* file, PngImage& image, std::vector<png_bytep>& rows,
+bool read_rows(png_structp png, png_infop info, PngMemory* memory, PngImage& image, std::vector<png_bytep>& rows,
                std::string& problem) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
+    png_set_read_fn(png, memory, png_take);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -158,28 +173,55 @@ std::optional<PngImage> read_png(const std::string& path, std::string* error) {
         if (error != nullptr) *error = "cannot read image " + path + ": " + what;
         return std::nullopt;
     };
+    auto text = read_regular_file(path, png_file_limit);
+    if (auto* e = std::get_if<FileError>(&text)) return fail_read(e->reason);
+    const std::string& file = std::get<std::string>(text);
+    PngMemory memory;
+    memory.bytes.assign(file.begin(), file.end());
+    if (memory.bytes.size() < 8 || png_sig_cmp(memory.bytes.data(), 0, 8) != 0) return fail_read("not a PNG file");
     PngErrorState state;
     PngReadResources res;
-    res.file = std::fopen(path.c_str(), "rb");
-    if (res.file == nullptr) return fail_read(std::strerror(errno));
-    png_byte signature[8] = {};
-    if (std::fread(signature, 1, sizeof signature, res.file) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0)
-        return fail_read("not a PNG file");
     res.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_png_error, on_png_warning);
     if (res.png == nullptr) return fail_read("libpng could not start");
     res.info = png_create_info_struct(res.png);
     if (res.info == nullptr) return fail_read("libpng could not start");
-    png_set_sig_bytes(res.png, sizeof signature);
     PngImage image;
     std::vector<png_bytep> rows;
     image.indices.reserve(1);
     rows.reserve(1);
     std::string problem;
     problem.reserve(64);
-    if (!read_rows(res.png, res.info, res.file, image, rows, problem))
+    if (!read_rows(res.png, res.info, &memory, image, rows, problem))
         return fail_read(problem.empty() ? state.message : problem);
     return image;
+}
+
+std::optional<RgbaImage> read_png_rgba(const std::string& path, std::string* error) {
+    auto fail_read = [&](const std::string& what) -> std::optional<RgbaImage> {
+        if (error != nullptr) *error = "cannot read image " + path + ": " + what;
+        return std::nullopt;
+    };
+    auto file = read_regular_file(path, png_file_limit);
+    if (auto* e = std::get_if<FileError>(&file)) return fail_read(e->reason);
+    const std::string& bytes = std::get<std::string>(file);
+    // libpng's simplified reader converts every kind of PNG and keeps its
+    // own jump point.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) return fail_read(image.message);
+    if (image.width == 0 || image.height == 0 || image.width > rgba_image_side_limit ||
+        image.height > rgba_image_side_limit) {
+        png_image_free(&image);
+        return fail_read("image size out of range");
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0) return fail_read(image.message);
+    return out;
 }
 
 }  // namespace endplate::platform

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace endplate::platform {
@@ -87,6 +88,10 @@ std::string read_arguments(std::string_view word, std::string_view rest, ScriptC
         if (!rest.empty()) rest.remove_prefix(1);
         if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
         if (rest.empty()) return "'text' needs the characters to type";
+        if (const Utf8Check bad = check_utf8(rest); bad.fault != Utf8Fault::None) {
+            return "'text' has " + std::string(describe(bad.fault)) + " at byte " + std::to_string(bad.offset + 1) +
+                   " of its text";
+        }
         if (!keys::utf8_to_cp437(rest, &command->text)) {
             return "'text' has a character that code page 437 lacks";
         }

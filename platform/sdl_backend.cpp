@@ -6,11 +6,16 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/paths.h"
+#include "platform/png.h"
+#include "platform/scaler.h"
 #include "platform/sdl_keys.h"
 #include "platform/viewport.h"
 
@@ -23,27 +28,149 @@ using namespace std::chrono_literals;
 
 // While the surface changes or input arrives, a pass that does not wait
 // takes about a millisecond, so a sweep of 799 steps is drawn over about a
-// second. After this long without either, passes wait longer and the idle
-// program hardly uses the processor.
+// second. After busy_spell without either, passes wait up to idle_pass_ms
+// (input ends the wait), and after quiet_spell up to quiet_pass_ms, so that
+// the idle program hardly uses the processor.
 constexpr auto busy_pass = 1ms;
 constexpr auto busy_spell = 500ms;
 constexpr int idle_pass_ms = 10;
+constexpr auto quiet_spell = 3s;
+constexpr int quiet_pass_ms = 40;
 // A waiting poll wakes up this often even without events, to present.
 constexpr int wait_slice_ms = 250;
 // Room left on the desktop for the window's title bar and frame.
 constexpr int frame_allowance_width = 16;
 constexpr int frame_allowance_height = 64;
+// Parts of the surface waiting to be shown, merged into one when there are
+// more; a sweep leaves a few small ones between two frames.
+constexpr std::size_t max_pending_rects = 16;
+constexpr std::uint32_t bar_colour = 0xFF000000u;  // around the picture
+
+SDL_Rect to_sdl(const Rect& r) { return {r.left, r.top, r.width(), r.height()}; }
+
+// Adds r to `rects`, united with those it overlaps or touches; more than
+// max_pending_rects become their bounding box.
+void add_merged(std::vector<Rect>& rects, Rect r) {
+    for (auto it = rects.begin(); it != rects.end();) {
+        if (!intersect(it->grown(1), r).empty()) {
+            r = unite(*it, r);
+            rects.erase(it);
+            it = rects.begin();
+        } else {
+            ++it;
+        }
+    }
+    rects.push_back(r);
+    if (rects.size() > max_pending_rects) {
+        Rect all;
+        for (const Rect& p : rects) all = unite(all, p);
+        rects.assign(1, all);
+    }
+}
+
+// Where the window's pixels go. The picture is scaled into a canvas the size
+// of the window's pixels (0xAARRGGBB); an output shows parts of it.
+class Output {
+public:
+    virtual ~Output() = default;
+    // Takes the window's size in pixels again, after a change; false when
+    // the window can no longer be drawn in.
+    virtual bool resize() = 0;
+    // Shows `rects` of the canvas, which is width() x height().
+    virtual void show(std::span<const SDL_Rect> rects, const std::uint32_t* canvas) = 0;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+protected:
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The window's own surface: on X11 a shared-memory image, of which only the
+// parts that changed are sent to the display server. Nothing is drawn that
+// did not change, so a sweep costs little even without a GPU.
+class SurfaceOutput final : public Output {
+public:
+    explicit SurfaceOutput(SDL_Window* window) : window_(window) {}
+
+    bool resize() override {
+        surface_ = SDL_GetWindowSurface(window_);
+        if (!surface_) return false;
+        width_ = surface_->w;
+        height_ = surface_->h;
+        return true;
+    }
+
+    void show(std::span<const SDL_Rect> rects, const std::uint32_t* canvas) override {
+        if (!surface_ || rects.empty()) return;
+        if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+        const Uint32 format = surface_->format->format;
+        // X11's 24-bit visual is XRGB8888: the canvas's rows as they are.
+        const bool same = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+        const int bytes = surface_->format->BytesPerPixel;
+        const std::ptrdiff_t pitch = surface_->pitch;
+        for (const SDL_Rect& r : rects) {
+            const std::uint32_t* from = canvas + static_cast<std::ptrdiff_t>(r.y) * width_ + r.x;
+            auto* to = static_cast<std::uint8_t*>(surface_->pixels) + r.y * pitch + static_cast<std::ptrdiff_t>(r.x) * bytes;
+            if (same) {
+                for (int y = 0; y < r.h; ++y)
+                    std::memcpy(to + y * pitch, from + static_cast<std::ptrdiff_t>(y) * width_,
+                                static_cast<std::size_t>(r.w) * sizeof(std::uint32_t));
+            } else {
+                SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, width_ * 4, format, to, surface_->pitch);
+            }
+        }
+        if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_Surface* surface_ = nullptr;  // owned by the window; replaced when it is resized
+};
+
+// A renderer, where the window has no surface of its own (Wayland): the
+// canvas goes into a texture of the window's size, which is copied whole,
+// unscaled, at every frame. Only the changed parts are uploaded.
+class RendererOutput final : public Output {
+public:
+    explicit RendererOutput(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~RendererOutput() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        SDL_DestroyRenderer(renderer_);
+    }
+    RendererOutput(const RendererOutput&) = delete;
+    RendererOutput& operator=(const RendererOutput&) = delete;
+
+    bool resize() override {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        if (texture_ && w == width_ && h == height_) return true;
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        width_ = w;
+        height_ = h;
+        return texture_ != nullptr;
+    }
+
+    void show(std::span<const SDL_Rect> rects, const std::uint32_t* canvas) override {
+        if (!texture_) return;
+        for (const SDL_Rect& r : rects)
+            SDL_UpdateTexture(texture_, &r, canvas + static_cast<std::ptrdiff_t>(r.y) * width_ + r.x, width_ * 4);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+private:
+    SDL_Renderer* renderer_;
+    SDL_Texture* texture_ = nullptr;
+};
 
 class WindowBackend final : public Backend {
 public:
-    WindowBackend(const DisplayMode& display, SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
+    WindowBackend(const DisplayMode& display, SDL_Window* window, std::unique_ptr<Output> output,
                   int frame_interval_ms)
-        : display_(display),
-          window_(window),
-          renderer_(renderer),
-          texture_(texture),
-          frame_interval_ms_(frame_interval_ms),
-          staging_(static_cast<std::size_t>(display.width) * display.height) {
+        : display_(display), window_(window), output_(std::move(output)), frame_interval_ms_(frame_interval_ms) {
         for (int i = 0; i < 16; ++i) palette_[i] = 0xFF000000u | palette_rgb(i, display);
         last_pass_ = last_activity_ = Clock::now();
         update_viewport();
@@ -51,8 +178,7 @@ public:
     }
 
     ~WindowBackend() override {
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
+        output_.reset();
         SDL_DestroyWindow(window_);
         SDL_Quit();
     }
@@ -62,8 +188,7 @@ public:
 
     void attach(const Surface* surface) override {
         surface_ = surface;
-        if (surface_) pending_ = surface_->bounds();
-        frame_pending_ = true;
+        redraw();
     }
 
     InputEvent poll(bool wait) override {
@@ -101,16 +226,16 @@ public:
 
 private:
     // Waits for the pass's share of time: about a millisecond while things
-    // happen, up to idle_pass_ms (returning early for input) when idle.
+    // happen, longer (returning early for input) when idle.
     void pace() {
-        const auto now = Clock::now();
-        if (now - last_activity_ < busy_spell) {
+        const auto quiet = Clock::now() - last_activity_;
+        if (quiet < busy_spell) {
             std::this_thread::sleep_until(last_pass_ + busy_pass);
             return;
         }
         flush(false);
-        int timeout = idle_pass_ms;
-        if (frame_pending_) timeout = std::clamp(ms_until_frame_due(), 1, idle_pass_ms);
+        int timeout = quiet < quiet_spell ? idle_pass_ms : quiet_pass_ms;
+        if (frame_pending()) timeout = std::clamp(ms_until_frame_due(), 1, timeout);
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeout)) handle(event);
     }
@@ -118,7 +243,7 @@ private:
     void wait_for_input() {
         while (queue_.empty()) {
             flush(false);
-            const int timeout = frame_pending_ ? std::max(1, ms_until_frame_due()) : wait_slice_ms;
+            const int timeout = frame_pending() ? std::max(1, ms_until_frame_due()) : wait_slice_ms;
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, timeout)) {
                 handle(event);
@@ -146,9 +271,9 @@ private:
     }
 
     void push_mouse(InputEvent::Kind kind, int window_x, int window_y) {
-        const FramebufferPoint p = to_framebuffer(viewport_, display_.width, display_.height,
-                                                  window_x * output_per_window_x_,
-                                                  window_y * output_per_window_y_);
+        const FramebufferPoint p = to_framebuffer(scaler_.viewport(), display_.width, display_.height,
+                                                  window_to_output(window_x, window_width_, output_->width()),
+                                                  window_to_output(window_y, window_height_, output_->height()));
         InputEvent e;
         e.kind = kind;
         e.x = p.x;
@@ -172,8 +297,13 @@ private:
         }
         case SDL_KEYDOWN: {
             const KeyDown k = translate_key_down(event.key.keysym.sym, event.key.keysym.mod);
-            drop_text_ = k.action == KeyDown::Action::Key;
+            drop_text_ = k.action == KeyDown::Action::Key || k.action == KeyDown::Action::Quit;
             if (k.action == KeyDown::Action::Key) push_key(k.key);
+            if (k.action == KeyDown::Action::Quit) {
+                InputEvent e;
+                e.kind = InputEvent::Kind::Quit;
+                queue_.push_back(e);
+            }
             break;
         }
         case SDL_TEXTINPUT: {
@@ -202,11 +332,10 @@ private:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED:
                 update_viewport();
-                frame_pending_ = true;
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_RESTORED:
-                frame_pending_ = true;
+                show_everything();
                 break;
             default:
                 break;
@@ -214,22 +343,47 @@ private:
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            if (surface_) pending_ = surface_->bounds();
-            frame_pending_ = true;
+            // The texture's pixels are lost; the canvas still holds them.
+            show_everything();
             break;
         default:
             break;
         }
     }
 
+    // The window's size changed (or it was just made): the canvas takes the
+    // new size and the picture is fitted into it again.
     void update_viewport() {
-        int output_w = 0, output_h = 0, window_w = 0, window_h = 0;
-        SDL_GetRendererOutputSize(renderer_, &output_w, &output_h);
-        SDL_GetWindowSize(window_, &window_w, &window_h);
-        output_per_window_x_ = window_w > 0 ? std::max(1, output_w / window_w) : 1;
-        output_per_window_y_ = window_h > 0 ? std::max(1, output_h / window_h) : 1;
-        viewport_ = fit_viewport(display_.width, output_w, output_h);
+        SDL_GetWindowSize(window_, &window_width_, &window_height_);
+        const int old_width = output_->width();
+        const int old_height = output_->height();
+        if (!output_->resize()) {
+            canvas_.clear();
+            damage_.clear();
+            show_all_ = false;
+            return;
+        }
+        // SDL reports one resize twice (size changed, resized): the second
+        // finds the canvas as it should be, and only shows it again.
+        if (!canvas_.empty() && output_->width() == old_width && output_->height() == old_height) {
+            show_everything();
+            return;
+        }
+        scaler_.configure(display_.width, display_.height,
+                          fit_viewport(display_.width, output_->width(), output_->height()));
+        redraw();
     }
+
+    // The whole canvas to be drawn again and shown.
+    void redraw() {
+        canvas_.assign(static_cast<std::size_t>(output_->width()) * output_->height(), bar_colour);
+        damage_.clear();
+        if (surface_) damage_.push_back(surface_->bounds());
+        show_everything();
+    }
+
+    void show_everything() { show_all_ = !canvas_.empty(); }
+    bool frame_pending() const { return show_all_ || !damage_.empty(); }
 
     int ms_until_frame_due() const {
         const std::uint64_t since = SDL_GetTicks64() - last_present_ms_;
@@ -238,62 +392,50 @@ private:
                    : frame_interval_ms_ - static_cast<int>(since);
     }
 
-    // Takes what changed on the surface into the texture and shows it, at
-    // most once per display refresh unless `now`.
+    // Takes what changed on the surface and, at most once per display
+    // refresh unless `now`, draws it into the canvas and shows it. A sweep
+    // redraws the readout at every step: drawn once per frame, not once per
+    // step.
     void flush(bool now) {
         if (surface_) {
             // The kit owns the surface and hands it over read-only so that the
             // back-end cannot draw on it; taking its damage is the one change
             // the back-end makes.
-            const Rect damage = const_cast<Surface*>(surface_)->take_damage();
-            if (!damage.empty()) {
-                pending_ = unite(pending_, intersect(damage, surface_->bounds()));
-                last_activity_ = Clock::now();
-            }
+            const std::vector<Rect> damage = const_cast<Surface*>(surface_)->take_damage_rects();
+            for (const Rect& d : damage) add_merged(damage_, d);
+            if (!damage.empty()) last_activity_ = Clock::now();
         }
-        if (!pending_.empty()) {
-            upload(pending_);
-            pending_ = {};
-            frame_pending_ = true;
+        if (!frame_pending() || !(now || ms_until_frame_due() == 0)) return;
+        rects_.clear();
+        const bool drawable = surface_ && !canvas_.empty() && surface_->width() == display_.width &&
+                              surface_->height() == display_.height;
+        for (const Rect& d : damage_) {
+            const Rect area = scaler_.output_area(d);
+            if (!drawable || area.empty()) continue;
+            scaler_.draw(surface_->pixels(), palette_, area, canvas_.data(), output_->width());
+            if (!show_all_) rects_.push_back(to_sdl(area));
         }
-        if (frame_pending_ && (now || ms_until_frame_due() == 0)) {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-            const SDL_Rect dest{viewport_.x, viewport_.y, viewport_.width, viewport_.height};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-            SDL_RenderPresent(renderer_);
-            last_present_ms_ = SDL_GetTicks64();
-            frame_pending_ = false;
-        }
-    }
-
-    void upload(const Rect& r) {
-        if (!surface_ || surface_->width() != display_.width || surface_->height() != display_.height) return;
-        const int w = r.width();
-        const auto pixels = surface_->pixels();
-        for (int y = r.top; y <= r.bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * display_.width;
-            std::uint32_t* out = &staging_[static_cast<std::size_t>(y - r.top) * w];
-            for (int x = r.left; x <= r.right; ++x) *out++ = palette_[pixels[row + x] & 15];
-        }
-        const SDL_Rect area{r.left, r.top, w, r.height()};
-        SDL_UpdateTexture(texture_, &area, staging_.data(), w * static_cast<int>(sizeof(std::uint32_t)));
+        damage_.clear();
+        if (show_all_) rects_.assign(1, SDL_Rect{0, 0, output_->width(), output_->height()});
+        show_all_ = false;
+        if (!rects_.empty()) output_->show(rects_, canvas_.data());
+        last_present_ms_ = SDL_GetTicks64();
     }
 
     DisplayMode display_;
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_;
+    std::unique_ptr<Output> output_;
     int frame_interval_ms_;
     std::array<std::uint32_t, 16> palette_{};
-    std::vector<std::uint32_t> staging_;
     const Surface* surface_ = nullptr;
-    Rect pending_;                 // damage not yet in the texture
-    bool frame_pending_ = true;    // the texture holds something not yet shown
+    Scaler scaler_;
+    std::vector<std::uint32_t> canvas_;  // the window's pixels, output_ size
+    std::vector<Rect> damage_;           // parts of the surface not yet drawn into the canvas
+    bool show_all_ = false;              // the whole canvas is to be shown
+    std::vector<SDL_Rect> rects_;
     std::uint64_t last_present_ms_ = 0;
-    Viewport viewport_;
-    int output_per_window_x_ = 1;
-    int output_per_window_y_ = 1;
+    int window_width_ = 0;  // in screen units; the output may have more pixels
+    int window_height_ = 0;
     std::deque<InputEvent> queue_;
     PointerState pointer_;
     bool drop_text_ = false;
@@ -301,47 +443,80 @@ private:
     Clock::time_point last_activity_;
 };
 
-std::string no_window(const std::string& why) {
-    return "endplate: " + why + "; set ENDPLATE_DISPLAY=headless to run without a window";
+// The window's icon, from the first of its places that holds a PNG; a
+// window without one keeps the desktop's default.
+void set_icon(SDL_Window* window) {
+    for (const std::string& place : window_icon_places(data_folders())) {
+        std::optional<RgbaImage> image = read_png_rgba(place, nullptr);
+        if (!image) continue;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(image->pixels.data(), image->width, image->height, 32,
+                                                               image->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+        return;
+    }
 }
 
-}  // namespace
+// SDL's reason for the last failure, in parentheses. SDL 2.26 leaves
+// garbage there when no video driver starts, so only printable text is
+// taken.
+std::string sdl_reason() {
+    const std::string error = SDL_GetError();
+    const bool printable =
+        !error.empty() && std::all_of(error.begin(), error.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    return printable ? " (" + error + ")" : "";
+}
 
-std::unique_ptr<Backend> open_window_backend(const DisplayMode& display, std::string* error) {
+// Opens the window, or gives null and why not.
+std::unique_ptr<Backend> open_window(const DisplayMode& display, std::string* why) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-        *error = no_window("no display found (DISPLAY is not set)");
+    const bool has_x11 = x11 && *x11;
+    if (!has_x11 && (!wayland || !*wayland)) {
+        *why = "no display found (DISPLAY is not set)";
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only a display on the desktop: when neither can be reached SDL would
+    // otherwise start its offscreen driver, and the program would run with
+    // a window nobody sees. SDL_VIDEODRIVER still chooses another.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // The window's own surface, not a texture of a renderer behind it: on
+    // X11 without a GPU that is a shared-memory image of which only the
+    // changed parts travel, where a renderer would draw and send the whole
+    // window at every frame. The SDL_FRAMEBUFFER_ACCELERATION variable still
+    // overrides this.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *error = no_window(std::string("cannot open the display (") + SDL_GetError() + ")");
+        *why = "cannot open the display " + std::string(has_x11 ? x11 : wayland) + sdl_reason();
         return nullptr;
     }
     SDL_EnableScreenSaver();
 
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int k = window_scale(display.width, usable.w - frame_allowance_width, usable.h - frame_allowance_height);
-    const int width = k * display.width;
-    const int height = width * 3 / 4;
-    SDL_Window* window = SDL_CreateWindow("Endplate", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                          height, SDL_WINDOW_RESIZABLE);
+    const Viewport size =
+        fit_viewport(display.width, usable.w - frame_allowance_width, usable.h - frame_allowance_height);
+    SDL_Window* window = SDL_CreateWindow("Endplate", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        *error = no_window(std::string("cannot open a window (") + SDL_GetError() + ")");
+        *why = "cannot open a window" + sdl_reason();
         SDL_Quit();
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, display.width / 2, display.width * 3 / 8);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                        SDL_TEXTUREACCESS_STREAMING, display.width, display.height)
-                                    : nullptr;
-    if (!texture) {
-        *error = no_window(std::string("cannot draw in a window (") + SDL_GetError() + ")");
-        if (renderer) SDL_DestroyRenderer(renderer);
+    set_icon(window);
+
+    std::unique_ptr<Output> output;
+    if (auto own = std::make_unique<SurfaceOutput>(window); own->resize()) {
+        output = std::move(own);
+    } else if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0)) {
+        auto rendered = std::make_unique<RendererOutput>(renderer);
+        if (rendered->resize()) output = std::move(rendered);
+    }
+    if (!output) {
+        *why = "cannot draw in a window" + sdl_reason();
         SDL_DestroyWindow(window);
         SDL_Quit();
         return nullptr;
@@ -349,7 +524,44 @@ std::unique_ptr<Backend> open_window_backend(const DisplayMode& display, std::st
     SDL_DisplayMode mode;
     int refresh_hz = 60;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_hz = mode.refresh_rate;
-    return std::make_unique<WindowBackend>(display, window, renderer, texture, std::max(1, 1000 / refresh_hz));
+    return std::make_unique<WindowBackend>(display, window, std::move(output), std::max(1, 1000 / refresh_hz));
+}
+
+}  // namespace
+
+std::string window_start_failure(std::string_view why) {
+    return "endplate: " + std::string(why) + "; set ENDPLATE_DISPLAY=headless to run without a window";
+}
+
+void show_start_failure_box(const std::string& line) {
+    // SDL shows a message box without a window or a renderer, and before
+    // SDL_Init; where no display can be reached it shows nothing.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Endplate", line.c_str(), nullptr);
+}
+
+std::vector<std::string> window_icon_places(const DataFolders& folders) {
+    std::vector<std::string> places;
+    if (!folders.program.empty()) places.push_back(folders.program + "/endplate.png");
+    // The installed data folder is PREFIX/share/endplate; the desktop's
+    // icons are in PREFIX/share/icons.
+    const std::string suffix = "/endplate";
+    const std::string& installed = folders.installed;
+    if (installed.size() > suffix.size() && installed.ends_with(suffix)) {
+        places.push_back(installed.substr(0, installed.size() - suffix.size()) +
+                         "/icons/hicolor/48x48/apps/endplate.png");
+    }
+    return places;
+}
+
+std::unique_ptr<Backend> open_window_backend(const DisplayMode& display, std::string* error,
+                                             const StartFailureNotice& notice) {
+    std::string why;
+    auto backend = open_window(display, &why);
+    if (!backend) {
+        *error = window_start_failure(why);
+        if (notice) notice(*error);
+    }
+    return backend;
 }
 
 }  // namespace endplate::platform

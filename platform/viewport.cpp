@@ -16,14 +16,10 @@ int largest_scale(int framebuffer_width, int width, int height) {
 
 }  // namespace
 
-int window_scale(int framebuffer_width, int available_width, int available_height) {
-    return std::max(1, largest_scale(framebuffer_width, available_width, available_height));
-}
-
 Viewport fit_viewport(int framebuffer_width, int output_width, int output_height) {
     const int k = largest_scale(framebuffer_width, output_width, output_height);
     Viewport v;
-    if (k >= 1) {
+    if (k >= 2) {
         v.width = k * framebuffer_width;
         v.height = shown_height(v.width);
     } else {
@@ -33,6 +29,11 @@ Viewport fit_viewport(int framebuffer_width, int output_width, int output_height
     v.x = (output_width - v.width) / 2;
     v.y = (output_height - v.height) / 2;
     return v;
+}
+
+int window_to_output(int window_position, int window_extent, int output_extent) {
+    if (window_extent <= 0 || output_extent == window_extent) return window_position;
+    return static_cast<int>(static_cast<long long>(window_position) * output_extent / window_extent);
 }
 
 FramebufferPoint to_framebuffer(const Viewport& viewport, int framebuffer_width, int framebuffer_height,

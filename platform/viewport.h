@@ -14,13 +14,18 @@ struct Viewport {
     bool operator==(const Viewport&) const = default;
 };
 
-// The largest whole factor k for which the framebuffer, k x its width across
-// and shown at 4:3, fits in `available_width` x `available_height`; at least 1.
-int window_scale(int framebuffer_width, int available_width, int available_height);
-
-// The framebuffer at 4:3, centred in an output of the given size: the
-// largest whole scale that fits, or scaled down to fit when not even 1 does.
+// The framebuffer at 4:3, centred in an output of the given size. Where
+// twice its size or more fits, it is shown at the largest whole scale that
+// fits, the sharpest picture; otherwise (a 1366 x 768 screen holds 1 x but
+// not 2 x) it is scaled to fill the output, up or down. The window opens at
+// the size this gives for the usable desktop, so a whole scale is the rule
+// on screens large enough for it.
 Viewport fit_viewport(int framebuffer_width, int output_width, int output_height);
+
+// An output of `output_extent` pixels shown in a window `window_extent`
+// screen units across (more pixels than units on a high-DPI desktop): the
+// output pixel under the window position `window_position`.
+int window_to_output(int window_position, int window_extent, int output_extent);
 
 struct FramebufferPoint {
     int x = 0;

@@ -44,7 +44,7 @@ void edit_drug_concentration(App& app, std::string_view name, std::string_view d
     if (accept) field = scratch;
 }
 
-void edit_direct_stimulus(App& app) {
+PulseEntry edit_direct_stimulus(App& app) {
     auto& kit = app.kit;
     auto& stimulus = app.model.stimulus;
     int dialog = app.handles.stimulus_dialog;
@@ -54,12 +54,17 @@ void edit_direct_stimulus(App& app) {
     int event = -1;
     kit.wait_popup_event(true, event);
     // Every way of ending this dialog stores both values and starts a sweep.
-    kit.get_control_value(dialog, StimulusAmplitude, stimulus.amplitude);
-    stimulus.amplitude = stimulus.amplitude * -1e-09;
-    kit.get_control_value(dialog, StimulusDuration, stimulus.duration);
-    stimulus.duration = stimulus.duration * 0.001;
+    // A value the kit cannot read leaves the field's old content, which is
+    // then converted as an entry would be; the entry records what was
+    // converted.
+    PulseEntry entry{stimulus.amplitude, stimulus.duration};
+    kit.get_control_value(dialog, StimulusAmplitude, entry.amplitude_nA);
+    stimulus.amplitude = entry.amplitude_nA * -1e-09;
+    kit.get_control_value(dialog, StimulusDuration, entry.duration_ms);
+    stimulus.duration = entry.duration_ms * 0.001;
     model::start_direct_sweep(app.model);
     kit.close_popup(0);
+    return entry;
 }
 
 void show_info_panel(App& app, int panel) {

@@ -13,6 +13,11 @@ void show_sweep_point(App& app, double potential_mv) {
     app.kit.set_control_value(app.handles.main_panel, PotentialReadout, potential_mv);
 }
 
+void show_divergence(App& app) {
+    app.kit.set_control_value(app.handles.main_panel, PotentialReadout, std::string(diverged_readout));
+    app.kit.show_message(diverged_message);
+}
+
 void keep_sweep(App& app) {
     const auto& trace = app.model.trace;
     app.kit.add_waveform_plot(app.handles.main_panel, KeptGraph, trace.data(), static_cast<int>(trace.size()),

@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <variant>
 
+#include "platform/hardcopy.h"
+#include "platform/paths.h"
 #include "ui/controls/control/number_text.h"
 #include "ui/resource/reader.h"
 
@@ -23,7 +27,7 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
                                                  {&ShellHandles::info_panel_a, 2}}};
 constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
 
-std::string load_failure(ui::Kit& kit, std::string_view what, int resource_id, int code) {
+std::string load_failure(ui::Kit& kit, std::string_view file, std::string_view what, int resource_id, int code) {
     // A display that cannot be opened has its own message from the platform.
     if (code == static_cast<int>(uir::LoadError::DisplayInitFailed) || code == static_cast<int>(uir::LoadError::NoSystemFont)) {
         std::string message = kit.start_up_message();
@@ -31,34 +35,55 @@ std::string load_failure(ui::Kit& kit, std::string_view what, int resource_id, i
     }
     auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
     return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
-           std::string(resource_file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";
+           std::string(file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";
 }
 
 void append_line(App& app, const std::string& line) {
     app.kit.set_control_value(app.handles.main_panel, StatusBox, line);
 }
 
+// The seed of the command line, else that of the hardcopy profile. A profile
+// that cannot be read gives none, and the student is told, since a class
+// relies on its seeds being different.
+std::optional<std::uint64_t> start_seed(App& app) {
+    if (app.options.seed) return app.options.seed;
+    const auto profile = platform::load_profile();
+    if (const auto* error = std::get_if<platform::ProfileError>(&profile)) {
+        app.kit.show_message("No seed taken: " + error->message);
+        return std::nullopt;
+    }
+    return std::get<platform::HardcopyProfile>(profile).seed;
+}
+
 }  // namespace
 
 bool start_up(App& app, std::string& error) {
+    // The current directory, beside the program, the installed data folder.
+    const auto places = platform::data_file_places(resource_file, platform::data_folders());
+    const auto found = platform::first_readable(places);
+    if (!found) {
+        error = "endplate: " + platform::not_found_message(resource_file, places);
+        return false;
+    }
+    const std::string& file = *found;
     for (const auto& p : first_panels) {
-        int h = app.kit.load_panel(resource_file, p.resource_id);
+        int h = app.kit.load_panel(file, p.resource_id);
         if (h < 0) {
-            error = load_failure(app.kit, "panel", p.resource_id, h);
+            error = load_failure(app.kit, file, "panel", p.resource_id, h);
             return false;
         }
         app.handles.*p.handle = h;
     }
-    int bar = app.kit.load_menu_bar(resource_file, 0);
+    int bar = app.kit.load_menu_bar(file, 0);
     if (bar < 0) {
-        error = load_failure(app.kit, "menu bar", 0, bar);
+        error = load_failure(app.kit, file, "menu bar", 0, bar);
         return false;
     }
     app.handles.menu_bar = bar;
     for (const auto& p : last_panels) {
-        int h = app.kit.load_panel(resource_file, p.resource_id);
+        int h = app.kit.load_panel(file, p.resource_id);
         if (h < 0) {
-            error = load_failure(app.kit, "panel", p.resource_id, h);
+            error = load_failure(app.kit, file, "panel", p.resource_id, h);
             return false;
         }
         app.handles.*p.handle = h;
@@ -66,6 +91,10 @@ bool start_up(App& app, std::string& error) {
     app.kit.show_panel(app.handles.main_panel);
     app.kit.ask_string("Please enter your name", app.state.student_name, max_name_length);
     model::init_model(app.model);
+    if (const auto seed = start_seed(app)) {
+        model::seed_random_stream(app.model.random, *seed);
+        app.session.seed(*seed);
+    }
     app.state.quit = 0;
     app.state.status_pending = true;
     return true;
@@ -89,35 +118,56 @@ void write_status(App& app) {
 
 namespace {
 
+using run::Action;
+
 struct DrugCommand {
     int id;
     const char* name;
     const char* description;
     double model::DrugConcentrations::*field;
+    Action action;  // in the session record
 };
 
 // The drug commands with the texts their dialog shows.
 constexpr DrugCommand drug_commands[] = {
-    {SetTubocurarine, "Tubocurarine", "(Nicotinic cholinoceptor antagonist)", &model::DrugConcentrations::tubocurarine},
-    {SetTetrodotoxin, "Tetrodotoxin", "(Sodium channel blocker)", &model::DrugConcentrations::tetrodotoxin},
-    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibtor)", &model::DrugConcentrations::neostigmine},
-    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker", &model::DrugConcentrations::diaminopyridine},
-    {SetLincomycin, "Lincomycin", "(Endplate ion channel blocker)", &model::DrugConcentrations::lincomycin},
-    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin},
+    {SetTubocurarine, "Tubocurarine", "(Nicotinic cholinoceptor antagonist)", &model::DrugConcentrations::tubocurarine,
+     Action::set_tubocurarine},
+    {SetTetrodotoxin, "Tetrodotoxin", "(Sodium channel blocker)", &model::DrugConcentrations::tetrodotoxin,
+     Action::set_tetrodotoxin},
+    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibtor)", &model::DrugConcentrations::neostigmine,
+     Action::set_neostigmine},
+    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker", &model::DrugConcentrations::diaminopyridine,
+     Action::set_diaminopyridine},
+    {SetLincomycin, "Lincomycin", "(Endplate ion channel blocker)", &model::DrugConcentrations::lincomycin,
+     Action::set_lincomycin},
+    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin,
+     Action::set_mu_conotoxin},
 };
 
 struct IonCommand {
     int id;
     const char* name;
     double model::BathConcentrations::*field;
+    Action action;
 };
 
 constexpr IonCommand ion_commands[] = {
-    {SetPotassium, "Potassium", &model::BathConcentrations::potassium},
-    {SetSodium, "Sodium", &model::BathConcentrations::sodium},
-    {SetCalcium, "Calcium", &model::BathConcentrations::calcium},
-    {SetMagnesium, "Magnesium", &model::BathConcentrations::magnesium},
+    {SetPotassium, "Potassium", &model::BathConcentrations::potassium, Action::set_potassium},
+    {SetSodium, "Sodium", &model::BathConcentrations::sodium, Action::set_sodium},
+    {SetCalcium, "Calcium", &model::BathConcentrations::calcium, Action::set_calcium},
+    {SetMagnesium, "Magnesium", &model::BathConcentrations::magnesium, Action::set_magnesium},
 };
+
+// A dialog's value reaches the session record when it changed the model, to
+// the last bit (a drug set to -0 is a change the runner must make too).
+bool changed(double before, double after) { return std::memcmp(&before, &after, sizeof before) != 0; }
+
+void record(App& app, Action action, double value, SweepProgress progress) {
+    run::Command c;
+    c.action = action;
+    c.value = value;
+    app.session.command(c, progress);
+}
 
 // Commands that change the bath, the drugs or the pulse refresh the status
 // text after their action, whatever the outcome of their dialog.
@@ -130,17 +180,53 @@ bool refreshes_status(int command) {
 
 void run_command(App& app, int command) {
     auto& m = app.model;
-    for (const auto& d : drug_commands)
-        if (d.id == command) edit_drug_concentration(app, d.name, d.description, m.drugs.*d.field);
-    for (const auto& i : ion_commands)
-        if (i.id == command) edit_ion_concentration(app, i.name, m.bath.*i.field);
+    // Where a running sweep stands while the command runs.
+    const SweepProgress progress = sweep_progress(m);
+    for (const auto& d : drug_commands) {
+        if (d.id != command) continue;
+        const double before = m.drugs.*d.field;
+        edit_drug_concentration(app, d.name, d.description, m.drugs.*d.field);
+        if (changed(before, m.drugs.*d.field)) record(app, d.action, m.drugs.*d.field, progress);
+    }
+    for (const auto& i : ion_commands) {
+        if (i.id != command) continue;
+        const double before = m.bath.*i.field;
+        edit_ion_concentration(app, i.name, m.bath.*i.field);
+        if (changed(before, m.bath.*i.field)) record(app, i.action, m.bath.*i.field, progress);
+    }
     switch (command) {
-        case StimulateNerve: model::start_nerve_sweep(m); break;
-        case StimulateMuscle: edit_direct_stimulus(app); break;
-        case ClearDrugs: model::reset_drugs(m); break;
-        case RestoreBath: model::reset_bath(m); break;
-        case KeepSweep: keep_sweep(app); break;
-        case ClearKeptSweeps: clear_kept_sweeps(app); break;
+        case StimulateNerve:
+            model::start_nerve_sweep(m);
+            app.session.sweep_started(m, progress);
+            break;
+        case StimulateMuscle: {
+            const model::DirectStimulus before = m.stimulus;
+            const PulseEntry entry = edit_direct_stimulus(app);
+            if (changed(before.amplitude, m.stimulus.amplitude))
+                record(app, Action::set_amplitude, entry.amplitude_nA, progress);
+            if (changed(before.duration, m.stimulus.duration))
+                record(app, Action::set_duration, entry.duration_ms, progress);
+            app.session.sweep_started(m, progress);
+            break;
+        }
+        case ClearDrugs:
+            model::reset_drugs(m);
+            record(app, Action::reset_drugs, 0.0, progress);
+            break;
+        case RestoreBath:
+            model::reset_bath(m);
+            record(app, Action::reset_bath, 0.0, progress);
+            break;
+        case KeepSweep:
+            keep_sweep(app);
+            app.session.keep(m);
+            break;
+        case ClearKeptSweeps:
+            clear_kept_sweeps(app);
+            app.session.clear_kept();
+            break;
+        case SaveSweeps: save_sweeps(app); break;
+        case SaveSession: save_session(app); break;
         case PrintScreen: print_screen(app); break;
         case YRangeWide: apply_y_range(app, -100.0, 80.0); break;
         case YRangeMedium: apply_y_range(app, -90.0, -45.0); break;
@@ -165,7 +251,11 @@ void loop_pass(App& app) {
     }
     if (app.model.sweep.running) {
         if (app.model.sweep.first_step) begin_sweep_display(app);
-        show_sweep_point(app, model::advance_sweep(app.model));
+        const double potential_mv = model::advance_sweep(app.model);
+        if (app.model.sweep.diverged)
+            show_divergence(app);
+        else
+            show_sweep_point(app, potential_mv);
     }
 }
 
@@ -188,8 +278,8 @@ int exit_status(const ui::Kit& kit) {
 
 }  // namespace
 
-int run(ui::Kit& kit) {
-    App app{kit, {}, {}, {}};
+int run(ui::Kit& kit, const StartOptions& options) {
+    App app(kit, options);
     std::string error;
     if (!start_up(app, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

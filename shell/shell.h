@@ -4,10 +4,12 @@
 // table and status text, the dialogs, the sweep display and printing.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "model/junction_model.h"
+#include "shell/session.h"
 #include "ui/controls/kit/kit.h"
 
 namespace endplate::shell {
@@ -32,6 +34,8 @@ enum CommandId : std::int16_t {
     RestoreBath = 517,
     KeepSweep = 769,
     ClearKeptSweeps = 770,
+    SaveSweeps = 771,
+    SaveSession = 772,
     PrintScreen = 1024,
     YRangeWide = 1281,
     YRangeMedium = 1282,
@@ -68,22 +72,34 @@ struct ShellState {
     int event_id = -1;
 };
 
+// What the command line gives the start-up.
+struct StartOptions {
+    // Starts the random stream from this seed; unset, the hardcopy
+    // profile's seed setting, if any, does.
+    std::optional<std::uint64_t> seed;
+};
+
 struct App {
+    explicit App(ui::Kit& kit, const StartOptions& options = {}) : kit(kit), options(options) {}
+
     ui::Kit& kit;
     model::JunctionModel model{};
     ShellHandles handles;
     ShellState state;
+    StartOptions options{};
+    SessionRecord session{};
 };
 
 // Loads the panels and the menu bar, shows the main panel, asks for the
-// name and initialises the model. On failure returns false with one line
-// naming the file, the resource and the error.
+// name, initialises the model and seeds its stream (app.options, else the
+// hardcopy profile). On failure returns false with one line naming the
+// file, the resource and the error.
 bool start_up(App& app, std::string& error);
 // One pass of the command loop.
 void loop_pass(App& app);
 // Start-up, the loop until the student confirms the exit or the window
 // closes, shut-down; the program's exit status.
-int run(ui::Kit& kit);
+int run(ui::Kit& kit, const StartOptions& options = {});
 
 void run_command(App& app, int command);
 void write_status(App& app);
@@ -91,15 +107,38 @@ void write_status(App& app);
 // Dialogs.
 void edit_ion_concentration(App& app, std::string_view name, double& field);
 void edit_drug_concentration(App& app, std::string_view name, std::string_view description, double& field);
-void edit_direct_stimulus(App& app);
+// The pulse as the student entered it, before it is turned into the model's
+// amperes and seconds.
+struct PulseEntry {
+    double amplitude_nA = 0.0;
+    double duration_ms = 0.0;
+};
+PulseEntry edit_direct_stimulus(App& app);
 void show_info_panel(App& app, int panel);
 
 // The sweep display.
 void begin_sweep_display(App& app);
 void show_sweep_point(App& app, double potential_mv);
+// A sweep that ran away (the model's diverged flag): the readout shows
+// diverged_readout instead of a number and a message tells the student
+// that the fibre is back at rest. No point is drawn.
+void show_divergence(App& app);
+
+inline constexpr std::string_view diverged_readout = "Error";
+inline constexpr std::string_view diverged_message =
+    "The sweep ran away and was stopped; the fibre is put back at rest.";
 void keep_sweep(App& app);
 void clear_kept_sweeps(App& app);
 void apply_y_range(App& app, double lo, double hi);
 void print_screen(App& app);
+
+// Saving results: numbered files in the printouts' folder, the file written
+// or the failure reported in a message.
+inline constexpr std::string_view saved_sweeps_pattern = "endplate-sweeps-###.csv";
+inline constexpr std::string_view saved_session_pattern = "endplate-session-###.txt";
+// The kept sweeps and the last sweep as CSV, in endplate-run's format.
+void save_sweeps(App& app);
+// The session record as a protocol for endplate-run --replay.
+void save_session(App& app);
 
 }  // namespace endplate::shell

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "model/junction_model.h"
 
@@ -35,6 +38,12 @@ TEST(Protocol, ReadsEveryCommandInOrder) {
         {"amp=7 dur=.5 reset-drugs reset-bath",
          {{Action::set_amplitude, 7, 1}, {Action::set_duration, 0.5, 1},
           {Action::reset_drugs, 0, 1}, {Action::reset_bath, 0, 1}}},
+        // A saved session: lines, comments (also right after a word), a seed,
+        // a paused sweep and its resumption.
+        {"# endplate session\nseed=18446744073709551615\nnerve#first\nnerve@0 k=10 # at once\nresume\n"
+         "direct@798\n",
+         {{Action::seed, 0, 1}, {Action::nerve_sweeps, 0, 1}, {Action::nerve_sweeps, 0, 1},
+          {Action::set_potassium, 10, 1}, {Action::resume, 0, 1}, {Action::direct_sweeps, 0, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,6 +83,22 @@ TEST(Protocol, RefusesTheWholeProtocolNamingTheBadWord) {
         {"direct*99999999999999999999", "\"direct*99999999999999999999\": at most 1000000 sweeps"},
         {"", "the protocol holds no command"},
         {" ; ;", "the protocol holds no command"},
+        {"# only a comment\n", "the protocol holds no command"},
+        {"seed=-1", "\"seed=-1\": \"-1\" is not a whole number"},
+        {"seed=1.5", "\"seed=1.5\": \"1.5\" is not a whole number"},
+        {"seed=18446744073709551616", "\"seed=18446744073709551616\": the seed must lie between 0 and 18446744073709551615"},
+        {"nerve@799", "\"nerve@799\": the step must lie between 0 and 798"},
+        {"direct@-1", "\"direct@-1\": the step must not be negative"},
+        {"nerve@", "\"nerve@\": \"\" is not a whole number"},
+        {"nerve resume", "\"resume\": no sweep was left running by nerve@K or direct@K"},
+        {"nerve@5 nerve resume", "\"resume\": no sweep was left running by nerve@K or direct@K"},
+        {"nerve@5 resume resume@6", "\"resume@6\": no sweep was left running by nerve@K or direct@K"},
+        {"nerve@50 resume@49", "\"resume@49\": the sweep already ran 50 steps"},
+        {"nerve@5 resume@799", "\"resume@799\": the step must lie between 0 and 798"},
+        {"nerve@5 resume@-1", "\"resume@-1\": the step must not be negative"},
+        {"nerve@5 resume@x", "\"resume@x\": \"x\" is not a whole number"},
+        {"ca=+-1", "\"ca=+-1\": \"+-1\" is not a number"},
+        {"ca=0x10", "\"ca=0x10\": \"0x10\" is not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -81,6 +106,103 @@ TEST(Protocol, RefusesTheWholeProtocolNamingTheBadWord) {
         EXPECT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error, c.error);
         EXPECT_TRUE(parsed.commands.empty());
+    }
+}
+
+TEST(Protocol, CountsLinesForMessagesAndSweeps) {
+    const ParsedProtocol parsed = parse_protocol("# session\nnerve*3\n\nk=2 direct@10\nresume nerve\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(sweep_count(parsed), 5);
+    EXPECT_EQ(parsed.commands[1].line, 4);
+    EXPECT_EQ(parsed.commands[4].line, 5);
+    EXPECT_EQ(parsed.commands[2].pause_step, 10);
+    EXPECT_EQ(parsed.commands[0].pause_step, -1);
+    EXPECT_EQ(parse_protocol("seed=18446744073709551615").commands.front().seed, 18446744073709551615ull);
+    const ParsedProtocol resumed = parse_protocol("direct@10 resume@10 resume@798 resume");
+    ASSERT_TRUE(resumed.ok()) << resumed.error;
+    EXPECT_EQ(sweep_count(resumed), 1);
+    EXPECT_EQ(resumed.commands[2].pause_step, 798);
+    EXPECT_EQ(command_text(resumed.commands[2]), "resume@798");
+    EXPECT_EQ(command_text(resumed.commands[3]), "resume");
+    const ParsedProtocol bad = parse_protocol("nerve\n# fine\nk=1 kk=2\n");
+    EXPECT_EQ(bad.error_line, 3);
+    EXPECT_EQ(bad.error, "unknown command \"kk=2\"");
+}
+
+TEST(Protocol, ValuesOutsideTheDialogLimitsAreRefusedNamingTheLimits) {
+    struct Case {
+        const char* text;
+        const char* error;  // empty: within the limits
+    };
+    const Case cases[] = {
+        {"na=0.01 k=300 ca=0.01 mg=300 tub=0 ttx=0.001 amp=-5 amp=50 dur=0 dur=14 nerve", ""},
+        {"k=0.001", "\"k=0.001\": potassium must lie between 0.01 and 300 mM, the limits of the simulator's dialog"},
+        {"nerve\nna=300.5", "\"na=300.5\": sodium must lie between 0.01 and 300 mM, the limits of the simulator's dialog"},
+        {"mg=0", "\"mg=0\": magnesium must lie between 0.01 and 300 mM, the limits of the simulator's dialog"},
+        {"tub=-1e-06", "\"tub=-1e-06\": tubocurarine cannot be negative; it must lie between 0 and 0.001 mol/l, "
+                       "the limits of the simulator's dialog"},
+        {"linc=0.002", "\"linc=0.002\": lincomycin must lie between 0 and 0.001 mol/l, the limits of the simulator's dialog"},
+        {"amp=-5.5", "\"amp=-5.5\": the pulse amplitude must lie between -5 and 50 nA, the limits of the "
+                      "simulator's dialog"},
+        {"dur=-1", "\"dur=-1\": the pulse duration cannot be negative; it must lie between 0 and 14 ms, the limits "
+                   "of the simulator's dialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ParsedProtocol parsed = parse_protocol(c.text);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        const LimitError error = check_dialog_limits(parsed);
+        EXPECT_EQ(error.message, c.error);
+        if (*c.error != '\0') {
+            EXPECT_EQ(error.line, std::string(c.text).starts_with("nerve\n") ? 2 : 1);
+        }
+    }
+}
+
+// The runner's limits are those of the dialogs in the simulator's resource
+// description, control by control.
+TEST(Protocol, DialogLimitsAreTheResourceFilesLimits) {
+    std::ifstream in(ZEL_JSON);
+    ASSERT_TRUE(in) << ZEL_JSON;
+    const nlohmann::json description = nlohmann::json::parse(in, nullptr, true, true);
+    for (const SettingInfo& s : settings()) {
+        SCOPED_TRACE(std::string(s.word));
+        const nlohmann::json* control = nullptr;
+        for (const auto& panel : description.at("panels")) {
+            if (panel.value("name", "") != s.panel) continue;
+            for (const auto& c : panel.at("controls")) {
+                if (c.value("name", "") == s.control) control = &c;
+            }
+        }
+        ASSERT_NE(control, nullptr) << s.panel << "/" << s.control;
+        const nlohmann::json& attributes = control->at("attributes");
+        EXPECT_EQ(attributes.at("minimum").get<double>(), s.minimum);
+        EXPECT_EQ(attributes.at("maximum").get<double>(), s.maximum);
+    }
+}
+
+TEST(Protocol, ConditionsFollowSettingsAndResetsInTheCommandsUnits) {
+    Conditions c = start_up_conditions();
+    const auto value = [&](Action a) { return c.values[static_cast<std::size_t>(a)]; };
+    EXPECT_EQ(value(Action::set_sodium), 120.0);
+    EXPECT_EQ(value(Action::set_amplitude), 2.0);
+    EXPECT_EQ(value(Action::set_duration), 1.0);
+    for (const Command& command : parse_protocol("na=60 ca=0.5 tub=1e-6 amp=7 dur=0.5 reset-bath").commands) {
+        apply_to_conditions(c, command);
+    }
+    EXPECT_EQ(value(Action::set_sodium), 120.0);
+    EXPECT_EQ(value(Action::set_calcium), 2.0);
+    EXPECT_EQ(value(Action::set_tubocurarine), 1e-6);
+    EXPECT_EQ(value(Action::set_amplitude), 7.0);
+    for (const Command& command : parse_protocol("reset-drugs").commands) apply_to_conditions(c, command);
+    EXPECT_EQ(value(Action::set_tubocurarine), 0.0);
+    EXPECT_EQ(value(Action::set_duration), 0.5);
+    // Each command spells back as the protocol would write it.
+    for (const char* text : {"k=10", "tub=2e-06", "amp=-13", "seed=7", "reset-bath", "nerve*3", "direct@312",
+                             "resume"}) {
+        const ParsedProtocol parsed = parse_protocol(std::string(text) == "resume" ? "nerve@1 resume" : text);
+        ASSERT_TRUE(parsed.ok()) << text;
+        EXPECT_EQ(command_text(parsed.commands.back()), text);
     }
 }
 
@@ -113,6 +235,12 @@ TEST(Protocol, SettingsReachTheModelInItsUnits) {
     EXPECT_EQ(model.drugs.tubocurarine, 0.0);
     EXPECT_EQ(model.drugs.lincomycin, 0.0);
     EXPECT_EQ(model.stimulus.duration, 2.0 * 0.001);
+
+    // A seed starts the stream as seed_random_stream does.
+    model::RandomStream seeded;
+    model::seed_random_stream(seeded, 99);
+    apply_setting(model, parse_protocol("seed=99").commands.front());
+    EXPECT_EQ(model.random.state, seeded.state);
 }
 
 }  // namespace

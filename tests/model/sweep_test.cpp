@@ -147,13 +147,6 @@ TEST(SweepLifecycle, ChangesBetweenStepsActAtTheNextStepBitExactly) {
         run_to_end(model);
         EXPECT_EQ(fnv1a(model.trace), c.checksum);
     }
-
-    // A bath without sodium: E_Na is minus infinity from the first step on.
-    JunctionModel model = started_model();
-    model.bath.sodium = 0.0;
-    start_direct_sweep(model);
-    advance_sweep(model);
-    EXPECT_EQ(model.trace[0], -HUGE_VAL);
 }
 
 TEST(SweepLifecycle, RestingFibreStaysAtRestUntilTheStimulus) {
@@ -413,6 +406,209 @@ TEST(Persistence, SweepParametersAreFixedAtTheFirstStepChannelDrugsActAtOnce) {
     advance_sweep(model);
     EXPECT_EQ(model.sweep.quantal_conductance, C::base_quantal_conductance);
     EXPECT_EQ(model.sweep.pulse_end_step, 329);
+}
+
+// The conductance table holds what the step would compute: a model whose
+// table is emptied before every step (so that each step evaluates the
+// formulas itself) gives the same bits over sweeps that reuse the table,
+// change its decay time constant, and have their onset timers written from
+// outside.
+TEST(ConductanceTable, ChangesNoBitOfAnySweep) {
+    struct Change {
+        int sweep;
+        int before_step;
+        std::function<void(JunctionModel&)> apply;
+    };
+    const std::vector<std::function<void(JunctionModel&)>> sweeps = {
+        start_nerve_sweep,
+        start_nerve_sweep,
+        [](JunctionModel& m) {
+            m.drugs.lincomycin = 2e-5;
+            start_nerve_sweep(m);
+        },
+        [](JunctionModel& m) {
+            m.drugs.neostigmine = 1e-6;
+            start_direct_sweep(m);
+        },
+        [](JunctionModel& m) {
+            reset_drugs(m);
+            start_nerve_sweep(m);
+        },
+        start_nerve_sweep,
+    };
+    const std::vector<Change> changes = {
+        {4, 200, [](JunctionModel& m) { m.sweep.evoked_time += 1e-5; }},
+        {4, 300, [](JunctionModel& m) { m.sweep.decay_tau = 2e-3; }},
+        {5, 100, [](JunctionModel& m) { m.sweep.miniature_step = -5000; }},
+    };
+    JunctionModel tabled = started_model();
+    JunctionModel direct = started_model();
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        SCOPED_TRACE("sweep " + std::to_string(i));
+        sweeps[i](tabled);
+        sweeps[i](direct);
+        while (tabled.sweep.running) {
+            const int step = tabled.sweep.first_step ? 0 : tabled.sweep.step;
+            for (const Change& c : changes) {
+                if (c.sweep == static_cast<int>(i) && c.before_step == step) {
+                    c.apply(tabled);
+                    c.apply(direct);
+                }
+            }
+            if (!direct.sweep.first_step) direct.conductance_table = ConductanceTable{};
+            const double a = advance_sweep(tabled);
+            const double b = advance_sweep(direct);
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "step " << step;
+        }
+        EXPECT_EQ(fnv1a(tabled.trace), fnv1a(direct.trace));
+    }
+}
+
+// Sweeps that run away. Below about -118 mV the rate of sodium activation
+// times the step exceeds 2, so the explicit step amplifies every rounding
+// error of m until the potential leaves the range the model computes.
+struct DivergingCase {
+    const char* name;
+    std::function<void(JunctionModel&)> start;
+    int diverging_step;
+    bool rests_at_bath_potassium;  // else at the start-up potential
+};
+
+const DivergingCase diverging_cases[] = {
+    {"potassium 1.0 mM, nerve sweep",
+     [](JunctionModel& m) {
+         m.bath.potassium = 1.0;
+         start_nerve_sweep(m);
+     },
+     60, true},
+    {"potassium 1.0 mM, direct sweep",
+     [](JunctionModel& m) {
+         m.bath.potassium = 1.0;
+         start_direct_sweep(m);
+     },
+     60, true},
+    {"hyperpolarising pulse of 13 nA",
+     [](JunctionModel& m) {
+         m.stimulus.amplitude = 13e-9;
+         start_direct_sweep(m);
+     },
+     115, true},
+    {"potassium 1.5 mM and a hyperpolarising pulse of 5 nA",
+     [](JunctionModel& m) {
+         m.bath.potassium = 1.5;
+         m.stimulus.amplitude = 5e-9;
+         start_direct_sweep(m);
+     },
+     97, true},
+    {"no sodium: E_Na is minus infinity",
+     [](JunctionModel& m) {
+         m.bath.sodium = 0.0;
+         start_direct_sweep(m);
+     },
+     0, true},
+    {"no potassium: no finite rest in this bath",
+     [](JunctionModel& m) {
+         m.bath.potassium = 0.0;
+         start_nerve_sweep(m);
+     },
+     0, false},
+    {"a potential that is not a number",
+     [](JunctionModel& m) {
+         m.sweep.potential = std::nan("");
+         start_direct_sweep(m);
+     },
+     0, true},
+};
+
+TEST(Divergence, EndsTheSweepAtItsStepAndPutsTheFibreBackAtRest) {
+    constexpr double untouched = 1234.5;
+    for (const DivergingCase& c : diverging_cases) {
+        SCOPED_TRACE(c.name);
+        JunctionModel model = started_model();
+        model.trace.fill(untouched);
+        c.start(model);
+        ASSERT_FALSE(model.sweep.diverged);
+        std::vector<double> returned;
+        double last = 0.0;
+        while (model.sweep.running) {
+            last = advance_sweep(model);
+            if (model.sweep.running) {
+                ASSERT_TRUE(std::fabs(last) <= C::potential_bound * 1000.0) << "step " << returned.size();
+                returned.push_back(last);
+            }
+        }
+        EXPECT_TRUE(std::isnan(last)) << "the diverging call gives no number";
+        EXPECT_TRUE(model.sweep.diverged);
+        EXPECT_EQ(model.sweep.step, c.diverging_step);
+        ASSERT_EQ(returned.size(), static_cast<std::size_t>(c.diverging_step));
+        for (int k = 0; k < c.diverging_step; ++k) ASSERT_EQ(model.trace[k], returned[k]) << k;
+        for (int k = c.diverging_step; k < C::sweep_steps; ++k) ASSERT_EQ(model.trace[k], untouched) << k;
+
+        // At rest in the present bath, the potential as start-up computes it.
+        const double rest = c.rests_at_bath_potassium
+                                ? model.derived.rt_over_f * std::log(model.bath.potassium / C::potassium_inside)
+                                : started_model().sweep.potential;
+        EXPECT_EQ(model.sweep.potential, rest);
+        EXPECT_EQ(model.sweep.m, 0.0);
+        EXPECT_EQ(model.sweep.h, 0.0);
+        EXPECT_EQ(model.sweep.n, 0.0);
+
+        // Later calls change nothing and give that potential.
+        const JunctionModel after = model;
+        EXPECT_EQ(advance_sweep(model), rest * 1000.0);
+        EXPECT_EQ(model.sweep.step, after.sweep.step);
+        EXPECT_TRUE(model.sweep.diverged);
+        EXPECT_EQ(model.trace, after.trace);
+    }
+}
+
+TEST(Divergence, TheNextSweepStartsSoundAndClearsTheFlag) {
+    // In the default bath the fibre is put back exactly at its start-up
+    // state: the next sweep is the one a fresh model with the same random
+    // state computes, bit for bit.
+    JunctionModel model = started_model();
+    model.stimulus.amplitude = 13e-9;
+    start_direct_sweep(model);
+    run_to_end(model);
+    ASSERT_TRUE(model.sweep.diverged);
+    JunctionModel fresh = started_model();
+    fresh.random = model.random;
+    start_nerve_sweep(model);
+    EXPECT_FALSE(model.sweep.diverged);
+    start_nerve_sweep(fresh);
+    run_to_end(model);
+    run_to_end(fresh);
+    EXPECT_FALSE(model.sweep.diverged);
+    EXPECT_EQ(fnv1a(model.trace), fnv1a(fresh.trace));
+
+    // Run away in 1 mM potassium, then the normal bath: the fibre is back at
+    // rest before the stimulus and fires the normal action potential.
+    model.bath.potassium = 1.0;
+    start_direct_sweep(model);
+    run_to_end(model);
+    ASSERT_TRUE(model.sweep.diverged);
+    reset_bath(model);
+    start_direct_sweep(model);
+    EXPECT_FALSE(model.sweep.diverged) << "cleared by a direct start too";
+    model.stimulus.amplitude = -7e-9;
+    run_to_end(model);
+    EXPECT_FALSE(model.sweep.diverged);
+    EXPECT_NEAR(model.trace[C::stimulus_step], rest_mv, 0.1);
+    EXPECT_NEAR(peak_of(model.trace).mv, 49.0, 1.0);
+
+    model.bath.potassium = 1.0;
+    start_nerve_sweep(model);
+    run_to_end(model);
+    ASSERT_TRUE(model.sweep.diverged);
+    reset_bath(model);
+    start_nerve_sweep(model);
+    run_to_end(model);
+    EXPECT_FALSE(model.sweep.diverged);
+    EXPECT_NEAR(model.trace[C::stimulus_step], rest_mv, 0.1);
+    const Peak peak = peak_of(model.trace);
+    EXPECT_NEAR(peak.mv, 46.0, 1.5);
+    EXPECT_NEAR(peak.step, 115, 3);
+    EXPECT_NEAR(model.trace[798], rest_mv, 0.5);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(FontSlotsPattern, FrameHashes) {
         SCOPED_TRACE(c.display);
         const DisplayMode display = *display_by_name(c.display);
         std::string error;
-        const auto fonts = FontSet::open(display, &error);
+        const auto fonts = FontSet::open_from(display, "", nullptr, &error);
         ASSERT_NE(fonts, nullptr) << error;
         const Surface s = font_slots_pattern(*fonts);
         const std::uint64_t hash = frame_hash(s);

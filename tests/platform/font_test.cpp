@@ -18,7 +18,7 @@ const FontSet& fonts_for(std::string_view display_name) {
     auto& set = sets[std::string(display_name)];
     if (!set) {
         std::string error;
-        set = FontSet::open(*display_by_name(display_name), &error);
+        set = FontSet::open_from(*display_by_name(display_name), "", nullptr, &error);
         if (!set) ADD_FAILURE() << error;
     }
     return *set;
@@ -172,10 +172,14 @@ TEST(FontSetOpen, MissingSystemFontIsReported) {
     EXPECT_NE(message.find(empty.string()), std::string::npos) << message;
 
     // The same through the environment, as the program sees it.
+    const std::filesystem::path cache = fresh_dir("no-fonts-cache");
     ::setenv("ENDPLATE_FONT_DIR", empty.c_str(), 1);
+    ::setenv("ENDPLATE_CACHE_DIR", cache.c_str(), 1);
     message.clear();
     EXPECT_EQ(FontSet::open(*display_by_name("640x350"), &message), nullptr);
     ::unsetenv("ENDPLATE_FONT_DIR");
+    ::unsetenv("ENDPLATE_CACHE_DIR");
+    EXPECT_TRUE(std::filesystem::is_empty(cache));  // nothing to cache without a system font
     EXPECT_NE(message.find("no system font"), std::string::npos) << message;
 }
 

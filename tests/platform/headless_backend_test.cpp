@@ -15,6 +15,8 @@
 #include "platform/headless_backend.h"
 #include "platform/script.h"
 
+#include "environment.h"
+
 namespace endplate::platform {
 namespace {
 
@@ -241,33 +243,7 @@ TEST(HeadlessBackendInputEnd, TheScriptsEndAndAFailureEndTheInput) {
     EXPECT_EQ(failed.input_end().reason, InputEnd::Reason::Failed) << "the first reason stays";
 }
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
-public:
-    void set(const char* name, const char* value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
+using test::Environment;
 
 TEST_F(HeadlessBackendTest, OpenBackendChoosesByTheEnvironment) {
     {

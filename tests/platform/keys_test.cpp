@@ -19,6 +19,7 @@ struct SdlKeyCase {
 constexpr auto Key = KeyDown::Action::Key;
 constexpr auto Text = KeyDown::Action::AwaitText;
 constexpr auto Ignore = KeyDown::Action::Ignore;
+constexpr auto Quit = KeyDown::Action::Quit;
 
 TEST(SdlKeyTranslation, GivesTheKitsKeyCodes) {
     const SdlKeyCase cases[] = {
@@ -44,6 +45,10 @@ TEST(SdlKeyTranslation, GivesTheKitsKeyCodes) {
         {"Ctrl+Z", SDLK_z, KMOD_LCTRL, Key, 0x021A},
         {"Ctrl+Shift+D", SDLK_d, KMOD_LCTRL | KMOD_LSHIFT, Key, 0x0204},
         {"Ctrl+Alt+A", SDLK_a, KMOD_LCTRL | KMOD_LALT, Key, 0x0B1E},
+        // Ctrl+Q asks to leave, as the close button does; with Alt it is a key.
+        {"Ctrl+Q", SDLK_q, KMOD_LCTRL, Quit, 0},
+        {"Ctrl+Shift+Q", SDLK_q, KMOD_RCTRL | KMOD_LSHIFT, Quit, 0},
+        {"Ctrl+Alt+Q", SDLK_q, KMOD_LCTRL | KMOD_LALT, Key, 0x0B10},
         {"Ctrl+1", SDLK_1, KMOD_LCTRL, Key, 0x0A02},
         {"Alt+minus", SDLK_MINUS, KMOD_LALT, Key, 0x090C},
         // Keys with characters of their own, and their Shift bits.
@@ -104,6 +109,10 @@ TEST(SdlKeyTranslation, GivesTheKitsKeyCodes) {
 }
 
 TEST(TextToCodePage437, MapsTypedCharactersAndLeavesOutTheRest) {
+    // The smallest of each length, those either side of the surrogates and
+    // the largest code point are valid; a fault is found where it starts.
+    EXPECT_EQ(check_utf8("\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF").fault, Utf8Fault::None);
+    EXPECT_EQ(check_utf8("ab\xC0\xAF").offset, 2u);
     struct Case {
         const char* name;
         std::string utf8;
@@ -120,6 +129,12 @@ TEST(TextToCodePage437, MapsTypedCharactersAndLeavesOutTheRest) {
         {"a lone continuation byte", "a\x80" "b", "ab", false},
         {"a sequence cut short by the end", "a\xC3", "a", false},
         {"a sequence cut short by a new character", "\xE2\x94" "b", "b", false},
+        {"an overlong slash", "a\xC0\xAF" "b", "ab", false},
+        {"an overlong NUL", "\xC0\x80", "", false},
+        {"an overlong two-byte character in three bytes", "\xE0\x81\x81", "", false},
+        {"a surrogate", "\xED\xB0\x80" "b", "b", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80" "b", "b", false},
+        {"a lead byte no character has", "\xF8\x88\x80\x80\x80", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,18 @@
 #include "platform/png.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
+
+#include "file_kinds.h"
 
 namespace endplate::platform {
 namespace {
@@ -57,6 +66,160 @@ TEST(Png, FailuresNameTheFile) {
     error.clear();
     EXPECT_FALSE(read_png(cut, &error));
     EXPECT_NE(error.find(cut), std::string::npos) << error;
+}
+
+// A screenshot follows the rule of the printer's file device: what stands
+// at its path and cannot take it stays as it was.
+TEST(Png, AScreenshotThatFailsLeavesWhatWasThere) {
+    const DisplayMode display = display_modes()[0];
+    Surface s(64, 48);
+    struct Case {
+        const char* name;
+        // Makes what stands at the path and returns the path; empty to skip.
+        std::function<std::filesystem::path(const test::TempDir&)> make;
+        std::function<void(const std::filesystem::path&)> check;
+        bool full_disk = false;
+    };
+    const Case cases[] = {
+        {"a device that takes nothing",
+         [](const test::TempDir& dir) { return test::char_device(dir.path(), true).value_or(""); },
+         [](const std::filesystem::path& path) { EXPECT_TRUE(test::is_char_device(path)); }},
+        {"a FIFO that no program reads",
+         [](const test::TempDir& dir) { return test::make_fifo(dir / "shot.png"); },
+         [](const std::filesystem::path& path) {
+             EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+         }},
+        {"a folder",
+         [](const test::TempDir& dir) {
+             std::filesystem::create_directory(dir / "shot.png");
+             std::ofstream(dir / "shot.png" / "inside") << "kept";
+             return dir / "shot.png";
+         },
+         [](const std::filesystem::path& path) { EXPECT_EQ(test::contents(path / "inside"), "kept"); }},
+        {"an older screenshot, on a full disk",
+         [](const test::TempDir& dir) {
+             std::ofstream(dir / "shot.png") << "older screenshot";
+             return dir / "shot.png";
+         },
+         [](const std::filesystem::path& path) { EXPECT_EQ(test::contents(path), "older screenshot"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::filesystem::path path = c.make(dir);
+        if (path.empty()) {
+            std::printf("%s: skipped, no character device can be made here\n", c.name);
+            continue;
+        }
+        // The file size limit makes every write past it fail.
+        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old_limit{};
+        ::getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit small = old_limit;
+        small.rlim_cur = 64;
+        if (c.full_disk) ::setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        EXPECT_FALSE(write_png(path.string(), s, display, &error));
+        ::setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(error.rfind("cannot write screenshot " + path.string() + ": ", 0), 0u) << error;
+        c.check(path);
+        EXPECT_TRUE(test::leftovers(dir.path()).empty());
+    }
+}
+
+TEST(Png, AScreenshotIntoAFifoGoesToItsReader) {
+    const DisplayMode display = display_modes()[0];
+    Surface s(64, 48);
+    test::TempDir dir;
+    test::FifoReader reader(test::make_fifo(dir / "shot.png"));
+    std::string error;
+    ASSERT_TRUE(write_png((dir / "shot.png").string(), s, display, &error)) << error;
+    EXPECT_EQ(reader.take(), [&] {
+        const auto bytes = encode_png(s, s.bounds(), display, nullptr);
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    EXPECT_EQ(std::filesystem::status(dir / "shot.png").type(), std::filesystem::file_type::fifo);
+}
+
+// An RGBA PNG as the icon tools write one.
+std::string write_rgba_png(const std::string& name, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    const std::string path = temp_path(name);
+    EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0) << image.message;
+    return path;
+}
+
+TEST(PngRgba, ReadsIconsAndScreenshotsAsRgba) {
+    // Opaque and see-through pixels of an icon come back as they were.
+    const std::vector<std::uint8_t> icon = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                            1, 2, 3, 4,   250, 251, 252, 253, 9, 8, 7, 255};
+    std::string error;
+    const auto read_icon = read_png_rgba(write_rgba_png("icon.png", 3, 2, icon), &error);
+    ASSERT_TRUE(read_icon) << error;
+    EXPECT_EQ(read_icon->width, 3);
+    EXPECT_EQ(read_icon->height, 2);
+    EXPECT_EQ(read_icon->pixels, icon);
+
+    // A palette screenshot takes its palette's colours, opaque.
+    const DisplayMode display = display_modes()[0];
+    Surface s(16, 1);
+    for (int x = 0; x < 16; ++x) s.set_pixel(x, 0, x);
+    const std::string shot = temp_path("palette.png");
+    ASSERT_TRUE(write_png(shot, s, display, &error)) << error;
+    const auto read_shot = read_png_rgba(shot, &error);
+    ASSERT_TRUE(read_shot) << error;
+    ASSERT_EQ(read_shot->pixels.size(), 16u * 4);
+    for (int x = 0; x < 16; ++x) {
+        SCOPED_TRACE(x);
+        const std::uint32_t rgb = palette_rgb(x, display);
+        const std::uint8_t* p = &read_shot->pixels[static_cast<std::size_t>(x) * 4];
+        EXPECT_EQ(p[0], (rgb >> 16) & 0xFF);
+        EXPECT_EQ(p[1], (rgb >> 8) & 0xFF);
+        EXPECT_EQ(p[2], rgb & 0xFF);
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+TEST(PngRgba, RefusesWhatIsNoIcon) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+    };
+    const Case cases[] = {
+        {"missing", [] { return temp_path("no-such-icon.png"); }},
+        {"not a PNG",
+         [] {
+             const std::string path = temp_path("text-icon.png");
+             std::ofstream(path) << "not an image";
+             return path;
+         }},
+        {"cut short",
+         [] {
+             std::vector<std::uint8_t> rgba(64 * 64 * 4);
+             for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+             const std::string path = write_rgba_png("cut-icon.png", 64, 64, rgba);
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+             return path;
+         }},
+        {"wider than an icon",
+         [] {
+             return write_rgba_png("wide-icon.png", rgba_image_side_limit + 1, 1,
+                                   std::vector<std::uint8_t>((rgba_image_side_limit + 1) * 4, 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        std::string error;
+        EXPECT_FALSE(read_png_rgba(path, &error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
 }
 
 }  // namespace

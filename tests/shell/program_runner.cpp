@@ -5,30 +5,61 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace endplate::shell::testing {
 
 namespace fs = std::filesystem;
 
-ProgramRun run_program(const std::string& script, const std::string& environment) {
+ProgramRun run_program(const std::string& script, const RunSetup& setup) {
     ProgramRun run;
     std::string dir_template = (fs::temp_directory_path() / "endplate-session-XXXXXX").string();
     run.directory = ::mkdtemp(dir_template.data());
     std::ofstream(run.directory / "session.script") << script;
 
-    std::string command = "cd '" + run.directory.string() + "' && env ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=session.script ";
-    std::istringstream vars(environment);
+    // The glyph cache lives in the run's folder: no run sees another's.
+    const std::string dir = run.directory.string();
+    const std::string cwd = setup.working_directory.empty() ? dir : setup.working_directory;
+    std::string command = "cd '" + cwd + "' && env -u XDG_CONFIG_HOME -u XDG_DOCUMENTS_DIR HOME='" + dir +
+                          "/home' ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT='" + dir +
+                          "/session.script' ENDPLATE_CACHE_DIR='" + dir + "/glyph-cache' ";
+    std::istringstream vars(setup.environment);
     for (std::string line; std::getline(vars, line);)
         if (!line.empty()) command += "'" + line + "' ";
-    command += "'" ENDPLATE_PROGRAM "' 2>&1";
+    command += "'" ENDPLATE_PROGRAM "' " + setup.arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     std::array<char, 4096> buffer;
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
     int status = ::pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+ProgramRun run_program(const std::string& script, const std::string& environment) {
+    return run_program(script, RunSetup{environment, "", ""});
+}
+
+std::string session(const std::string& body, const std::string& name) {
+    return "text " + name + "\nkey Enter\npasses 2\n" + body + "\nkey Alt+X\npasses 1\nkey Enter\n";
+}
+
+CommandRun run_command(const std::string& command_line) {
+    CommandRun run;
+    std::string dir_template = (fs::temp_directory_path() / "endplate-command-XXXXXX").string();
+    const fs::path dir = ::mkdtemp(dir_template.data());
+    const int status = std::system((command_line + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'").c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    run.out = slurp(dir / "out");
+    run.err = slurp(dir / "err");
+    fs::remove_all(dir);
     return run;
 }
 

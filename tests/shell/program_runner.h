@@ -16,9 +16,34 @@ struct ProgramRun {
     std::filesystem::path directory;  // where the script ran; dumps and screenshots land here
 };
 
+struct RunSetup {
+    // Variables added to the environment ("NAME=value", one a line). Each
+    // run has a home folder of its own (the run's home/, not made) and no
+    // XDG_CONFIG_HOME or XDG_DOCUMENTS_DIR, so that no profile of the user
+    // running the tests is read; a line here can give them.
+    std::string environment;
+    // Shell words after the program's name.
+    std::string arguments;
+    // The current directory of the program; empty for the run's directory.
+    // The script, the glyph cache and the home folder stay in the run's
+    // directory.
+    std::string working_directory;
+};
+
 // Writes `script` into a fresh directory and runs the program there.
-// `environment` adds variables ("NAME=value", one a line).
+ProgramRun run_program(const std::string& script, const RunSetup& setup);
 ProgramRun run_program(const std::string& script, const std::string& environment = "");
+
+// The name prompt answered, then `body`, then the exit.
+std::string session(const std::string& body, const std::string& name = "Ada");
+
+// A command line run by the shell, its two outputs apart.
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+CommandRun run_command(const std::string& command_line);
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name);
 

@@ -10,8 +10,10 @@
 #include <iterator>
 #include <string>
 
+#include "endplate/version.h"
 #include "platform/png.h"
 #include "program_runner.h"
+#include "shell/shell.h"
 
 namespace endplate::shell::testing {
 namespace {
@@ -20,11 +22,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::string main_title = "Endplate: the neuromuscular junction";
-
-// The name prompt answered, then whatever the test adds, then the exit.
-std::string session(const std::string& body, const std::string& name = "Ada") {
-    return "text " + name + "\nkey Enter\npasses 2\n" + body + "\nkey Alt+X\npasses 1\nkey Enter\n";
-}
 
 class Session : public ::testing::Test {
 protected:
@@ -220,12 +217,168 @@ TEST_F(Session, RunsRepeatExactly) {
     fs::remove_all(second.directory);
 }
 
-TEST_F(Session, AMissingResourceFileIsReportedAndTheProgramStops) {
-    fs::path dir = fs::temp_directory_path() / "endplate-no-uir";
-    fs::create_directories(dir);
-    fs::copy_file(ENDPLATE_PROGRAM, dir / "endplate", fs::copy_options::overwrite_existing);
-    std::ofstream(dir / "s.script") << "text x\nkey Enter\n";
-    std::string command = "cd '" + dir.string() + "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ./endplate 2>&1";
+// Sweeps that run away through the real dialogs. Bath potassium of 1.0 mM
+// alone makes the resting fibre unstable (the ion dialog's lower limit also
+// serves calcium and magnesium); a pulse at the stimulus dialog's new limit
+// runs away in a bath of 1.5 mM potassium, which alone is stable, and the
+// dialog refuses the 13 nA that ran away in the default bath.
+TEST_F(Session, ASweepThatRunsAwayIsStoppedAndTheNextOneIsSound) {
+    const std::string potassium = "key Alt+B\nkey p\nkey Enter\ntext ";
+    const std::string accept = "\nkey Tab\nkey Enter\npasses 1\n";
+    struct Case {
+        const char* name;
+        std::string diverging;  // ends in the pass that diverges, or before it
+        bool value_check;       // the dialog refused a value on the way
+    };
+    const Case cases[] = {
+        {"potassium 1.0 mM, nerve stimulus",
+         // Steps 0 to 59 are computed, step 60 runs away.
+         potassium + "1" + accept + "key F2\npasses 59\nscreenshot before.png\ndump before.json\npasses 850\n", false},
+        {"potassium 1.5 mM, a hyperpolarising pulse at the limit",
+         potassium + "1.5" + accept +
+             "key F3\npasses 1\nkey Tab\ntext -13\nkey Tab\nkey Tab\nkey Enter\npasses 1\ndump check.json\n"
+             "text -5\nkey Enter\npasses 850\n",
+         true},
+    };
+    std::string peaks;
+    for (int i = 105; i <= 125; ++i) peaks += "passes 1\ndump peak" + std::to_string(i) + ".json\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& r = run(session(c.diverging +
+                              "dump diverged.json\nkey Enter\npasses 1\ndump dismissed.json\nscreenshot after.png\n"
+                              // Normal bath, then a nerve stimulus: 80 passes after it
+                              // step 80, the last before the stimulus acts.
+                              "key Alt+B\nkey n\nkey Enter\npasses 1\nkey F2\npasses 80\ndump rest.json\n"
+                              "passes 24\n" + peaks + "passes 800\ndump end.json"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        if (c.value_check) {
+            json check = dump("check.json");
+            ASSERT_EQ(check["popups"].size(), 2u);
+            EXPECT_EQ(check["panels"].back()["controls"][8]["value"], "-5.0") << "the amplitude's new minimum";
+        }
+
+        json diverged = dump("diverged.json");
+        ASSERT_EQ(diverged["popups"].size(), 1u);
+        EXPECT_EQ(diverged["panels"].back()["controls"][0]["value"], std::string(diverged_message));
+        EXPECT_EQ(main_control(diverged, 2)["value"], std::string(diverged_readout));
+        json dismissed = dump("dismissed.json");
+        EXPECT_TRUE(dismissed["popups"].empty());
+        EXPECT_EQ(main_control(dismissed, 2)["value"], std::string(diverged_readout));
+
+        json rest = dump("rest.json");
+        EXPECT_NE(status_text(rest).find("[Na]= 120.0mM, [K]= 5.0mM"), std::string::npos);
+        EXPECT_NEAR(readout(rest), -85.9, 0.1);
+        double peak = -1e9;
+        for (int i = 105; i <= 125; ++i) peak = std::max(peak, readout(dump("peak" + std::to_string(i) + ".json")));
+        EXPECT_NEAR(peak, 46.0, 1.5);
+        EXPECT_NEAR(readout(dump("end.json")), -85.9, 0.5);
+
+        // The step that ran away drew nothing: after the message the chart
+        // is the chart of the steps before it.
+        if (fs::exists(run_.directory / "before.png")) {
+            std::string error;
+            auto before = platform::read_png((run_.directory / "before.png").string(), &error);
+            auto after = platform::read_png((run_.directory / "after.png").string(), &error);
+            ASSERT_TRUE(before && after) << error;
+            json shown = dump("before.json");
+            EXPECT_NE(main_control(shown, 2)["value"], std::string(diverged_readout));
+            const json& chart = main_control(shown, 0)["rect"];
+            int changed = 0;
+            for (int y = chart[1]; y <= chart[3].get<int>(); ++y)
+                for (int x = chart[0]; x <= chart[2].get<int>(); ++x) {
+                    const auto at = static_cast<std::size_t>(y * before->width + x);
+                    changed += before->indices[at] != after->indices[at];
+                }
+            EXPECT_EQ(changed, 0);
+        }
+        if (!HasFailure()) fs::remove_all(run_.directory);
+    }
+}
+
+TEST_F(Session, FontsFromTheGlyphCacheOrTheBakedFileDrawTheSameScreen) {
+    // A sweep drawn with rasterised fonts (which fills the run's glyph
+    // cache), with that cache, and with the baked file of builds without
+    // FreeType.
+    const std::string script = session("key F2\npasses 850\nscreenshot end.png");
+    auto rasterised = run_program(script);
+    ASSERT_EQ(rasterised.status, 0) << rasterised.output;
+    const fs::path cache = rasterised.directory / "glyph-cache";
+    const fs::path cache_file = cache / "glyphs-640x480.cache";
+    ASSERT_TRUE(fs::is_regular_file(cache_file));
+    const auto written = fs::last_write_time(cache_file);
+    auto cached = run_program(script, "ENDPLATE_CACHE_DIR=" + cache.string());
+    auto baked = run_program(script, "ENDPLATE_GLYPH_FILE=" ENDPLATE_GLYPHS);
+    ASSERT_EQ(cached.status, 0) << cached.output;
+    ASSERT_EQ(baked.status, 0) << baked.output;
+    EXPECT_EQ(fs::last_write_time(cache_file), written) << "the cache was rebuilt, not used";
+    auto bytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string screen = bytes(rasterised.directory / "end.png");
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(bytes(cached.directory / "end.png"), screen);
+    EXPECT_EQ(bytes(baked.directory / "end.png"), screen);
+    EXPECT_FALSE(fs::exists(baked.directory / "glyph-cache")) << "the baked file needs no cache";
+    for (const auto* run : {&rasterised, &cached, &baked}) fs::remove_all(run->directory);
+}
+
+TEST_F(Session, TheHelpPanelShowsTheVersion) {
+    auto& r = run(session("key F1\npasses 1\ndump help.json\nkey Esc"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(find_panel(dump("help.json"), std::string("The junction and how to use Endplate ") + endplate::version),
+              nullptr);
+}
+
+// The options are read before any display is opened: without a desktop to
+// open a window on, --help and --version still answer, and a bad option is
+// refused before the window would be missed.
+TEST(Program, HelpVersionAndBadOptionsOpenNoWindow) {
+    const auto endplate = [](const std::string& arguments) {
+        return run_command("env -u DISPLAY -u WAYLAND_DISPLAY -u ENDPLATE_DISPLAY '" ENDPLATE_PROGRAM "' " + arguments);
+    };
+    const CommandRun help = endplate("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: endplate [--seed N]\n")) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const CommandRun version = endplate("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("endplate ") + endplate::version + "\n");
+
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--frobnicate", "endplate: unknown option \"--frobnicate\"\n"},
+        {"-x", "endplate: unknown option \"-x\"\n"},
+        {"--seed", "endplate: option \"--seed\" needs a value\n"},
+        {"--seed -1", "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"-1\"\n"},
+        {"--seed 12ab", "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"12ab\"\n"},
+        {"--seed 18446744073709551616",
+         "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"18446744073709551616\"\n"},
+        {"--seed 3 lesson", "endplate: unexpected argument \"lesson\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CommandRun bad = endplate(c.arguments);
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, c.message + help.out) << "the message, then the usage";
+    }
+}
+
+TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {
+    // The program alone in a folder of its own, started from another one.
+    std::string dir_template = (fs::temp_directory_path() / "endplate-no-uir-XXXXXX").string();
+    const fs::path dir = fs::canonical(::mkdtemp(dir_template.data()));
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "here");
+    fs::copy_file(ENDPLATE_PROGRAM, dir / "bin" / "endplate");
+    std::ofstream(dir / "here" / "s.script") << "text x\nkey Enter\n";
+    std::string command = "cd '" + (dir / "here").string() +
+                          "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=s.script ENDPLATE_CACHE_DIR=glyph-cache ../bin/endplate 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -233,9 +386,13 @@ TEST_F(Session, AMissingResourceFileIsReportedAndTheProgramStops) {
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     int status = ::pclose(pipe);
     fs::remove_all(dir);
+    if (fs::exists(ENDPLATE_INSTALLED_DATA_FOLDER "/zel.uir"))
+        GTEST_SKIP() << "an installed zel.uir in " ENDPLATE_INSTALLED_DATA_FOLDER " is found";
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(output.find("zel.uir"), std::string::npos) << output;
-    EXPECT_NE(output.find("FileOpenFailed (-19)"), std::string::npos) << output;
+    const std::string expected = "endplate: cannot find zel.uir (looked for " + (dir / "here" / "zel.uir").string() +
+                                 ", " + (dir / "bin" / "zel.uir").string() + ", " ENDPLATE_INSTALLED_DATA_FOLDER
+                                 "/zel.uir)\n";
+    EXPECT_EQ(output, expected);
 }
 
 // How a session ends decides the exit status, and only the program's main

@@ -23,7 +23,7 @@ ViewRun uirview(const std::string& arguments, const std::string& script) {
     std::string t = (fs::temp_directory_path() / "endplate-uirview-XXXXXX").string();
     fs::path dir = ::mkdtemp(t.data());
     std::ofstream(dir / "view.script") << script;
-    std::string command = "cd '" + dir.string() + "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=view.script '" UIRVIEW
+    std::string command = "cd '" + dir.string() + "' && ENDPLATE_DISPLAY=headless ENDPLATE_SCRIPT=view.script ENDPLATE_CACHE_DIR=glyph-cache '" UIRVIEW
                           "' " + arguments + " 2>&1";
     ViewRun run;
     FILE* pipe = ::popen(command.c_str(), "r");

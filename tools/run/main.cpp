@@ -1,32 +1,57 @@
 // endplate-run: the junction model without a user interface. It carries out
-// one protocol and prints every sweep, for preparing figures.
+// one protocol (or a session the simulator saved) and prints every sweep, a
+// table of measures, or the quantal analysis of its nerve sweeps.
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <endplate/version.h>
+
 #include "model/junction_model.h"
+#include "tools/run/formats.h"
+#include "tools/run/number_text.h"
+#include "tools/run/output.h"
 #include "tools/run/protocol.h"
+#include "tools/run/quantal.h"
+#include "tools/run/sweeps.h"
 
 namespace {
 
 using endplate::model::JunctionModel;
-using endplate::model::ModelConstants;
-using endplate::model::SweepTrace;
-using endplate::run::Action;
+using namespace endplate::run;
 
 constexpr const char* demo_protocol = "nerve; tub=2e-6; nerve; direct";
 
+// A --csv table holds every sweep before its first row is written, 6.4 kB a
+// sweep; spreadsheets take few more columns than this anyway.
+constexpr long max_csv_sweeps = 10000;
+// A saved session is text, one command a line.
+constexpr std::size_t max_replay_bytes = 4 << 20;
+constexpr std::size_t max_curve_points = 20;
+
 constexpr const char* usage_text =
-    "usage: endplate-run [--csv | --summary] PROTOCOL\n"
-    "       endplate-run --demo\n"
+    "usage: endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] PROTOCOL\n"
+    "       endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] --replay FILE\n"
+    "       endplate-run --quantal [--svg FILE] [--seed N] PROTOCOL\n"
+    "       endplate-run --quantal-curve CA,CA,... [--svg FILE] [--seed N] PROTOCOL\n"
+    "       endplate-run --demo | --help | --version\n"
     "\n"
-    "Runs the junction model on one protocol: commands separated by blanks or\n"
-    "semicolons, carried out in order on a model at its start-up state.\n"
+    "Runs the junction model on one protocol: commands separated by blanks,\n"
+    "semicolons or line ends, carried out in order on a model at its start-up\n"
+    "state; # starts a comment to the end of the line.\n"
     "\n"
     "  na=V k=V ca=V mg=V      bath sodium, potassium, calcium, magnesium in mM\n"
     "  tub=V ttx=V ctx=V       tubocurarine, tetrodotoxin, mu-conotoxin in mol/l\n"
@@ -34,185 +59,477 @@ constexpr const char* usage_text =
     "  amp=V                   direct pulse amplitude in nA, depolarising positive\n"
     "  dur=V                   direct pulse duration in ms\n"
     "  reset-drugs reset-bath  all drugs to 0; the bath to its defaults\n"
+    "  seed=N                  the random stream starts again from seed N\n"
     "  nerve direct            one nerve or direct sweep of 799 steps of 20 us\n"
     "  nerve*N direct*N        N sweeps\n"
+    "  nerve@K direct@K        a sweep that runs K steps; what follows acts from\n"
+    "                          step K, until resume runs it to its end\n"
+    "  resume@K                runs that sweep on to step K and leaves it running\n"
+    "Values outside the limits of the simulator's dialogs are refused:\n"
+    "@LIMITS@"
     "\n"
     "Output, one sweep after another, numbered from 1:\n"
-    "  (default)  one JSON object per sweep and line: sweep, kind, quantal_content,\n"
-    "             miniature_step, pulse_end_step and trace (799 potentials in mV)\n"
-    "  --csv      a table: step, time_ms (the end of the step) and one column of\n"
-    "             potentials in mV per sweep\n"
-    "  --summary  per sweep: quantal content, peak potential, step of the peak, and\n"
-    "             whether an action potential fired (peak above 0 mV)\n"
-    "  --demo     runs \"nerve; tub=2e-6; nerve; direct\" with --summary\n"
+    "  --json       (the default) one JSON object per sweep and line: sweep, kind,\n"
+    "               diverged, complete, bath, drugs, pulse, quantal_content,\n"
+    "               miniature_step, pulse_end_step, changes, trace (the computed\n"
+    "               potentials in mV, 799 for a whole sweep)\n"
+    "  --csv        '#' lines naming each sweep's conditions and kind, then a\n"
+    "               table: time_ms (trace entry k at k x 0.02 ms, from 0.00) and\n"
+    "               one column of potentials in mV per sweep; at most 10000 sweeps\n"
+    "  --summary    a CSV table (--summary=tsv: tab-separated), a row per sweep:\n"
+    "               its conditions, quantal content, the evoked response (peak of\n"
+    "               steps 81 to 439, its step and amplitude over the potential at\n"
+    "               step 80, fired when above 0 mV) and the miniature (its onset,\n"
+    "               amplitude and peak step within 60 steps of onset)\n"
+    "  --quantal    the quantal analysis of the nerve sweeps as JSON: failures\n"
+    "               (evoked amplitude below 0.5 mV), m_true, m_failures, m_direct,\n"
+    "               m_variance with standard errors, the amplitude histogram with\n"
+    "               its Poisson prediction\n"
+    "  --quantal-curve CA,CA,...\n"
+    "               the quantal analysis at each calcium value (the protocol must\n"
+    "               not set calcium) and the slope of log m against log calcium\n"
+    "  --svg FILE   with --quantal or --quantal-curve: draws the histogram, or the\n"
+    "               curve on log-log axes, as SVG\n"
+    "\n"
+    "  --replay FILE  runs a session saved by the simulator (a protocol in a file)\n"
+    "  --seed N       starts the random stream from seed N (0 to 2^64 - 1) instead\n"
+    "                 of the stream every run shares\n"
+    "  --demo         runs \"nerve; tub=2e-6; nerve; direct\" with --summary\n"
+    "\n"
+    "Exit status: 0 done, 1 a write failed, 2 a bad option, protocol or file.\n"
     "\n"
     "Example: endplate-run --summary \"nerve*3; tub=2e-6; nerve; amp=7; direct\"\n";
 
-enum class Format { json, csv, summary };
+enum class Format { json, csv, summary_csv, summary_tsv, quantal, quantal_curve };
 
-struct Sweep {
-    bool nerve = false;
-    double quantal_content = 0.0;
-    int miniature_step = 0;
-    int pulse_end_step = 0;
-    SweepTrace trace{};
+// The usage with the dialog limits of the settings, those of equal limits
+// together: "  na k ca mg: 0.01 to 300 mM".
+std::string usage() {
+    std::string limits;
+    const auto settings = endplate::run::settings();
+    for (std::size_t i = 0; i < settings.size();) {
+        std::size_t j = i + 1;
+        while (j < settings.size() && settings[j].minimum == settings[i].minimum &&
+               settings[j].maximum == settings[i].maximum && settings[j].unit == settings[i].unit) {
+            ++j;
+        }
+        limits += "  ";
+        for (std::size_t k = i; k < j; ++k) {
+            limits += settings[k].word;
+            limits += k + 1 < j ? " " : ": ";
+        }
+        char number[max_number_length];
+        limits.append(number, write_number(number, settings[i].minimum));
+        limits += " to ";
+        limits.append(number, write_number(number, settings[i].maximum));
+        limits += ' ';
+        limits += settings[i].unit;
+        limits += '\n';
+        i = j;
+    }
+    std::string text = usage_text;
+    text.replace(text.find("@LIMITS@"), 8, limits);
+    return text;
+}
+
+int usage_error(const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "endplate-run: %s\n", message.c_str());
+    std::fputs(usage().c_str(), stderr);
+    return 2;
+}
+
+int input_error(const std::string& message) {
+    std::fprintf(stderr, "endplate-run: %s\n", message.c_str());
+    return 2;
+}
+
+std::string write_failure(int error) {
+    return std::string("writing the output failed: ") + std::strerror(error);
+}
+
+// Reads a whole regular file of at most `limit` bytes. A FIFO or device is
+// refused without waiting on it.
+bool read_text_file(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        error = path + ": not a regular file";
+        ok = false;
+    }
+    if (ok && static_cast<unsigned long long>(st.st_size) > limit) {
+        error = path + ": longer than " + std::to_string(limit) + " bytes";
+        ok = false;
+    }
+    char block[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = path + ": cannot be read: " + std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else if (text.size() + static_cast<std::size_t>(n) > limit) {
+            error = path + ": longer than " + std::to_string(limit) + " bytes";
+            ok = false;
+        } else {
+            text.append(block, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// Writes a drawing to `path`. A regular file (or none) is replaced by
+// renaming a finished temporary file over it, so a failure leaves the old
+// file or nothing; a FIFO or device is written in place; a symbolic link is
+// followed.
+template <class Draw>
+bool write_file(const std::string& path, Draw draw, std::string& error) {
+    struct stat st{};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (f == nullptr) {
+            error = path + ": cannot be written: " + std::strerror(errno);
+            return false;
+        }
+        Output out(f);
+        draw(out);
+        const bool ok = out.flush();
+        if (!ok) error = path + ": " + write_failure(out.error());
+        std::fclose(f);
+        return ok;
+    }
+    std::string target = path;
+    if (exists) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const std::string temporary = target + ".tmp-" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(temporary.c_str(), "w");
+    if (f == nullptr) {
+        error = path + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    Output out(f);
+    draw(out);
+    bool ok = out.flush();
+    if (!ok) error = path + ": " + write_failure(out.error());
+    if (std::fclose(f) != 0 && ok) {
+        error = path + ": " + write_failure(errno);
+        ok = false;
+    }
+    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = path + ": cannot be written: " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
+class JsonReceiver : public SweepReceiver {
+public:
+    explicit JsonReceiver(Output& out) : out_(out) {}
+    bool sweep(const SweepRecord& r) override {
+        write_json_sweep(out_, r);
+        return !out_.failed();
+    }
+
+private:
+    Output& out_;
 };
 
-// Seventeen significant digits read back to the same double. JSON has no
-// spelling for infinities or NaN; they are written as null.
-void put_number(std::FILE* out, double v, bool json) {
-    if (json && !std::isfinite(v)) {
-        std::fputs("null", out);
+class SummaryReceiver : public SweepReceiver {
+public:
+    SummaryReceiver(Output& out, char separator) : out_(out), separator_(separator) {}
+    bool sweep(const SweepRecord& r) override {
+        write_summary_row(out_, r, measure_sweep(r), separator_);
+        return !out_.failed();
+    }
+
+private:
+    Output& out_;
+    char separator_;
+};
+
+// The protocol as its commands spell it, on one line.
+std::string spelled(const ParsedProtocol& p) {
+    std::string text;
+    for (const Command& c : p.commands) {
+        if (!text.empty()) text += ' ';
+        text += command_text(c);
+    }
+    return text;
+}
+
+// "0.3,0.4,0.6": calcium values within the dialog's limits.
+bool read_calcium_list(std::string_view text, std::vector<double>& values, std::string& error) {
+    const SettingInfo& calcium = setting_info(Action::set_calcium);
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        double v = 0.0;
+        if (!read_number(item, v)) {
+            error = "--quantal-curve: \"" + std::string(item) + "\" is not a number";
+            return false;
+        }
+        if (v < calcium.minimum || v > calcium.maximum) {
+            char low[max_number_length + 1] = {};
+            char high[max_number_length + 1] = {};
+            write_number(low, calcium.minimum);
+            write_number(high, calcium.maximum);
+            error = "--quantal-curve: calcium " + std::string(item) + " mM lies outside " + low + " to " +
+                    high + " mM, the limits of the simulator's dialog";
+            return false;
+        }
+        values.push_back(v);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    if (values.size() > max_curve_points) {
+        error = "--quantal-curve: at most " + std::to_string(max_curve_points) + " calcium values";
+        return false;
+    }
+    return true;
+}
+
+struct Options {
+    Format format = Format::json;
+    bool format_given = false;
+    bool demo = false;
+    std::optional<std::uint64_t> seed;
+    const char* replay = nullptr;
+    const char* svg = nullptr;
+    const char* protocol = nullptr;
+    std::vector<double> calcium;
+};
+
+// Returns -1 to go on, or the exit status.
+int read_options(int argc, char** argv, Options& o) {
+    enum : int { opt_json = 256, opt_csv, opt_summary, opt_quantal, opt_curve, opt_svg, opt_replay,
+                 opt_seed, opt_demo, opt_version };
+    static const option long_options[] = {
+        {"json", no_argument, nullptr, opt_json},
+        {"csv", no_argument, nullptr, opt_csv},
+        {"summary", optional_argument, nullptr, opt_summary},
+        {"quantal", no_argument, nullptr, opt_quantal},
+        {"quantal-curve", required_argument, nullptr, opt_curve},
+        {"svg", required_argument, nullptr, opt_svg},
+        {"replay", required_argument, nullptr, opt_replay},
+        {"seed", required_argument, nullptr, opt_seed},
+        {"demo", no_argument, nullptr, opt_demo},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, opt_version},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    const auto set_format = [&](Format f) {
+        if (o.format_given && f != o.format) return false;
+        o.format = f;
+        o.format_given = true;
+        return true;
+    };
+    while (true) {
+        const int c = getopt_long(argc, argv, ":h", long_options, nullptr);
+        if (c == -1) break;
+        std::string error;
+        switch (c) {
+        case 'h':
+            std::fputs(usage().c_str(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case opt_version:
+            std::printf("endplate-run %s\n", endplate::version);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case opt_json:
+            if (!set_format(Format::json)) error = "choose one output: --json, --csv, --summary, --quantal";
+            break;
+        case opt_csv:
+            if (!set_format(Format::csv)) error = "choose one output: --json, --csv, --summary, --quantal";
+            break;
+        case opt_summary: {
+            const std::string_view kind = optarg != nullptr ? optarg : "csv";
+            if (kind != "csv" && kind != "tsv") {
+                error = "--summary takes csv or tsv, not \"" + std::string(kind) + "\"";
+            } else if (!set_format(kind == "csv" ? Format::summary_csv : Format::summary_tsv)) {
+                error = "choose one output: --json, --csv, --summary, --quantal";
+            }
+            break;
+        }
+        case opt_quantal:
+            if (o.format_given && o.format == Format::quantal_curve) break;
+            if (!set_format(Format::quantal)) error = "choose one output: --json, --csv, --summary, --quantal";
+            break;
+        case opt_curve:
+            if (o.format_given && o.format == Format::quantal) o.format_given = false;
+            if (!set_format(Format::quantal_curve)) {
+                error = "choose one output: --json, --csv, --summary, --quantal";
+            } else if (!o.calcium.empty()) {
+                error = "give --quantal-curve once";
+            } else if (!read_calcium_list(optarg, o.calcium, error)) {
+                return input_error(error);
+            }
+            break;
+        case opt_svg: o.svg = optarg; break;
+        case opt_replay: o.replay = optarg; break;
+        case opt_seed: {
+            std::uint64_t seed = 0;
+            if (!read_seed(optarg, seed)) {
+                return input_error("--seed takes a whole number from 0 to 18446744073709551615, not \"" +
+                                   std::string(optarg) + "\"");
+            }
+            o.seed = seed;
+            break;
+        }
+        case opt_demo: o.demo = true; break;
+        case ':': error = std::string("option \"") + argv[optind - 1] + "\" needs a value"; break;
+        default: error = std::string("unknown option \"") + argv[optind - 1] + "\""; break;
+        }
+        if (!error.empty()) return usage_error(error);
+    }
+    if (optind < argc) o.protocol = argv[optind++];
+    if (optind < argc) return usage_error("give the protocol as one argument (quote it)");
+    if (o.demo) {
+        if (o.protocol != nullptr || o.replay != nullptr) return usage_error("--demo takes no protocol");
+        o.protocol = demo_protocol;
+        if (!o.format_given) o.format = Format::summary_csv;
+    }
+    if (o.protocol != nullptr && o.replay != nullptr) {
+        return usage_error("give a protocol or --replay FILE, not both");
+    }
+    if (o.protocol == nullptr && o.replay == nullptr) return usage_error("");
+    if (o.svg != nullptr && o.format != Format::quantal && o.format != Format::quantal_curve) {
+        return usage_error("--svg draws the quantal analysis: use it with --quantal or --quantal-curve");
+    }
+    return -1;
+}
+
+JunctionModel started_model(const Options& o) {
+    JunctionModel model;
+    endplate::model::init_model(model);
+    if (o.seed) endplate::model::seed_random_stream(model.random, *o.seed);
+    return model;
+}
+
+int finish_output(Output& out) {
+    if (!out.flush()) {
+        std::fprintf(stderr, "endplate-run: %s\n", write_failure(out.error()).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The report on stdout, and the drawing when --svg asks for one.
+template <class Draw>
+int finish_quantal(Output& out, const char* svg, Draw draw) {
+    std::string error;
+    if (svg != nullptr && !write_file(svg, draw, error)) {
+        std::fprintf(stderr, "endplate-run: %s\n", error.c_str());
+        finish_output(out);
+        return 1;
+    }
+    return finish_output(out);
+}
+
+int run(int argc, char** argv) {
+    Options o;
+    if (const int status = read_options(argc, argv, o); status >= 0) return status;
+
+    // Everything is read and checked before anything runs, so a bad protocol
+    // prints nothing.
+    std::string text;
+    std::string where;
+    if (o.replay != nullptr) {
+        std::string error;
+        if (!read_text_file(o.replay, max_replay_bytes, text, error)) return input_error(error);
+        where = std::string(o.replay) + ", line ";
     } else {
-        std::fprintf(out, "%.17g", v);
+        text = o.protocol;
     }
-}
-
-void print_json(std::FILE* out, int index, const Sweep& s) {
-    std::fprintf(out, "{\"sweep\": %d, \"kind\": \"%s\", \"quantal_content\": ", index,
-                 s.nerve ? "nerve" : "direct");
-    put_number(out, s.quantal_content, true);
-    std::fprintf(out, ", \"miniature_step\": %d, \"pulse_end_step\": %d, \"trace\": [",
-                 s.miniature_step, s.pulse_end_step);
-    for (std::size_t k = 0; k < s.trace.size(); ++k) {
-        if (k != 0) std::fputs(", ", out);
-        put_number(out, s.trace[k], true);
+    const bool one_line = text.find('\n') == std::string::npos;
+    const auto located = [&](int line, const std::string& message) {
+        if (o.replay != nullptr) return where + std::to_string(line) + ": " + message;
+        if (!one_line) return "line " + std::to_string(line) + ": " + message;
+        return message;
+    };
+    const ParsedProtocol protocol = parse_protocol(text);
+    if (!protocol.ok()) return input_error(located(protocol.error_line, protocol.error));
+    if (const LimitError limit = check_dialog_limits(protocol); !limit.message.empty()) {
+        return input_error(located(limit.line, limit.message));
     }
-    std::fputs("]}\n", out);
-}
-
-void print_summary_header(std::FILE* out) {
-    std::fputs("sweep  kind    quantal_content  peak_mV     peak_step  action_potential\n", out);
-}
-
-void print_summary(std::FILE* out, int index, const Sweep& s) {
-    // The first step that reaches the highest potential; steps whose
-    // potential is not a number take no part.
-    double peak = -HUGE_VAL;
-    int peak_step = -1;
-    for (std::size_t k = 0; k < s.trace.size(); ++k) {
-        if (s.trace[k] > peak || (peak_step < 0 && s.trace[k] == peak)) {
-            peak = s.trace[k];
-            peak_step = static_cast<int>(k);
+    if (o.format == Format::csv && sweep_count(protocol) > max_csv_sweeps) {
+        return input_error("--csv holds at most " + std::to_string(max_csv_sweeps) + " sweeps (this protocol runs " +
+                           std::to_string(sweep_count(protocol)) +
+                           "); use the JSON lines or --summary, which stream");
+    }
+    if (o.format == Format::quantal_curve) {
+        for (const Command& c : protocol.commands) {
+            if (c.action == Action::set_calcium || c.action == Action::reset_bath) {
+                return input_error(located(c.line, "\"" + command_text(c) +
+                                                       "\": with --quantal-curve the calcium is set by the curve; "
+                                                       "the protocol must not set it"));
+            }
         }
     }
-    // A direct sweep releases no quanta; the model keeps the last nerve count.
-    char quanta[32] = "-";
-    if (s.nerve) std::snprintf(quanta, sizeof quanta, "%.10g", s.quantal_content);
-    if (peak_step < 0) {
-        std::fprintf(out, "%-6d %-7s %-16s %-11s %-10s %s\n", index, s.nerve ? "nerve" : "direct",
-                     quanta, "nan", "-", "no");
-        return;
-    }
-    std::fprintf(out, "%-6d %-7s %-16s %-11.3f %-10d %s\n", index, s.nerve ? "nerve" : "direct",
-                 quanta, peak, peak_step, peak > 0.0 ? "yes" : "no");
-}
 
-void print_csv(std::FILE* out, const std::vector<Sweep>& sweeps) {
-    std::fputs("step,time_ms", out);
-    for (std::size_t i = 0; i < sweeps.size(); ++i) std::fprintf(out, ",sweep%zu", i + 1);
-    std::fputc('\n', out);
-    for (int k = 0; k < ModelConstants::sweep_steps; ++k) {
-        // Whole microseconds, printed as milliseconds without binary noise.
-        const int micros = (k + 1) * 20;
-        std::fprintf(out, "%d,%d.%02d", k, micros / 1000, (micros % 1000) / 10);
-        for (const Sweep& s : sweeps) {
-            std::fputc(',', out);
-            put_number(out, s.trace[static_cast<std::size_t>(k)], false);
-        }
-        std::fputc('\n', out);
+    Output out(stdout);
+    JunctionModel model = started_model(o);
+    Conditions conditions = start_up_conditions();
+    switch (o.format) {
+    case Format::json: {
+        JsonReceiver receiver(out);
+        run_protocol(model, conditions, protocol, receiver);
+        return finish_output(out);
     }
-}
-
-Sweep run_sweep(JunctionModel& model, Action action) {
-    if (action == Action::nerve_sweeps) {
-        endplate::model::start_nerve_sweep(model);
-    } else {
-        endplate::model::start_direct_sweep(model);
+    case Format::summary_csv:
+    case Format::summary_tsv: {
+        const char separator = o.format == Format::summary_csv ? ',' : '\t';
+        write_summary_header(out, separator);
+        SummaryReceiver receiver(out, separator);
+        run_protocol(model, conditions, protocol, receiver);
+        return finish_output(out);
     }
-    while (model.sweep.running) endplate::model::advance_sweep(model);
-    Sweep s;
-    s.nerve = action == Action::nerve_sweeps;
-    s.quantal_content = model.sweep.quantal_content;
-    s.miniature_step = model.sweep.miniature_step;
-    s.pulse_end_step = model.sweep.pulse_end_step;
-    s.trace = model.trace;
-    return s;
-}
-
-int usage_error(const char* message) {
-    if (message != nullptr) std::fprintf(stderr, "endplate-run: %s\n", message);
-    std::fputs(usage_text, stderr);
-    return 2;
+    case Format::csv: {
+        SweepKeeper receiver;
+        receiver.sweeps.reserve(static_cast<std::size_t>(sweep_count(protocol)));
+        run_protocol(model, conditions, protocol, receiver);
+        write_csv(out, receiver.sweeps);
+        return finish_output(out);
+    }
+    case Format::quantal: {
+        QuantalCollector collector;
+        run_protocol(model, conditions, protocol, collector);
+        const QuantalReport report = analyse_quanta(collector);
+        write_quantal_json(out, report, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
+        return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, report); });
+    }
+    case Format::quantal_curve: {
+        const QuantalCurve curve = run_quantal_curve(model, conditions, protocol, o.calcium);
+        write_curve_json(out, curve, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
+        return finish_quantal(out, o.svg, [&](Output& svg) { write_curve_svg(svg, curve); });
+    }
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Format format = Format::json;
-    bool format_given = false;
-    bool demo = false;
-    const char* protocol_text = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text, stdout);
-            return 0;
-        }
-        if (arg == "--csv" || arg == "--summary") {
-            const Format f = arg == "--csv" ? Format::csv : Format::summary;
-            if (format_given && f != format) return usage_error("--csv and --summary exclude each other");
-            format = f;
-            format_given = true;
-        } else if (arg == "--demo") {
-            demo = true;
-        } else if (arg.starts_with("--")) {
-            const std::string message = "unknown option \"" + std::string(arg) + "\"";
-            return usage_error(message.c_str());
-        } else if (protocol_text != nullptr) {
-            return usage_error("give the protocol as one argument (quote it)");
-        } else {
-            protocol_text = argv[i];
-        }
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("endplate-run: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "endplate-run: %s\n", e.what());
+    } catch (...) {
+        std::fputs("endplate-run: stopped by an unexpected error\n", stderr);
     }
-    if (demo) {
-        if (protocol_text != nullptr) return usage_error("--demo takes no protocol");
-        protocol_text = demo_protocol;
-        if (!format_given) format = Format::summary;
-    }
-    if (protocol_text == nullptr) return usage_error(nullptr);
-
-    // Everything is read before anything runs, so a bad protocol prints nothing.
-    const endplate::run::ParsedProtocol protocol = endplate::run::parse_protocol(protocol_text);
-    if (!protocol.ok()) {
-        std::fprintf(stderr, "endplate-run: %s\n", protocol.error.c_str());
-        return 2;
-    }
-
-    JunctionModel model;
-    endplate::model::init_model(model);
-    std::vector<Sweep> kept;  // only the table needs every sweep at the end
-    int index = 0;
-    if (format == Format::summary) print_summary_header(stdout);
-    for (const endplate::run::Command& command : protocol.commands) {
-        if (command.action != Action::nerve_sweeps && command.action != Action::direct_sweeps) {
-            endplate::run::apply_setting(model, command);
-            continue;
-        }
-        for (long n = 0; n < command.count; ++n) {
-            Sweep s = run_sweep(model, command.action);
-            ++index;
-            switch (format) {
-            case Format::json: print_json(stdout, index, s); break;
-            case Format::summary: print_summary(stdout, index, s); break;
-            case Format::csv: kept.push_back(s); break;
-            }
-        }
-    }
-    if (format == Format::csv) print_csv(stdout, kept);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "endplate-run: writing the output failed: %s\n", std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return 1;
 }

@@ -1,33 +1,54 @@
 #include "tools/run/protocol.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "tools/run/number_text.h"
 
 namespace endplate::run {
 
 namespace {
 
-struct SettingName {
-    std::string_view name;
-    Action action;
-};
+using model::ModelConstants;
 
-constexpr std::array<SettingName, 12> setting_names{{
-    {"na", Action::set_sodium},
-    {"k", Action::set_potassium},
-    {"ca", Action::set_calcium},
-    {"mg", Action::set_magnesium},
-    {"tub", Action::set_tubocurarine},
-    {"ttx", Action::set_tetrodotoxin},
-    {"ctx", Action::set_mu_conotoxin},
-    {"neo", Action::set_neostigmine},
-    {"dap", Action::set_diaminopyridine},
-    {"linc", Action::set_lincomycin},
-    {"amp", Action::set_amplitude},
-    {"dur", Action::set_duration},
+// The dialog limits are those of resources/zel.json: one concentration
+// control serves all four ions, one the six drugs.
+constexpr std::array<SettingInfo, setting_count> setting_table{{
+    {"na", Action::set_sodium, SettingGroup::bath, "sodium", "mM", "sodium_mM",
+     ModelConstants::sodium_default, 0.01, 300.0, "ion_dialog", "IonValue"},
+    {"k", Action::set_potassium, SettingGroup::bath, "potassium", "mM", "potassium_mM",
+     ModelConstants::potassium_default, 0.01, 300.0, "ion_dialog", "IonValue"},
+    {"ca", Action::set_calcium, SettingGroup::bath, "calcium", "mM", "calcium_mM",
+     ModelConstants::calcium_default, 0.01, 300.0, "ion_dialog", "IonValue"},
+    {"mg", Action::set_magnesium, SettingGroup::bath, "magnesium", "mM", "magnesium_mM",
+     ModelConstants::magnesium_default, 0.01, 300.0, "ion_dialog", "IonValue"},
+    {"tub", Action::set_tubocurarine, SettingGroup::drugs, "tubocurarine", "mol/l",
+     "tubocurarine_M", 0.0, 0.0, 0.001, "drug_dialog", "DrugValue"},
+    {"ttx", Action::set_tetrodotoxin, SettingGroup::drugs, "tetrodotoxin", "mol/l",
+     "tetrodotoxin_M", 0.0, 0.0, 0.001, "drug_dialog", "DrugValue"},
+    {"ctx", Action::set_mu_conotoxin, SettingGroup::drugs, "mu-conotoxin", "mol/l",
+     "mu_conotoxin_M", 0.0, 0.0, 0.001, "drug_dialog", "DrugValue"},
+    {"neo", Action::set_neostigmine, SettingGroup::drugs, "neostigmine", "mol/l",
+     "neostigmine_M", 0.0, 0.0, 0.001, "drug_dialog", "DrugValue"},
+    {"dap", Action::set_diaminopyridine, SettingGroup::drugs, "3,4-diaminopyridine", "mol/l",
+     "diaminopyridine_M", 0.0, 0.0, 0.001, "drug_dialog", "DrugValue"},
+    {"linc", Action::set_lincomycin, SettingGroup::drugs, "lincomycin", "mol/l",
+     "lincomycin_M", 0.0, 0.0, 0.001, "drug_dialog", "DrugValue"},
+    // The dialog shows the pulse as the student thinks of it: depolarising
+    // nanoamperes and milliseconds, 2 and 1 at start-up.
+    {"amp", Action::set_amplitude, SettingGroup::pulse, "the pulse amplitude", "nA",
+     "amplitude_nA", 2.0, -5.0, 50.0, "stimulus_dialog", "StimulusAmplitude"},
+    {"dur", Action::set_duration, SettingGroup::pulse, "the pulse duration", "ms", "duration_ms",
+     1.0, 0.0, 14.0, "stimulus_dialog", "StimulusDuration"},
 }};
+
+static_assert([] {
+    for (std::size_t i = 0; i < setting_table.size(); ++i) {
+        if (static_cast<std::size_t>(setting_table[i].action) != i) return false;
+    }
+    return true;
+}(), "the setting table follows the order of Action");
 
 bool is_separator(char c) {
     return c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
@@ -35,16 +56,27 @@ bool is_separator(char c) {
 }
 
 std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '"';
+    q.append(text);
+    q += '"';
+    return q;
 }
 
-// A finite decimal number that fills the whole text.
-bool read_number(std::string_view text, double& value) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return false;
+std::string number_text(double v) {
+    char text[max_number_length];
+    return std::string(text, write_number(text, v));
+}
+
+// A whole number that fills the text, no sign.
+template <class Whole>
+std::errc read_whole(std::string_view text, Whole& value) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::errc::invalid_argument;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc{} && ptr == end && std::isfinite(value);
+    if (ec == std::errc{} && ptr != end) return std::errc::invalid_argument;
+    return ec;
 }
 
 // Reads one word into command; returns an error line or an empty string.
@@ -52,8 +84,17 @@ std::string read_word(std::string_view word, Command& command) {
     if (const auto eq = word.find('='); eq != std::string_view::npos) {
         const std::string_view name = word.substr(0, eq);
         const std::string_view value = word.substr(eq + 1);
-        for (const SettingName& s : setting_names) {
-            if (s.name != name) continue;
+        if (name == "seed") {
+            command.action = Action::seed;
+            const std::errc ec = read_whole(value, command.seed);
+            if (ec == std::errc::result_out_of_range) {
+                return quoted(word) + ": the seed must lie between 0 and 18446744073709551615";
+            }
+            if (ec != std::errc{}) return quoted(word) + ": " + quoted(value) + " is not a whole number";
+            return {};
+        }
+        for (const SettingInfo& s : setting_table) {
+            if (s.word != name) continue;
             command.action = s.action;
             if (!read_number(value, command.value)) {
                 return quoted(word) + ": " + quoted(value) + " is not a number";
@@ -70,60 +111,158 @@ std::string read_word(std::string_view word, Command& command) {
         command.action = Action::reset_bath;
         return {};
     }
+    if (word == "resume") {
+        command.action = Action::resume;
+        return {};
+    }
+    if (word.starts_with("resume@")) {
+        command.action = Action::resume;
+        const std::string_view rest = word.substr(7);
+        if (!rest.empty() && rest.front() == '-') return quoted(word) + ": the step must not be negative";
+        long number = 0;
+        const std::errc ec = read_whole(rest, number);
+        if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
+            return quoted(word) + ": " + quoted(rest) + " is not a whole number";
+        }
+        if (ec == std::errc::result_out_of_range || number >= ModelConstants::sweep_steps) {
+            return quoted(word) + ": the step must lie between 0 and " +
+                   std::to_string(ModelConstants::sweep_steps - 1);
+        }
+        command.pause_step = static_cast<int>(number);
+        return {};
+    }
     for (const auto& [name, action] : {std::pair{std::string_view("nerve"), Action::nerve_sweeps},
                                        std::pair{std::string_view("direct"), Action::direct_sweeps}}) {
         if (!word.starts_with(name)) continue;
         std::string_view rest = word.substr(name.size());
-        if (rest.empty()) {
-            command.action = action;
-            command.count = 1;
-            return {};
-        }
-        if (rest.front() != '*') break;
+        command.action = action;
+        command.count = 1;
+        if (rest.empty()) return {};
+        const char mark = rest.front();
+        if (mark != '*' && mark != '@') break;
         rest.remove_prefix(1);
         if (!rest.empty() && rest.front() == '-') {
-            return quoted(word) + ": the count must not be negative";
+            return quoted(word) + (mark == '*' ? ": the count must not be negative"
+                                               : ": the step must not be negative");
         }
-        const char* end = rest.data() + rest.size();
-        long count = 0;
-        const auto [ptr, ec] = std::from_chars(rest.data(), end, count);
-        if (rest.empty() || ptr != end || (ec != std::errc{} && ec != std::errc::result_out_of_range)) {
+        long number = 0;
+        const std::errc ec = read_whole(rest, number);
+        if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
             return quoted(word) + ": " + quoted(rest) + " is not a whole number";
         }
-        if (ec == std::errc::result_out_of_range || count > max_sweep_count) {
+        if (mark == '@') {
+            if (ec == std::errc::result_out_of_range || number >= ModelConstants::sweep_steps) {
+                return quoted(word) + ": the step must lie between 0 and " +
+                       std::to_string(ModelConstants::sweep_steps - 1);
+            }
+            command.pause_step = static_cast<int>(number);
+            return {};
+        }
+        if (ec == std::errc::result_out_of_range || number > max_sweep_count) {
             return quoted(word) + ": at most " + std::to_string(max_sweep_count) + " sweeps";
         }
-        command.action = action;
-        command.count = count;
+        command.count = number;
         return {};
     }
     return "unknown command " + quoted(word);
 }
 
+std::string limits_text(const SettingInfo& s) {
+    return number_text(s.minimum) + " and " + number_text(s.maximum) + " " + std::string(s.unit);
+}
+
 }  // namespace
+
+std::span<const SettingInfo, setting_count> settings() { return setting_table; }
+
+Conditions start_up_conditions() {
+    Conditions c;
+    for (std::size_t i = 0; i < setting_count; ++i) c.values[i] = setting_table[i].start_value;
+    return c;
+}
+
+void apply_to_conditions(Conditions& conditions, const Command& command) {
+    if (is_setting(command.action)) {
+        conditions.values[static_cast<std::size_t>(command.action)] = command.value;
+        return;
+    }
+    const SettingGroup reset = command.action == Action::reset_bath    ? SettingGroup::bath
+                               : command.action == Action::reset_drugs ? SettingGroup::drugs
+                                                                       : SettingGroup::pulse;
+    if (reset == SettingGroup::pulse) return;
+    for (std::size_t i = 0; i < setting_count; ++i) {
+        if (setting_table[i].group == reset) conditions.values[i] = setting_table[i].start_value;
+    }
+}
 
 ParsedProtocol parse_protocol(std::string_view text) {
     ParsedProtocol parsed;
     std::size_t pos = 0;
+    int line = 1;
+    int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
+    const auto fail = [&](std::string error) {
+        parsed.commands.clear();
+        parsed.error = std::move(error);
+        parsed.error_line = line;
+        return parsed;
+    };
     while (pos < text.size()) {
-        if (is_separator(text[pos])) {
+        const char c = text[pos];
+        if (c == '#') {
+            while (pos < text.size() && text[pos] != '\n') ++pos;
+            continue;
+        }
+        if (is_separator(c)) {
+            if (c == '\n') ++line;
             ++pos;
             continue;
         }
         std::size_t end = pos;
-        while (end < text.size() && !is_separator(text[end])) ++end;
+        while (end < text.size() && !is_separator(text[end]) && text[end] != '#') ++end;
+        const std::string_view word = text.substr(pos, end - pos);
         Command command;
-        std::string error = read_word(text.substr(pos, end - pos), command);
-        if (!error.empty()) {
-            parsed.commands.clear();
-            parsed.error = std::move(error);
-            return parsed;
+        command.line = line;
+        std::string error = read_word(word, command);
+        if (!error.empty()) return fail(std::move(error));
+        if (command.action == Action::resume) {
+            if (paused_at < 0) {
+                return fail(quoted(word) + ": no sweep was left running by nerve@K or direct@K");
+            }
+            if (command.pause_step >= 0 && command.pause_step < paused_at) {
+                return fail(quoted(word) + ": the sweep already ran " + std::to_string(paused_at) + " steps");
+            }
+            paused_at = command.pause_step;
+        } else if (is_sweep(command.action)) {
+            paused_at = command.pause_step;
         }
         parsed.commands.push_back(command);
         pos = end;
     }
-    if (parsed.commands.empty()) parsed.error = "the protocol holds no command";
+    if (parsed.commands.empty()) return fail("the protocol holds no command");
     return parsed;
+}
+
+LimitError check_dialog_limits(const ParsedProtocol& protocol) {
+    for (const Command& c : protocol.commands) {
+        if (!is_setting(c.action)) continue;
+        const SettingInfo& s = setting_info(c.action);
+        if (c.value >= s.minimum && c.value <= s.maximum) continue;
+        const std::string what = c.value < 0.0 && s.minimum >= 0.0
+                                     ? " cannot be negative; it must lie between "
+                                     : " must lie between ";
+        return {quoted(command_text(c)) + ": " + std::string(s.quantity) + what + limits_text(s) +
+                    ", the limits of the simulator's dialog",
+                c.line};
+    }
+    return {};
+}
+
+long sweep_count(const ParsedProtocol& protocol) {
+    long n = 0;
+    for (const Command& c : protocol.commands) {
+        if (is_sweep(c.action)) n += c.pause_step >= 0 ? 1 : c.count;
+    }
+    return n;
 }
 
 void apply_setting(model::JunctionModel& model, const Command& command) {
@@ -147,9 +286,41 @@ void apply_setting(model::JunctionModel& model, const Command& command) {
     case Action::set_duration: model.stimulus.duration = v * 0.001; break;
     case Action::reset_drugs: model::reset_drugs(model); break;
     case Action::reset_bath: model::reset_bath(model); break;
+    case Action::seed: model::seed_random_stream(model.random, command.seed); break;
     case Action::nerve_sweeps:
-    case Action::direct_sweeps: break;
+    case Action::direct_sweeps:
+    case Action::resume: break;
     }
+}
+
+bool read_seed(std::string_view text, std::uint64_t& seed) {
+    std::uint64_t value = 0;
+    if (read_whole(text, value) != std::errc{}) return false;
+    seed = value;
+    return true;
+}
+
+std::string command_text(const Command& command) {
+    if (is_setting(command.action)) {
+        return std::string(setting_info(command.action).word) + "=" + number_text(command.value);
+    }
+    switch (command.action) {
+    case Action::reset_drugs: return "reset-drugs";
+    case Action::reset_bath: return "reset-bath";
+    case Action::seed: return "seed=" + std::to_string(command.seed);
+    case Action::resume:
+        return command.pause_step >= 0 ? "resume@" + std::to_string(command.pause_step) : "resume";
+    default: break;
+    }
+    std::string text = command.action == Action::nerve_sweeps ? "nerve" : "direct";
+    if (command.pause_step >= 0) {
+        text += '@';
+        text += std::to_string(command.pause_step);
+    } else if (command.count != 1) {
+        text += '*';
+        text += std::to_string(command.count);
+    }
+    return text;
 }
 
 }  // namespace endplate::run

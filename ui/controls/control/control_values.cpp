@@ -254,6 +254,16 @@ KitResult get_item_value(const Attr& attr, ControlValue& out) {
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, const ControlValue& value) {
     auto& a = c.attributes;
     if (auto* e = std::get_if<uir::EntryAttributes>(&a)) {
+        // A numeric readout (DisplayOnly) also shows a text in place of its
+        // number, cut to max_length; a later get fails like any text that
+        // does not convert.
+        const std::string* text = std::get_if<std::string>(&value);
+        if (text && e->data_type != DataType::String &&
+            uir::control_mode(c.control_flags) == uir::ControlMode::DisplayOnly) {
+            put_entry_text(*e, text->substr(0, e->max_length));
+            redraw(env, c, state);
+            return KitResult::Ok;
+        }
         ValueSlot slot;
         if (SlotError err = slot_of(e->data_type, value, slot); err != SlotError::None) return result_of(err);
         return set_entry_slot(env, c, state, *e, slot);

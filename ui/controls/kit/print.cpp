@@ -30,7 +30,7 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
     // attempt to print, and nothing is printed.
     if (!h.profile_read) {
         h.profile_read = true;
-        auto loaded = platform::load_profile(s.reader.home_directory);
+        auto loaded = platform::load_profile();
         if (auto* error = std::get_if<platform::ProfileError>(&loaded))
             h.profile_error = error->message;
         else

@@ -95,6 +95,15 @@ TEST(ControlValues, SetAndGetFollowTheType) {
          code(KitResult::ValueOutOfRange), 0.0, "12.5 abc"},
         {"entry string cut to max_length, read without blanks", [] { return entry(DataType::String, 4); },
          std::string("abcdef"), 0, 0, std::string("abcd"), "abcd"},
+        {"numeric readout shows a text in place of its number",
+         [] {
+             auto c = entry(DataType::Double, 7);
+             c.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::DisplayOnly);
+             return c;
+         },
+         std::string("no value here"), 0, code(KitResult::ValueOutOfRange), 0.0, "no valu"},
+        {"editable numeric entry refuses a text", [] { return entry(DataType::Double, 8, "1"); }, std::string("x"),
+         code(KitResult::WrongControlType), 0, 1.0, "1"},
         {"entry string refuses a number", [] { return entry(DataType::String, 4); }, 1.0,
          code(KitResult::WrongControlType), 0, std::string(""), ""},
         {"binary switch: nonzero is on", binary_switch, 5LL, 0, 0, 7LL, "1"},

@@ -1,0 +1,141 @@
+// endplate-run per sweep, in the process: one nerve sweep computed and
+// written as the summary row, as the JSON line, and as the JSON line the
+// runner used to write with printf's "%.17g", all into /dev/null. The goal is
+// a JSON sweep at most 2.5 times a summary sweep; start-up is not part of any
+// row (the runner starts in about a millisecond).
+//
+// The bare sweep (no output at all) is there to show what the formatting
+// itself costs beside the model.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "model/junction_model.h"
+#include "tools/run/formats.h"
+#include "tools/run/output.h"
+#include "tools/run/protocol.h"
+#include "tools/run/sweeps.h"
+
+namespace {
+
+using endplate::model::JunctionModel;
+using namespace endplate::run;
+
+class Null {
+public:
+    Null() : file_(std::fopen("/dev/null", "w")) {}
+    ~Null() { std::fclose(file_); }
+    std::FILE* file() const { return file_; }
+
+private:
+    std::FILE* file_;
+};
+
+class Summary : public SweepReceiver {
+public:
+    explicit Summary(Output& out) : out_(out) {}
+    bool sweep(const SweepRecord& r) override {
+        write_summary_row(out_, r, measure_sweep(r), ',');
+        return true;
+    }
+
+private:
+    Output& out_;
+};
+
+class Json : public SweepReceiver {
+public:
+    explicit Json(Output& out) : out_(out) {}
+    bool sweep(const SweepRecord& r) override {
+        write_json_sweep(out_, r);
+        return true;
+    }
+
+private:
+    Output& out_;
+};
+
+// The former output: fprintf for every number.
+class PrintfJson : public SweepReceiver {
+public:
+    explicit PrintfJson(std::FILE* out) : out_(out) {}
+    bool sweep(const SweepRecord& r) override {
+        std::fprintf(out_, "{\"sweep\": %ld, \"kind\": \"%s\", \"quantal_content\": ", r.index,
+                     r.kind == endplate::model::StimulusKind::nerve ? "nerve" : "direct");
+        std::fprintf(out_, "%.17g", r.quantal_content);
+        std::fprintf(out_, ", \"miniature_step\": %d, \"pulse_end_step\": %d, \"trace\": [", r.miniature_step,
+                     r.pulse_end_step);
+        for (int k = 0; k < r.steps; ++k) {
+            if (k != 0) std::fputs(", ", out_);
+            const double v = (*r.trace)[static_cast<std::size_t>(k)];
+            if (std::isfinite(v)) {
+                std::fprintf(out_, "%.17g", v);
+            } else {
+                std::fputs("null", out_);
+            }
+        }
+        std::fputs("]}\n", out_);
+        return true;
+    }
+
+private:
+    std::FILE* out_;
+};
+
+class Nothing : public SweepReceiver {
+public:
+    bool sweep(const SweepRecord& r) override {
+        benchmark::DoNotOptimize(r.trace);
+        return true;
+    }
+};
+
+// Default nerve sweeps, one an iteration, on a model that carries on from
+// one to the next as the runner's does.
+void run_sweeps(benchmark::State& state, SweepReceiver& receiver) {
+    JunctionModel model;
+    endplate::model::init_model(model);
+    Conditions conditions = start_up_conditions();
+    const ParsedProtocol nerve = parse_protocol("nerve");
+    for (auto _ : state) run_protocol(model, conditions, nerve, receiver);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Sweep_bare(benchmark::State& state) {
+    Nothing receiver;
+    run_sweeps(state, receiver);
+}
+
+void BM_Sweep_summary(benchmark::State& state) {
+    Null null;
+    Output out(null.file());
+    Summary receiver(out);
+    run_sweeps(state, receiver);
+    out.flush();
+}
+
+void BM_Sweep_json(benchmark::State& state) {
+    Null null;
+    Output out(null.file());
+    Json receiver(out);
+    run_sweeps(state, receiver);
+    out.flush();
+}
+
+void BM_Sweep_json_printf(benchmark::State& state) {
+    Null null;
+    PrintfJson receiver(null.file());
+    run_sweeps(state, receiver);
+    std::fflush(null.file());
+}
+
+BENCHMARK(BM_Sweep_bare);
+BENCHMARK(BM_Sweep_summary);
+BENCHMARK(BM_Sweep_json);
+BENCHMARK(BM_Sweep_json_printf);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+// libFuzzer entry point for endplate-run's protocol reader, which reads the
+// sessions the simulator saves: any text is either a list of commands, each
+// of which spells back to itself, or an error naming a line of the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tools/run/protocol.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace endplate::run;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    int lines = 1;
+    for (char c : text)
+        if (c == '\n') ++lines;
+    const ParsedProtocol parsed = parse_protocol(text);
+    if (!parsed.ok()) {
+        if (parsed.error_line < 1 || parsed.error_line > lines || !parsed.commands.empty()) std::abort();
+        return 0;
+    }
+    if (parsed.commands.empty() || sweep_count(parsed) < 0) std::abort();
+    const LimitError limit = check_dialog_limits(parsed);
+    if (!limit.message.empty() && (limit.line < 1 || limit.line > lines)) std::abort();
+    for (const Command& c : parsed.commands) {
+        if (c.line < 1 || c.line > lines) std::abort();
+        if (c.action == Action::resume) continue;
+        const ParsedProtocol again = parse_protocol(command_text(c));
+        if (!again.ok() || again.commands.size() != 1) std::abort();
+        const Command& d = again.commands.front();
+        if (d.action != c.action || d.count != c.count || d.pause_step != c.pause_step || d.seed != c.seed ||
+            !(d.value == c.value)) {
+            std::abort();
+        }
+    }
+    return 0;
+}

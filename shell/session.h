@@ -1,0 +1,75 @@
+#pragma once
+
+// The session record: what the student did to the model, kept as the
+// protocol that endplate-run replays to the same numbers, and the sweeps the
+// student kept, each with the conditions it ran under.
+//
+// A command runs between two steps of the loop, so a sweep that is running
+// when a dialog opens stands at a step K: the record marks it nerve@K (or
+// direct@K), the changes follow, and `resume` runs it on; a second dialog in
+// the same sweep is resume@K. A new stimulus abandons a running sweep where
+// it stands, as the runner's next sweep command does.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/junction_model.h"
+#include "tools/run/formats.h"
+#include "tools/run/protocol.h"
+#include "tools/run/sweeps.h"
+
+namespace endplate::shell {
+
+// Where the sweep stands when a command runs.
+struct SweepProgress {
+    bool running = false;
+    int steps = 0;  // trace entries computed
+};
+SweepProgress sweep_progress(const model::JunctionModel& model);
+
+class SessionRecord {
+public:
+    // The stream was started from `seed` right after init_model.
+    void seed(std::uint64_t seed);
+    // A setting or reset, carried out on the model while its sweep stood at
+    // `progress`.
+    void command(const run::Command& command, SweepProgress progress);
+    // A stimulus started a sweep on `model` while the previous sweep stood at
+    // `before`.
+    void sweep_started(const model::JunctionModel& model, SweepProgress before);
+    // KeepSweep: the trace as it stands, as far as the sweep has computed it.
+    void keep(const model::JunctionModel& model);
+    void clear_kept();
+
+    // Nothing recorded yet.
+    bool empty() const { return commands_.empty(); }
+    long sweep_count() const { return current_.index; }
+
+    // The session as a protocol file, one command a line, as it stands with
+    // `model`: a sweep still running is written as far as it ran.
+    std::string protocol_text(const model::JunctionModel& model, std::string_view student) const;
+    // The kept sweeps and the last sweep, each once (the copy that ran
+    // furthest), in the order they were first kept; sweeps are numbered as
+    // in the session, so that a column is the runner's column of the same
+    // number.
+    std::vector<run::KeptSweep> sweeps_to_save(const model::JunctionModel& model) const;
+
+private:
+    // Brings the open sweep's commands up to `progress`: the pause or
+    // resume@K of a sweep still running, the resume of one that ended. True
+    // while it runs.
+    bool catch_up(SweepProgress progress, std::vector<run::Command>& commands, int& paused_at) const;
+    run::KeptSweep snapshot(const model::JunctionModel& model) const;
+
+    std::vector<run::Command> commands_;
+    run::Conditions conditions_ = run::start_up_conditions();
+    run::SweepRecord current_;  // the last sweep started; index 0 before any
+    bool open_ = false;         // the last sweep has not been seen to end
+    std::size_t open_command_ = 0;  // its command in commands_
+    int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
+    std::vector<run::KeptSweep> kept_;
+};
+
+}  // namespace endplate::shell

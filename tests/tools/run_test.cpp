@@ -1,0 +1,827 @@
+// endplate-run: its number text, its formats, the quantal workbench, and the
+// program run as a process.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <endplate/version.h>
+#include <nlohmann/json.hpp>
+
+#include "model/junction_model.h"
+#include "tools/run/formats.h"
+#include "tools/run/number_text.h"
+#include "tools/run/output.h"
+#include "tools/run/protocol.h"
+#include "tools/run/quantal.h"
+#include "tools/run/sweeps.h"
+
+namespace endplate::run {
+namespace {
+
+namespace fs = std::filesystem;
+using model::JunctionModel;
+using model::ModelConstants;
+using model::SweepTrace;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string number_text(double v, char* (*writer)(char*, double) = write_number) {
+    char text[max_number_length];
+    return std::string(text, writer(text, v));
+}
+
+// What the runner printed before: seventeen significant digits.
+double through_printf(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return std::strtod(text, nullptr);
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// Gathers an output in memory, as the simulator writes its saved files.
+class Captured {
+public:
+    Captured() : out_(text_) {}
+    Output& out() { return out_; }
+    std::string text() {
+        EXPECT_TRUE(out_.flush());
+        return text_;
+    }
+
+private:
+    std::string text_;
+    Output out_;
+};
+
+// Runs a protocol from start-up without the dialog limits, so that the tests
+// can reach what the runner refuses.
+template <class Receiver>
+void run_text(const std::string& text, Receiver& receiver, JunctionModel* model_out = nullptr) {
+    const ParsedProtocol protocol = parse_protocol(text);
+    ASSERT_TRUE(protocol.ok()) << protocol.error;
+    JunctionModel model;
+    model::init_model(model);
+    Conditions conditions = start_up_conditions();
+    run_protocol(model, conditions, protocol, receiver);
+    if (model_out != nullptr) *model_out = model;
+}
+
+std::vector<KeptSweep> kept(const std::string& text) {
+    SweepKeeper keeper;
+    run_text(text, keeper);
+    for (KeptSweep& k : keeper.sweeps) k.record.trace = &k.trace;
+    return std::move(keeper.sweeps);
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST(NumberText, IsTheShortestTextThatReadsBackAndTheSameOnEveryLibrary) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-85.9296945228859, "-85.9296945228859"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {120.0, "120"},
+        {2e-06, "2e-06"},
+        {0.02, "0.02"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "1e+20"},
+        {1e16 + 2, "10000000000000002"},
+        {1e22, "1e+22"},
+        {123456789012345680000.0, "123456789012345683968"},  // plain and exact: as long as 1.2345678901234568e+20
+        {1152921504606846976.0, "1152921504606846976"},  // 2^60, all its digits
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {0.001, "0.001"},
+        {0.0001, "1e-04"},
+        {0.00125, "0.00125"},
+        {1e-05, "1e-05"},
+        {HUGE_VAL, "inf"},
+        {-HUGE_VAL, "-inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(number_text(c.value, write_number_portable), c.text);
+        EXPECT_EQ(number_text(c.value), c.text);
+    }
+    // The portable text is the library's, byte for byte, for doubles of every
+    // kind: all bit patterns, the potentials of a trace, and the neighbours of
+    // powers of two where the interval that reads back is lopsided.
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> potential(-150.0, 80.0);
+    for (int i = 0; i < 20000; ++i) {
+        double values[4] = {std::bit_cast<double>(random()), potential(random),
+                            std::ldexp(1.0, static_cast<int>(random() % 2000) - 1000), 0.0};
+        values[3] = std::nextafter(values[2], 0.0);
+        for (double v : values) {
+            if (std::isnan(v)) continue;
+            const std::string text = number_text(v);
+            ASSERT_EQ(number_text(v, write_number_portable), text) << through_printf(v);
+            ASSERT_EQ(bits(std::strtod(text.c_str(), nullptr)), bits(v)) << text;
+            if (write_number_uses_to_chars()) {
+                char expected[64];
+                const std::string library(expected, std::to_chars(expected, expected + sizeof expected, v).ptr);
+                ASSERT_EQ(text, library);
+            }
+        }
+    }
+}
+
+TEST(NumberText, ReadsOnlyFiniteDecimals) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"120", true, 120.0}, {"+5", true, 5.0},     {"-13", true, -13.0},   {".5", true, 0.5},
+        {"5.", true, 5.0},    {"2e-6", true, 2e-6},  {"1.5E+2", true, 150.0}, {"", false, 0},
+        {"+", false, 0},      {".", false, 0},       {"1e", false, 0},       {"1e+", false, 0},
+        {"inf", false, 0},    {"nan", false, 0},     {"0x10", false, 0},     {" 1", false, 0},
+        {"1 ", false, 0},     {"1e999", false, 0},   {"--1", false, 0},      {"1,5", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = -1.0;
+        EXPECT_EQ(read_number(c.text, v), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(v, c.value);
+        }
+    }
+}
+
+TEST(Output, GathersAcrossItsBufferAndStopsAtTheFirstFailedWrite) {
+    Captured captured;
+    Output& out = captured.out();
+    const std::string block(100000, 'x');
+    out.text(block);
+    out.integer(-9223372036854775807LL - 1);
+    out.character(' ');
+    out.integer(0);
+    for (int i = 0; i < 10000; ++i) out.number(-85.9296945228859);
+    const std::string text = captured.text();
+    EXPECT_EQ(text.substr(0, 100000), block);
+    EXPECT_EQ(text.substr(100000, 22), "-9223372036854775808 0");
+    EXPECT_EQ(text.size(), 100022u + 10000u * 17u);
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    Output failing(full);
+    failing.text(block);
+    EXPECT_TRUE(failing.failed());
+    EXPECT_EQ(failing.error(), ENOSPC);
+    EXPECT_FALSE(failing.flush());
+    std::fclose(full);
+}
+
+// ---------------------------------------------------------------- formats
+
+// The JSON lines, CSV cells and summary numbers read back as exactly the
+// doubles the earlier %.17g output gave.
+TEST(Formats, NumbersReadBackAsTheFormerSeventeenDigitOutput) {
+    for (const char* protocol : {"nerve; tub=2e-6; nerve; direct", "ca=0.5 mg=2 nerve*4", "amp=7 direct; neo=1e-6 dap=1e-6 nerve"}) {
+        SCOPED_TRACE(protocol);
+        const std::vector<KeptSweep> sweeps = kept(protocol);
+        Captured json;
+        for (const KeptSweep& s : sweeps) write_json_sweep(json.out(), s.record);
+        std::istringstream lines(json.text());
+        std::size_t index = 0;
+        for (std::string line; std::getline(lines, line); ++index) {
+            ASSERT_LT(index, sweeps.size());
+            const nlohmann::json j = nlohmann::json::parse(line);
+            const SweepTrace& trace = sweeps[index].trace;
+            ASSERT_EQ(j.at("trace").size(), trace.size());
+            for (std::size_t k = 0; k < trace.size(); ++k) {
+                ASSERT_EQ(bits(j["trace"][k].get<double>()), bits(through_printf(trace[k]))) << k;
+            }
+            if (sweeps[index].record.kind == model::StimulusKind::nerve) {
+                EXPECT_EQ(j.at("quantal_content").get<double>(), sweeps[index].record.quantal_content);
+            }
+        }
+        EXPECT_EQ(index, sweeps.size());
+
+        Captured csv;
+        write_csv(csv.out(), sweeps);
+        std::istringstream rows(csv.text());
+        std::string row;
+        while (std::getline(rows, row) && row.starts_with("#")) {
+        }
+        for (int k = 0; std::getline(rows, row); ++k) {
+            std::istringstream cells(row);
+            std::string cell;
+            std::getline(cells, cell, ',');
+            for (const KeptSweep& s : sweeps) {
+                std::getline(cells, cell, ',');
+                ASSERT_EQ(bits(std::strtod(cell.c_str(), nullptr)), bits(through_printf(s.trace[k]))) << k;
+            }
+        }
+    }
+}
+
+TEST(Formats, EverySweepCarriesItsConditions) {
+    const std::vector<KeptSweep> sweeps = kept("ca=0.5 mg=2 tub=1e-7 nerve; amp=7 dur=0.5 direct; reset-bath nerve");
+    Captured json;
+    for (const KeptSweep& s : sweeps) write_json_sweep(json.out(), s.record);
+    std::istringstream lines(json.text());
+    std::string line;
+    std::getline(lines, line);
+    nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["bath"], nlohmann::json::parse(R"({"sodium_mM": 120, "potassium_mM": 5, "calcium_mM": 0.5, "magnesium_mM": 2})"));
+    EXPECT_EQ(j["drugs"]["tubocurarine_M"], 1e-7);
+    EXPECT_EQ(j["pulse"], nlohmann::json::parse(R"({"amplitude_nA": 2, "duration_ms": 1})"));
+    EXPECT_EQ(j["kind"], "nerve");
+    EXPECT_EQ(j["diverged"], false);
+    EXPECT_EQ(j["complete"], true);
+    EXPECT_FALSE(j.contains("changes"));
+    std::getline(lines, line);
+    j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["pulse"], nlohmann::json::parse(R"({"amplitude_nA": 7, "duration_ms": 0.5})"));
+    EXPECT_TRUE(j["quantal_content"].is_null());
+    EXPECT_EQ(j["pulse_end_step"], 104);
+    std::getline(lines, line);
+    EXPECT_EQ(nlohmann::json::parse(line)["bath"]["calcium_mM"], 2);
+
+    Captured csv;
+    write_csv(csv.out(), sweeps);
+    const std::string text = csv.text();
+    EXPECT_TRUE(text.starts_with(
+        "# Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms\n"
+        "# sweep1: na=120 k=5 ca=0.5 mg=2 tub=1e-07 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=2 dur=1 nerve\n"
+        "# sweep2: na=120 k=5 ca=0.5 mg=2 tub=1e-07 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=7 dur=0.5 direct\n"
+        "# sweep3: na=120 k=5 ca=2 mg=1 tub=1e-07 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=7 dur=0.5 nerve\n"
+        "time_ms,sweep1,sweep2,sweep3\n0.00,"))
+        << text.substr(0, 600);
+    EXPECT_NE(text.find("\n0.02,"), std::string::npos);
+    EXPECT_NE(text.find("\n15.96,"), std::string::npos);
+    EXPECT_EQ(text.find("\n15.98,"), std::string::npos);
+
+    Captured summary;
+    write_summary_header(summary.out(), '\t');
+    write_summary_row(summary.out(), sweeps[1].record, measure_sweep(sweeps[1].record), '\t');
+    std::istringstream table(summary.text());
+    std::string header, row;
+    std::getline(table, header);
+    std::getline(table, row);
+    const auto cells = [](const std::string& s) {
+        std::vector<std::string> out;
+        std::istringstream in(s);
+        for (std::string c; std::getline(in, c, '\t');) out.push_back(c);
+        if (!s.empty() && s.back() == '\t') out.emplace_back();
+        return out;
+    };
+    const std::vector<std::string> names = cells(header);
+    const std::vector<std::string> values = cells(row);
+    ASSERT_EQ(names.size(), values.size());
+    ASSERT_EQ(names.size(), 25u);
+    const auto value = [&](const std::string& name) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return values[i];
+        }
+        ADD_FAILURE() << name;
+        return std::string();
+    };
+    EXPECT_EQ(value("kind"), "direct");
+    EXPECT_EQ(value("amplitude_nA"), "7");
+    EXPECT_EQ(value("duration_ms"), "0.5");
+    EXPECT_EQ(value("calcium_mM"), "0.5");
+    EXPECT_EQ(value("quantal_content"), "");
+    EXPECT_EQ(value("steps"), "799");
+    EXPECT_EQ(value("evoked_peak_step"), "104");  // the end of the half-millisecond pulse
+    EXPECT_EQ(value("fired"), "no");
+}
+
+// A sweep that diverged or stopped early shows what was computed and says
+// so; no output spells NaN. The record is built here, so this holds whatever
+// the model does.
+TEST(Formats, ASweepCutShortShowsOnlyItsComputedEntries) {
+    KeptSweep cut;
+    cut.record.index = 1;
+    cut.record.kind = model::StimulusKind::direct;
+    cut.record.conditions = start_up_conditions();
+    cut.record.steps = 312;
+    cut.record.diverged = true;
+    cut.record.miniature_step = 600;
+    cut.record.pulse_end_step = 129;
+    cut.trace.fill(std::nan(""));
+    for (int k = 0; k < 312; ++k) cut.trace[static_cast<std::size_t>(k)] = -80.0 + k;
+    cut.record.trace = &cut.trace;
+    KeptSweep whole = cut;
+    whole.record.index = 2;
+    whole.record.steps = 799;
+    whole.record.diverged = false;
+    whole.trace.fill(-85.0);
+    whole.record.trace = &whole.trace;
+    const KeptSweep both[] = {cut, whole};  // their records point at the traces above
+
+    Captured json;
+    write_json_sweep(json.out(), both[0].record);
+    const std::string line = json.text();
+    const nlohmann::json j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["diverged"], true);
+    EXPECT_EQ(j["complete"], false);
+    EXPECT_EQ(j["trace"].size(), 312u);
+    EXPECT_EQ(line.find("nan"), std::string::npos);
+
+    Captured csv;
+    write_csv(csv.out(), both);
+    const std::string text = csv.text();
+    EXPECT_NE(text.find("direct; diverged at step 312\n"), std::string::npos);
+    EXPECT_NE(text.find("\n6.22,231,-85\n6.24,,-85\n"), std::string::npos);
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+
+    Captured summary;
+    write_summary_row(summary.out(), both[0].record, measure_sweep(both[0].record), ',');
+    EXPECT_EQ(summary.text(), "1,direct,yes,312,120,5,2,1,0,0,0,0,0,0,2,1,,,,,,,600,,\n");
+}
+
+// Divergence itself comes from the model: a step whose potential leaves the
+// computable range ends the sweep, whose entries so far stay, and puts the
+// membrane back at rest.
+TEST(Formats, DivergentSweepsAreReportedAndTheNextSweepIsSound) {
+    struct Case {
+        const char* protocol;
+        bool diverges;
+    };
+    const Case cases[] = {
+        {"k=1.0 nerve; reset-bath; nerve", true},
+        {"k=1.2 nerve; reset-bath; nerve", false},
+        {"k=1.5 amp=-5 direct; reset-bath; nerve", true},
+        {"amp=-5 dur=14 direct; reset-bath; nerve", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        const std::vector<KeptSweep> sweeps = kept(c.protocol);
+        ASSERT_EQ(sweeps.size(), 2u);
+        const KeptSweep& first = sweeps[0];
+        bool finite = true;
+        for (int k = 0; k < first.record.steps; ++k) finite = finite && std::isfinite(first.trace[static_cast<std::size_t>(k)]);
+        EXPECT_EQ(first.record.diverged, c.diverges);
+        EXPECT_TRUE(finite);
+        EXPECT_EQ(first.record.steps < ModelConstants::sweep_steps, c.diverges);
+        Captured json;
+        write_json_sweep(json.out(), first.record);
+        const nlohmann::json j = nlohmann::json::parse(json.text());
+        EXPECT_EQ(j["diverged"], c.diverges);
+        EXPECT_EQ(j["trace"].size(), static_cast<std::size_t>(first.record.steps));
+        // After the bath is restored the fibre rests and fires as at start-up.
+        const SweepMeasures next = measure_sweep(sweeps[1].record);
+        ASSERT_TRUE(next.evoked);
+        EXPECT_NEAR(next.baseline_mV, -85.93, 0.5);
+        EXPECT_TRUE(next.fired);
+        EXPECT_NEAR(next.evoked_peak_mV, 46.0, 1.5);
+    }
+}
+
+// nerve@K with commands after it gives the trace of the same changes made
+// between steps of a sweep by hand; without changes it is the whole sweep.
+TEST(Sweeps, PausedSweepsReplayChangesAtTheirStep) {
+    for (int pause : {0, 1, 312, 798}) {
+        SCOPED_TRACE(pause);
+        const std::string at = std::to_string(pause);
+        const std::vector<KeptSweep> plain = kept("nerve");
+        const std::vector<KeptSweep> resumed = kept("nerve@" + at + " resume");
+        ASSERT_EQ(resumed.size(), 1u);
+        EXPECT_EQ(resumed[0].trace, plain[0].trace);
+        EXPECT_TRUE(resumed[0].record.complete());
+
+        JunctionModel by_hand;
+        model::init_model(by_hand);
+        model::start_nerve_sweep(by_hand);
+        while (by_hand.sweep.running && (by_hand.sweep.first_step ? 0 : by_hand.sweep.step) < pause) {
+            model::advance_sweep(by_hand);
+        }
+        by_hand.bath.potassium = 10.0;
+        by_hand.drugs.tetrodotoxin = 1e-6;
+        while (by_hand.sweep.running) model::advance_sweep(by_hand);
+        const std::vector<KeptSweep> changed = kept("nerve@" + at + " k=10 ttx=1e-6 resume");
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(changed[0].trace, by_hand.trace);
+        ASSERT_EQ(changed[0].record.changes.size(), 2u);
+        EXPECT_EQ(changed[0].record.changes[0].step, pause);
+        EXPECT_EQ(command_text(changed[0].record.changes[1].command), "ttx=1e-06");
+        // The conditions are those the sweep started under.
+        EXPECT_EQ(changed[0].record.conditions.values[1], 5.0);
+    }
+    // Two dialogs during one sweep: resume@K runs the sweep on to step K and
+    // leaves it running for the second change.
+    {
+        JunctionModel by_hand;
+        model::init_model(by_hand);
+        model::start_nerve_sweep(by_hand);
+        const auto run_to = [&](int steps) {
+            while (by_hand.sweep.running && (by_hand.sweep.first_step ? 0 : by_hand.sweep.step) < steps) {
+                model::advance_sweep(by_hand);
+            }
+        };
+        run_to(60);
+        by_hand.bath.calcium = 0.5;
+        run_to(300);
+        by_hand.bath.potassium = 10.0;
+        run_to(ModelConstants::sweep_steps);
+        const std::vector<KeptSweep> twice = kept("nerve@60 ca=0.5 resume@300 resume@300 k=10 resume");
+        ASSERT_EQ(twice.size(), 1u);
+        EXPECT_EQ(twice[0].trace, by_hand.trace);
+        ASSERT_EQ(twice[0].record.changes.size(), 2u);
+        EXPECT_EQ(twice[0].record.changes[0].step, 60);
+        EXPECT_EQ(twice[0].record.changes[1].step, 300);
+        // Left at a resume@K when the protocol ends, the sweep is reported as
+        // far as it ran.
+        const std::vector<KeptSweep> left = kept("nerve@60 ca=0.5 resume@300");
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].record.steps, 300);
+    }
+    // A new stimulus abandons the running sweep; one left running at the end
+    // is reported as far as it ran.
+    const std::vector<KeptSweep> abandoned = kept("nerve@100 direct; nerve@0");
+    ASSERT_EQ(abandoned.size(), 3u);
+    EXPECT_EQ(abandoned[0].record.steps, 100);
+    EXPECT_FALSE(abandoned[0].record.complete());
+    EXPECT_TRUE(abandoned[1].record.complete());
+    EXPECT_EQ(abandoned[2].record.steps, 0);
+    EXPECT_EQ(abandoned[2].record.miniature_step, -1);
+    Captured json;
+    write_json_sweep(json.out(), abandoned[2].record);
+    const nlohmann::json j = nlohmann::json::parse(json.text());
+    EXPECT_TRUE(j["miniature_step"].is_null());
+    EXPECT_TRUE(j["trace"].empty());
+}
+
+TEST(Sweeps, MeasuresTheResponseAndTheMiniatureInTheirWindows) {
+    const std::vector<KeptSweep> sweeps = kept("nerve; tub=2e-6 nerve; ttx=1e-6 nerve");
+    const SweepMeasures fired = measure_sweep(sweeps[0].record);
+    ASSERT_TRUE(fired.evoked);
+    EXPECT_TRUE(fired.fired);
+    EXPECT_EQ(fired.evoked_peak_step, 115);
+    EXPECT_NEAR(fired.evoked_peak_mV, 46.3, 0.1);
+    EXPECT_NEAR(fired.evoked_amplitude_mV, 46.3 + 85.93, 0.1);
+    ASSERT_TRUE(fired.miniature);
+    EXPECT_NEAR(fired.miniature_amplitude_mV, 2.84, 0.05);
+    EXPECT_NEAR(fired.miniature_peak_step - sweeps[0].record.miniature_step, 25, 3);
+
+    const SweepMeasures blocked = measure_sweep(sweeps[1].record);
+    EXPECT_FALSE(blocked.fired);
+    EXPECT_NEAR(blocked.evoked_peak_mV, -79.4, 0.1);
+
+    // No release: the response is flat, and the miniature is not mistaken for
+    // it, wherever it falls.
+    const SweepMeasures none = measure_sweep(sweeps[2].record);
+    EXPECT_LT(std::fabs(none.evoked_amplitude_mV), 0.01);
+    EXPECT_TRUE(none.miniature);
+}
+
+// ---------------------------------------------------------------- quantal analysis
+
+QuantalReport analysed(const std::string& protocol) {
+    QuantalCollector collector;
+    run_text(protocol, collector);
+    return analyse_quanta(collector);
+}
+
+std::string report_json(const QuantalReport& r) {
+    Captured c;
+    write_quantal_json(c.out(), r, "protocol \"quoted\"\n", false, 0);
+    return c.text();
+}
+
+TEST(Quantal, KnownAnswers) {
+    // Calcium high, magnesium at its least: every stimulus releases the whole
+    // pool and the fibre fires, so only failures can be counted (none).
+    const QuantalReport all = analysed("ca=10 mg=0.01 nerve*20");
+    EXPECT_EQ(all.sweeps, 20);
+    EXPECT_EQ(all.failures, 0);
+    EXPECT_EQ(all.fired, 20);
+    EXPECT_EQ(all.m_true.value, 50.0);
+    EXPECT_FALSE(all.m_failures.given);
+    EXPECT_NE(all.m_failures.reason.find("no failures"), std::string::npos);
+    EXPECT_FALSE(all.m_direct.given);
+    EXPECT_FALSE(all.m_variance.given);
+    EXPECT_FALSE(all.histogram_given);
+
+    // Calcium below release: every stimulus fails.
+    const QuantalReport none = analysed("ca=0.01 mg=3 nerve*30");
+    EXPECT_EQ(none.failures, 30);
+    EXPECT_EQ(none.m_true.value, 0.0);
+    ASSERT_TRUE(none.m_failures.given);
+    EXPECT_EQ(none.m_failures.value, 0.0);
+    EXPECT_EQ(none.m_failures.se, 0.0);
+    ASSERT_TRUE(none.m_direct.given);
+    EXPECT_EQ(none.m_direct.value, 0.0);
+    EXPECT_FALSE(none.m_variance.given);
+    ASSERT_TRUE(none.histogram_given);
+    ASSERT_EQ(none.bins.size(), 1u);
+    EXPECT_EQ(none.bins[0].observed, 30);
+    EXPECT_EQ(none.bins[0].poisson, 30.0);
+
+    // No nerve sweep at all.
+    const QuantalReport empty = analysed("direct*2");
+    EXPECT_EQ(empty.sweeps, 0);
+    EXPECT_EQ(empty.direct_sweeps, 2);
+    for (const Estimate* e : {&empty.m_true, &empty.m_failures, &empty.m_direct, &empty.m_variance}) {
+        EXPECT_FALSE(e->given);
+        EXPECT_FALSE(e->reason.empty());
+    }
+
+    // Tubocurarine hides the miniature below the detection threshold.
+    const QuantalReport hidden = analysed("tub=1e-5 nerve*5");
+    EXPECT_FALSE(hidden.m_direct.given);
+    EXPECT_FALSE(hidden.histogram_given);
+
+    // Every report is JSON with a value or null and a reason, never NaN.
+    for (const QuantalReport* r : {&all, &none, &empty, &hidden}) {
+        const std::string text = report_json(*r);
+        const nlohmann::json j = nlohmann::json::parse(text);
+        EXPECT_EQ(j["protocol"], "protocol \"quoted\"\n");
+        for (const char* name : {"m_true", "m_failures", "m_direct", "m_variance"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(j[name]["value"].is_number() || j[name].contains("reason"));
+        }
+        EXPECT_EQ(text.find("nan"), std::string::npos);
+        EXPECT_EQ(text.find("inf"), std::string::npos);
+    }
+}
+
+TEST(Quantal, TheThreeEstimatesLieWithinFourStandardErrorsOfTheTrueMean) {
+    const QuantalReport r = analysed("ca=0.4 mg=3 nerve*400");
+    EXPECT_EQ(r.sweeps, 400);
+    EXPECT_EQ(r.fired, 0);
+    EXPECT_GT(r.failures, 300);
+    EXPECT_LT(r.failures, 400);
+    for (const Estimate* e : {&r.m_failures, &r.m_direct, &r.m_variance}) {
+        ASSERT_TRUE(e->given) << e->reason;
+        EXPECT_GT(e->se, 0.0);
+        EXPECT_LE(std::fabs(e->value - r.m_true.value), 4.0 * e->se) << e->value << " " << r.m_true.value;
+    }
+    EXPECT_NEAR(r.miniature_mV.value, 3.0, 0.1);
+    // The histogram: failures in bin 0, its Poisson prediction from m_failures
+    // equal to them by construction, the bins adding up to every sweep.
+    ASSERT_TRUE(r.histogram_given && r.poisson_given);
+    EXPECT_EQ(r.bins[0].observed, r.failures);
+    EXPECT_NEAR(r.bins[0].poisson, static_cast<double>(r.failures), 1e-9);
+    long total = 0;
+    for (const HistogramBin& b : r.bins) total += b.observed;
+    EXPECT_EQ(total, r.sweeps);
+    EXPECT_EQ(r.bins[1].from_mV, detection_threshold_mV);
+}
+
+TEST(Quantal, TheCurveOfContentAgainstCalciumHasTheSlopeOfTheRelease) {
+    JunctionModel model;
+    model::init_model(model);
+    Conditions conditions = start_up_conditions();
+    const double calcium[] = {0.4, 0.6, 1.0};
+    const QuantalCurve curve = run_quantal_curve(model, conditions, parse_protocol("mg=3 nerve*200"), calcium);
+    ASSERT_EQ(curve.points.size(), 3u);
+    EXPECT_EQ(curve.points[2].report.conditions.values[static_cast<std::size_t>(Action::set_calcium)], 1.0);
+    ASSERT_TRUE(curve.slope.given);
+    ASSERT_TRUE(curve.slope.se_given);
+    // At low release the probability grows as the cube of calcium.
+    EXPECT_NEAR(curve.slope.value, 3.0, 4.0 * curve.slope.se + 0.3);
+    EXPECT_NEAR(curve.slope_true.value, 3.0, 0.5);
+
+    QuantalCurve one;
+    one.points.push_back(curve.points.front());
+    fit_curve(one);
+    EXPECT_FALSE(one.slope.given);
+}
+
+// The drawings are SVG that librsvg renders, for a report with estimates and
+// for ones without.
+TEST(Quantal, DrawingsRenderWithRsvg) {
+    const fs::path dir = fs::temp_directory_path() / ("endplate_run_svg_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    QuantalCurve curve;
+    curve.points.push_back({0.4, analysed("ca=0.4 mg=3 nerve*100")});
+    curve.points.push_back({0.8, analysed("ca=0.8 mg=3 nerve*100")});
+    fit_curve(curve);
+    QuantalCurve empty_curve;
+    fit_curve(empty_curve);
+    struct Drawing {
+        const char* name;
+        std::function<void(Output&)> draw;
+    };
+    const QuantalReport full = analysed("ca=0.4 mg=3 nerve*100");
+    const QuantalReport fired = analysed("nerve*3");
+    const QuantalReport empty = analysed("direct");
+    const Drawing drawings[] = {
+        {"histogram", [&](Output& o) { write_histogram_svg(o, full); }},
+        {"fired", [&](Output& o) { write_histogram_svg(o, fired); }},
+        {"empty", [&](Output& o) { write_histogram_svg(o, empty); }},
+        {"curve", [&](Output& o) { write_curve_svg(o, curve); }},
+        {"empty_curve", [&](Output& o) { write_curve_svg(o, empty_curve); }},
+    };
+    for (const Drawing& d : drawings) {
+        SCOPED_TRACE(d.name);
+        const fs::path svg = dir / (std::string(d.name) + ".svg");
+        const fs::path png = dir / (std::string(d.name) + ".png");
+        std::FILE* f = std::fopen(svg.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        {
+            Output out(f);
+            d.draw(out);
+            ASSERT_TRUE(out.flush());
+        }
+        std::fclose(f);
+        const std::string text = slurp(svg);
+        EXPECT_EQ(text.find("nan"), std::string::npos);
+        EXPECT_EQ(text.find("inf"), std::string::npos);
+        const std::string command = "rsvg-convert '" + svg.string() + "' -o '" + png.string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_TRUE(slurp(png).starts_with("\x89PNG")) << "rsvg-convert comes from librsvg2-bin";
+    }
+    fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- the program
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("endplate_run_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs endplate-run in the test's folder with `arguments` (shell words);
+    // stdout into out_ (or to `redirect`), stderr into err_.
+    int run(const std::string& arguments, const std::string& redirect = "") {
+        const std::string line = "cd '" + dir_.string() + "' && '" ENDPLATE_RUN "' " + arguments + " >" +
+                                 (redirect.empty() ? at("stdout") : redirect) + " 2>" + at("stderr");
+        const int status = std::system(line.c_str());
+        out_ = redirect.empty() ? slurp(at("stdout")) : "";
+        err_ = slurp(at("stderr"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string at(const std::string& name) const { return (dir_ / name).string(); }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+
+    fs::path dir_;
+    std::string out_;
+    std::string err_;
+};
+
+TEST_F(Program, HelpVersionAndBadOptions) {
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_TRUE(out_.starts_with("usage: endplate-run")) << out_;
+    EXPECT_EQ(err_, "");
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(out_, std::string("endplate-run ") + endplate::version + "\n");
+
+    write("session.txt", "nerve\n# a comment\nk=0.001\n");
+    ::mkfifo(at("fifo").c_str(), 0600);
+    struct Case {
+        const char* arguments;
+        const char* message;
+        bool usage;  // the usage follows the message on stderr
+    };
+    const Case cases[] = {
+        {"--frobnicate nerve", "unknown option \"--frobnicate\"", true},
+        {"--seed", "option \"--seed\" needs a value", true},
+        {"", "usage: endplate-run", true},
+        {"nerve direct", "give the protocol as one argument", true},
+        {"--csv --summary nerve", "choose one output", true},
+        {"--summary=xml nerve", "--summary takes csv or tsv, not \"xml\"", true},
+        {"--svg x.svg nerve", "--svg draws the quantal analysis", true},
+        {"--demo nerve", "--demo takes no protocol", true},
+        {"--seed -1 nerve", "--seed takes a whole number from 0 to 18446744073709551615, not \"-1\"", false},
+        {"--seed 1e3 nerve", "--seed takes a whole number", false},
+        {"'nerve; na=5x'", "\"na=5x\": \"5x\" is not a number", false},
+        {"'k=0.001 nerve'", "\"k=0.001\": potassium must lie between 0.01 and 300 mM", false},
+        {"'ttx=-1e-7 nerve'", "tetrodotoxin cannot be negative", false},
+        {"--csv 'nerve*10001'", "--csv holds at most 10000 sweeps (this protocol runs 10001)", false},
+        {"--quantal-curve 0.3,x 'nerve'", "--quantal-curve: \"x\" is not a number", false},
+        {"--quantal-curve 0.3,400 'nerve'", "calcium 400 mM lies outside 0.01 to 300 mM", false},
+        {"--quantal-curve 0.3,0.4 'ca=1 nerve'", "\"ca=1\": with --quantal-curve the calcium is set by the curve", false},
+        {"--replay session.txt", "session.txt, line 3: \"k=0.001\": potassium must lie between", false},
+        {"--replay missing.txt", "missing.txt: cannot be read: No such file or directory", false},
+        {"--replay .", ".: not a regular file", false},
+        {"--replay fifo", "fifo: not a regular file", false},
+        {"--replay session.txt nerve", "give a protocol or --replay FILE, not both", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(run(c.arguments), 2);
+        EXPECT_EQ(out_, "");
+        EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+        EXPECT_EQ(err_.find("usage: endplate-run") != std::string::npos, c.usage) << err_;
+    }
+}
+
+TEST_F(Program, StopsAtTheFirstFailedWrite) {
+    EXPECT_EQ(run("'nerve*50'", "/dev/full"), 1);
+    EXPECT_EQ(err_, "endplate-run: writing the output failed: No space left on device\n");
+    // With SIGPIPE ignored, a reader that went away ends the run at once
+    // instead of leaving minutes of sweeps to go into the pipe.
+    const std::string pipeline = "(trap '' PIPE; timeout 60 '" ENDPLATE_RUN "' 'nerve*1000000' 2>" + at("stderr") +
+                                 "; echo $? >" + at("status") + ") | head -c 100 >/dev/null";
+    ASSERT_EQ(std::system(pipeline.c_str()), 0);
+    EXPECT_EQ(slurp(at("status")), "1\n");
+    EXPECT_EQ(slurp(at("stderr")), "endplate-run: writing the output failed: Broken pipe\n");
+}
+
+TEST_F(Program, ReplaysASavedSessionAsTheSameProtocol) {
+    write("session.txt",
+          "# endplate session\n"
+          "ca=0.5 mg=2   # low release\n"
+          "nerve*3\n"
+          "nerve@200\n"
+          "k=10\n"
+          "resume\n"
+          "reset-bath\n"
+          "direct\n");
+    ASSERT_EQ(run("--replay '" + at("session.txt") + "'"), 0) << err_;
+    const std::string replayed = out_;
+    ASSERT_EQ(run("'ca=0.5 mg=2; nerve*3; nerve@200 k=10 resume; reset-bath; direct'"), 0) << err_;
+    EXPECT_EQ(replayed, out_);
+    EXPECT_NE(out_.find("\"changes\": [{\"step\": 200, \"command\": \"k=10\"}]"), std::string::npos);
+}
+
+TEST_F(Program, SeedsGiveEachRunItsOwnStream) {
+    const std::string protocol = "'ca=0.5 mg=2 nerve*30'";
+    ASSERT_EQ(run("--summary " + protocol), 0);
+    const std::string shared = out_;
+    ASSERT_EQ(run("--summary --seed 7 " + protocol), 0);
+    const std::string seven = out_;
+    ASSERT_EQ(run("--summary --seed 8 " + protocol), 0);
+    EXPECT_NE(seven, shared);
+    EXPECT_NE(seven, out_);
+    ASSERT_EQ(run("--summary 'seed=7 ca=0.5 mg=2 nerve*30'"), 0);
+    EXPECT_EQ(seven, out_);
+    ASSERT_EQ(run("--summary --seed 7 " + protocol), 0);
+    EXPECT_EQ(seven, out_);
+}
+
+TEST_F(Program, TheCsvLoadsWithPythonsCsvModule) {
+    ASSERT_EQ(run("--csv 'nerve; tub=2e-6 nerve; amp=7 direct'", at("sweeps.csv")), 0) << err_;
+    const std::string script =
+        "import csv, sys\n"
+        "lines = open(sys.argv[1], newline='').read().splitlines()\n"
+        "comments = [l for l in lines if l.startswith('#')]\n"
+        "rows = list(csv.DictReader(l for l in lines if not l.startswith('#')))\n"
+        "assert len(comments) == 4, comments\n"
+        "assert comments[2].startswith('# sweep2: na=120 k=5 ca=2 mg=1 tub=2e-06'), comments[2]\n"
+        "assert comments[3].endswith('amp=7 dur=1 direct'), comments[3]\n"
+        "assert list(rows[0].keys()) == ['time_ms', 'sweep1', 'sweep2', 'sweep3'], rows[0].keys()\n"
+        "assert len(rows) == 799 and rows[0]['time_ms'] == '0.00' and rows[-1]['time_ms'] == '15.96'\n"
+        "assert max(float(r['sweep1']) for r in rows) > 40\n"
+        "print('ok')\n";
+    write("check.py", script);
+    const std::string command = "python3 '" + at("check.py") + "' '" + at("sweeps.csv") + "' 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[4096] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, p);
+    ::pclose(p);
+    EXPECT_EQ(std::string(buffer, n), "ok\n");
+}
+
+TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
+    ASSERT_EQ(run("--quantal --svg '" + at("h.svg") + "' 'ca=0.4 mg=3 nerve*100'"), 0) << err_;
+    const nlohmann::json report = nlohmann::json::parse(out_);
+    EXPECT_EQ(report["sweeps"], 100);
+    EXPECT_TRUE(report["seed"].is_null());
+    EXPECT_TRUE(slurp(at("h.svg")).starts_with("<?xml"));
+    // A drawing that cannot be written leaves nothing behind and says so.
+    EXPECT_EQ(run("--quantal --svg '" + at("no/such/dir.svg") + "' 'nerve'"), 1);
+    EXPECT_NE(err_.find("no/such/dir.svg: cannot be written"), std::string::npos) << err_;
+    ASSERT_EQ(run("--quantal-curve 0.3,0.6 --seed 18446744073709551615 --svg '" + at("c.svg") + "' 'mg=3 nerve*50'"),
+              0)
+        << err_;
+    const nlohmann::json curve = nlohmann::json::parse(out_);
+    EXPECT_EQ(curve["points"].size(), 2u);
+    EXPECT_EQ(curve["seed"].get<std::uint64_t>(), 18446744073709551615ull);
+    EXPECT_TRUE(curve["slope"]["value"].is_number());
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace endplate::run

@@ -1,0 +1,65 @@
+#pragma once
+
+// The outputs of endplate-run, written into an Output. Numbers are the
+// shortest text that reads back as the same double; a value that is not
+// finite is never written as a number (JSON null, an empty cell).
+
+#include <span>
+#include <vector>
+
+#include "model/junction_model.h"
+#include "tools/run/output.h"
+#include "tools/run/sweeps.h"
+
+namespace endplate::run {
+
+// One JSON object on one line:
+//   {"sweep": 1, "kind": "nerve", "diverged": false, "complete": true,
+//    "bath": {"sodium_mM": 120, ...}, "drugs": {"tubocurarine_M": 0, ...},
+//    "pulse": {"amplitude_nA": 2, "duration_ms": 1}, "quantal_content": 45,
+//    "miniature_step": 600, "pulse_end_step": 129,
+//    "changes": [{"step": 312, "command": "k=10"}], "trace": [-85.92..., ...]}
+// The conditions are those the sweep started under; "changes" (only when
+// there were any) lists the commands carried out while it ran. A direct
+// sweep's quantal_content is null. "trace" holds the computed entries only:
+// 799, or fewer for a sweep that diverged ("diverged": true) or did not run
+// to its end ("complete": false).
+void write_json_sweep(Output& out, const SweepRecord& record);
+
+// The table of --summary: a header naming each column with its unit, then a
+// row per sweep; `separator` is ',' (CSV) or '\t'. Columns: sweep, kind,
+// diverged, steps, the conditions, quantal_content, then the measures of
+// SweepMeasures (baseline_mV, evoked_peak_mV, evoked_peak_step,
+// evoked_amplitude_mV, fired, miniature_onset_step, miniature_amplitude_mV,
+// miniature_peak_step). A measure whose window was not computed is an empty
+// cell, as is a direct sweep's quantal content.
+void write_summary_header(Output& out, char separator);
+void write_summary_row(Output& out, const SweepRecord& record, const SweepMeasures& measures,
+                       char separator);
+
+// A sweep kept for the CSV table, which needs every sweep before its first
+// row.
+struct KeptSweep {
+    SweepRecord record;  // write_csv reads `trace`, not record.trace
+    model::SweepTrace trace;
+};
+
+// Keeps a copy of every sweep of a run.
+class SweepKeeper : public SweepReceiver {
+public:
+    bool sweep(const SweepRecord& record) override;
+    std::vector<KeptSweep> sweeps;
+};
+
+// The CSV table of --csv, the format the simulator's "Save sweeps" writes too:
+//   # Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms
+//   # sweep1: na=120 k=5 ca=2 mg=1 tub=0 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=2 dur=1 nerve
+//   time_ms,sweep1
+//   0.00,-85.9296945228859
+// Each sweep's comment line gives its conditions as protocol commands, then
+// its kind, then (when it applies) "; diverged at step N", "; ran N of 799
+// steps" and "; k=10 at step 312" for each change. Cells beyond a sweep's
+// computed entries are empty.
+void write_csv(Output& out, std::span<const KeptSweep> sweeps);
+
+}  // namespace endplate::run
