@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/ui/controls/graph_fixture.h"
+#include "tests/ui/controls/graph/graph_fixture.h"
 
 namespace endplate::ui {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/keycodes.h"
-#include "ui/controls/kit.h"
+#include "ui/controls/kit/kit.h"
 #include "ui/resource/writer.h"
 
 namespace {
@@ -47,7 +47,7 @@ private:
 };
 
 std::uint16_t flags(ControlMode mode) {
-    return static_cast<std::uint16_t>(uir::control_enabled | (static_cast<int>(mode) << 1));
+    return static_cast<std::uint16_t>(uir::control_enabled | uir::control_mode_bits(mode));
 }
 
 ControlRecord at(ControlRecord c, int x, int y) {

@@ -20,7 +20,7 @@ ControlRecord control(ControlType type, Attributes a, std::string label) {
     c.control_type = static_cast<std::uint16_t>(type);
     c.control_x = 1000;
     c.control_y = 1000;
-    c.control_flags = control_enabled | (3 << 1);
+    c.control_flags = control_enabled | control_mode_bits(ControlMode::ValidatedEventInput);
     c.label = std::move(label);
     c.attributes = std::move(a);
     return c;

@@ -29,7 +29,7 @@ struct Simulator {
         options.backend = std::make_unique<platform::HeadlessBackend>(display, std::move(commands));
         options.display = display;
         kit = std::make_unique<ui::Kit>(std::move(options));
-        app = std::make_unique<shell::App>(shell::App{*kit, {}, {}, {}});
+        app = std::make_unique<shell::App>(*kit);
         std::string error;
         if (!shell::start_up(*app, error)) throw std::runtime_error(error);
         shell::loop_pass(*app);  // the first status block

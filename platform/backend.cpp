@@ -1,6 +1,5 @@
 #include "platform/backend.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -9,7 +8,8 @@
 
 namespace endplate::platform {
 
-std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error) {
+std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error, int* exit_status) {
+    if (exit_status) *exit_status = 1;
     const char* choice = std::getenv("ENDPLATE_DISPLAY");
     const std::string_view name = choice ? choice : "";
     if (name == "headless") {
@@ -18,14 +18,10 @@ std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* e
             *error = "endplate: ENDPLATE_DISPLAY=headless needs ENDPLATE_SCRIPT, the name of a script file";
             return nullptr;
         }
-        int exit_status = 1;
-        auto backend = open_headless_backend(display, script, error, &exit_status);
-        // A script that cannot be read ends the program before anything runs,
-        // with the status that tells a bad script from a missing display.
-        if (!backend && exit_status == 2) {
-            std::fprintf(stderr, "%s\n", error->c_str());
-            std::exit(2);
-        }
+        // The status tells a bad script from a missing display.
+        int status = 1;
+        auto backend = open_headless_backend(display, script, error, &status);
+        if (!backend && exit_status) *exit_status = status;
         return backend;
     }
     if (!name.empty() && name != "window") {

@@ -22,6 +22,27 @@ struct PointerState {
     int x = 0;
     int y = 0;
     bool left_down = false;
+
+    // Takes the position of a mouse event, and the left button's state from a
+    // press or a release; other events change nothing.
+    void follow(const InputEvent& e) {
+        if (e.kind != InputEvent::Kind::MouseMove && e.kind != InputEvent::Kind::MouseDown &&
+            e.kind != InputEvent::Kind::MouseUp)
+            return;
+        x = e.x;
+        y = e.y;
+        if (e.kind == InputEvent::Kind::MouseDown) left_down = true;
+        if (e.kind == InputEvent::Kind::MouseUp) left_down = false;
+    }
+};
+
+// How the back-end itself ended the input: the headless script ran out, or
+// a screenshot or dump it asked for could not be written. From then on its
+// polls return Quit, and the program decides how it exits.
+struct InputEnd {
+    enum class Reason { None, ScriptEnded, Failed };
+    Reason reason = Reason::None;
+    std::string message;  // Failed: what could not be done, in one line
 };
 
 // Where input comes from and where the framebuffer goes: a window, or a
@@ -47,15 +68,18 @@ public:
     // The headless `dump FILE.json` command writes what this returns.
     virtual void set_dump_hook(std::function<std::string()> hook) = 0;
     // Called when the headless script has ended and the program asks for more
-    // input. The default prints one line and exits with status 3.
+    // input; the poll then returns Quit.
     virtual void set_script_end_hook(std::function<void()> hook) = 0;
+    // Whether, and why, the back-end ended the input itself. A closed window
+    // or a script's `quit` is a Quit of the ordinary kind and is not told here.
+    virtual InputEnd input_end() const { return {}; }
 };
 
 // The back-end chosen by ENDPLATE_DISPLAY: "headless" (script from
 // ENDPLATE_SCRIPT) or, by default, a window. Returns null with a one-line
-// message in `error` when it cannot be opened. A script with a line that
-// cannot be read is reported on stderr, with the line's number, and ends the
-// program with status 2 before anything runs.
-std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error);
+// message in `error` when it cannot be opened, and in `exit_status` the
+// status the program should end with: 2 for a script with a line that cannot
+// be read (the message names the line), so that nothing runs; 1 otherwise.
+std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error, int* exit_status = nullptr);
 
 }  // namespace endplate::platform

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <variant>
 
@@ -12,16 +11,6 @@
 namespace endplate::platform {
 
 namespace {
-
-void default_script_end() {
-    std::fputs("endplate: the script ended while the program was waiting for input\n", stderr);
-    std::exit(3);
-}
-
-void default_failure(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::exit(2);
-}
 
 std::string at_line(const ScriptCommand& command, const std::string& message) {
     return ScriptError{command.line, message}.describe();
@@ -35,37 +24,30 @@ InputEvent mouse_event(InputEvent::Kind kind, int x, int y) {
     return e;
 }
 
+InputEvent quit_event() {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Quit;
+    return e;
+}
+
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(const DisplayMode& display, std::vector<ScriptCommand> script)
-    : display_(display),
-      script_(std::move(script)),
-      script_end_hook_(default_script_end),
-      failure_hook_(default_failure) {}
+    : display_(display), script_(std::move(script)) {}
 
 void HeadlessBackend::pause_ms(int ms) {
     if (ms > 0) now_ms_ += static_cast<std::uint64_t>(ms);
 }
 
 InputEvent HeadlessBackend::deliver(InputEvent event) {
-    switch (event.kind) {
-    case InputEvent::Kind::MouseMove:
-    case InputEvent::Kind::MouseDown:
-    case InputEvent::Kind::MouseUp:
-        pointer_.x = event.x;
-        pointer_.y = event.y;
-        if (event.kind == InputEvent::Kind::MouseDown) pointer_.left_down = true;
-        if (event.kind == InputEvent::Kind::MouseUp) pointer_.left_down = false;
-        break;
-    default:
-        break;
-    }
+    pointer_.follow(event);
     return event;
 }
 
 InputEvent HeadlessBackend::poll(bool wait) {
     using Kind = ScriptCommand::Kind;
     ++now_ms_;
+    if (end_.reason == InputEnd::Reason::Failed) return quit_event();
     if (!pending_.empty()) {
         InputEvent e = pending_.front();
         pending_.pop_front();
@@ -110,35 +92,39 @@ InputEvent HeadlessBackend::poll(bool wait) {
         case Kind::Passes: passes_left_ = c.count; break;
         case Kind::Screenshot: take_screenshot(c); break;
         case Kind::Dump: write_dump(c); break;
-        case Kind::Quit: {
-            InputEvent e;
-            e.kind = InputEvent::Kind::Quit;
-            return e;
+        case Kind::Quit: return quit_event();
         }
-        }
+        if (end_.reason == InputEnd::Reason::Failed) return quit_event();
     }
-    // The script has no more input for the program. A hook that returns
-    // leaves the program a Quit, as if the window had been closed.
-    script_end_hook_();
-    InputEvent e;
-    e.kind = InputEvent::Kind::Quit;
-    return e;
+    // The script has no more input for the program: a Quit ends its waits,
+    // and input_end() tells why.
+    if (end_.reason == InputEnd::Reason::None) end_.reason = InputEnd::Reason::ScriptEnded;
+    if (script_end_hook_) script_end_hook_();
+    return quit_event();
+}
+
+void HeadlessBackend::fail(const std::string& message) {
+    if (failure_hook_) {
+        failure_hook_(message);
+    } else if (end_.reason == InputEnd::Reason::None) {
+        end_ = {InputEnd::Reason::Failed, message};
+    }
 }
 
 void HeadlessBackend::take_screenshot(const ScriptCommand& command) {
     if (!surface_) {
-        failure_hook_(at_line(command, "there is no screen to take a screenshot of"));
+        fail(at_line(command, "there is no screen to take a screenshot of"));
         return;
     }
     std::string error;
-    if (!write_png(command.text, *surface_, display_, &error)) failure_hook_(at_line(command, error));
+    if (!write_png(command.text, *surface_, display_, &error)) fail(at_line(command, error));
 }
 
 void HeadlessBackend::write_dump(const ScriptCommand& command) {
     const std::string text = dump_hook_ ? dump_hook_() : std::string("{}");
     std::string reason;
     if (!write_file(command.text, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), &reason))
-        failure_hook_(at_line(command, "cannot write '" + command.text + "': " + reason));
+        fail(at_line(command, "cannot write '" + command.text + "': " + reason));
 }
 
 std::unique_ptr<HeadlessBackend> open_headless_backend(const DisplayMode& display, const std::string& path,

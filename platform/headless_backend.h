@@ -29,15 +29,18 @@ public:
     bool headless() const override { return true; }
     void set_dump_hook(std::function<std::string()> hook) override { dump_hook_ = std::move(hook); }
     void set_script_end_hook(std::function<void()> hook) override { script_end_hook_ = std::move(hook); }
+    InputEnd input_end() const override { return end_; }
 
     // Called with a one-line message when a screenshot or a dump cannot be
-    // written. The default prints the message and exits with status 2.
+    // written; the script then goes on. Without a hook the failure ends the
+    // input (input_end() tells it), and every later poll returns Quit.
     void set_failure_hook(std::function<void(const std::string&)> hook) { failure_hook_ = std::move(hook); }
 
 private:
     InputEvent deliver(InputEvent event);
     void take_screenshot(const ScriptCommand& command);
     void write_dump(const ScriptCommand& command);
+    void fail(const std::string& message);
 
     DisplayMode display_;
     std::vector<ScriptCommand> script_;
@@ -50,6 +53,7 @@ private:
     std::function<std::string()> dump_hook_;
     std::function<void()> script_end_hook_;
     std::function<void(const std::string&)> failure_hook_;
+    InputEnd end_;
 };
 
 // The largest script read, about a hundred thousand commands; the scripts

@@ -259,18 +259,7 @@ private:
 
     InputEvent deliver(const InputEvent& e) {
         last_activity_ = Clock::now();
-        switch (e.kind) {
-        case InputEvent::Kind::MouseMove:
-        case InputEvent::Kind::MouseDown:
-        case InputEvent::Kind::MouseUp:
-            pointer_.x = e.x;
-            pointer_.y = e.y;
-            if (e.kind == InputEvent::Kind::MouseDown) pointer_.left_down = true;
-            if (e.kind == InputEvent::Kind::MouseUp) pointer_.left_down = false;
-            break;
-        default:
-            break;
-        }
+        pointer_.follow(e);
         return e;
     }
 

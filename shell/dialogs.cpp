@@ -4,14 +4,15 @@ namespace endplate::shell {
 
 namespace {
 
-// Waits for the dialog's events until its accept or cancel button ends it,
-// reading the value control at every event; true when it was accepted.
+// Waits for the dialog's events until its accept or cancel button ends it
+// (or the program is to end), reading the value control at every event; true
+// when it was accepted.
 bool accepted(ui::Kit& kit, int dialog, int value_control, int accept, int cancel, double& scratch) {
     int event = -1;
     do {
         kit.wait_popup_event(true, event);
         kit.get_control_value(dialog, value_control, scratch);
-    } while (event != accept && event != cancel);
+    } while (event != accept && event != cancel && !kit.quit_requested());
     return event == accept;
 }
 

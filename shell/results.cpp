@@ -29,7 +29,9 @@ std::string shown_path(const std::string& path) {
     if (!error && !here.empty() && path.starts_with(here + "/")) return path.substr(here.size() + 1);
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0' && path.starts_with(std::string(home) + "/")) {
-        return "~" + path.substr(std::string(home).size());
+        // Appended rather than added to the literal: GCC 12 warns falsely
+        // (-Wrestrict) about a literal added to a string when it optimises.
+        return std::string("~").append(path, std::string(home).size());
     }
     return path;
 }

@@ -7,7 +7,7 @@
 
 #include "platform/hardcopy.h"
 #include "platform/paths.h"
-#include "ui/controls/values.h"
+#include "ui/controls/control/number_text.h"
 #include "ui/resource/reader.h"
 
 namespace endplate::shell {
@@ -259,17 +259,38 @@ void loop_pass(App& app) {
     }
 }
 
+namespace {
+
+// 0 when the student ended the program or closed the window; on the headless
+// back-end 3 when the script ended while the program was waiting for input,
+// 2 when a screenshot or dump could not be written.
+int exit_status(const ui::Kit& kit) {
+    const platform::InputEnd end = kit.input_end();
+    switch (end.reason) {
+        case platform::InputEnd::Reason::ScriptEnded:
+            std::fputs("endplate: the script ended while the program was waiting for input\n", stderr);
+            return 3;
+        case platform::InputEnd::Reason::Failed: std::fprintf(stderr, "%s\n", end.message.c_str()); return 2;
+        case platform::InputEnd::Reason::None: break;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int run(ui::Kit& kit, const StartOptions& options) {
-    App app{kit, {}, {}, {}, options, {}};
+    App app(kit, options);
     std::string error;
     if (!start_up(app, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
+        const int status = kit.start_up_exit_status();
         kit.close_user_interface();
-        return 1;
+        return status != 0 ? status : 1;
     }
-    while (app.state.quit == 0) loop_pass(app);
+    while (app.state.quit == 0 && !kit.quit_requested()) loop_pass(app);
+    const int status = exit_status(kit);
     kit.close_user_interface();
-    return 0;
+    return status;
 }
 
 }  // namespace endplate::shell

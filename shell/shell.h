@@ -10,7 +10,7 @@
 
 #include "model/junction_model.h"
 #include "shell/session.h"
-#include "ui/controls/kit.h"
+#include "ui/controls/kit/kit.h"
 
 namespace endplate::shell {
 
@@ -80,6 +80,8 @@ struct StartOptions {
 };
 
 struct App {
+    explicit App(ui::Kit& kit, const StartOptions& options = {}) : kit(kit), options(options) {}
+
     ui::Kit& kit;
     model::JunctionModel model{};
     ShellHandles handles;
@@ -95,8 +97,8 @@ struct App {
 bool start_up(App& app, std::string& error);
 // One pass of the command loop.
 void loop_pass(App& app);
-// Start-up, the loop until the student confirms the exit, shut-down; the
-// program's exit status.
+// Start-up, the loop until the student confirms the exit or the window
+// closes, shut-down; the program's exit status.
 int run(ui::Kit& kit, const StartOptions& options = {});
 
 void run_command(App& app, int command);

@@ -222,11 +222,25 @@ TEST_F(HeadlessBackendTest, ScreenshotWithoutASurfaceIsAFailure) {
     EXPECT_EQ(failures_[0], "endplate: script line 1: there is no screen to take a screenshot of");
 }
 
-TEST(HeadlessBackendDeathTest, ByDefaultTheScriptsEndExitsWithStatus3) {
-    HeadlessBackend backend(display_modes()[0], script("key Enter\n"));
-    backend.poll(true);
-    EXPECT_EXIT(backend.poll(false), ::testing::ExitedWithCode(3),
-                "endplate: the script ended while the program was waiting for input");
+// Without hooks the back-end ends the input itself and says why; the
+// program decides how it exits.
+TEST(HeadlessBackendInputEnd, TheScriptsEndAndAFailureEndTheInput) {
+    const DisplayMode display = display_modes()[0];
+    HeadlessBackend ended(display, script("key Enter\n"));
+    EXPECT_EQ(ended.poll(true).key, 0x000D);
+    EXPECT_EQ(ended.input_end().reason, InputEnd::Reason::None);
+    for (bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waiting" : "not waiting");
+        EXPECT_EQ(ended.poll(wait).kind, Kind::Quit);
+        EXPECT_EQ(ended.input_end().reason, InputEnd::Reason::ScriptEnded);
+    }
+
+    HeadlessBackend failed(display, script("screenshot shot.png\nkey Enter\n"));
+    EXPECT_EQ(failed.poll(false).kind, Kind::Quit) << "the failure ends the input before the next key";
+    EXPECT_EQ(failed.input_end().reason, InputEnd::Reason::Failed);
+    EXPECT_EQ(failed.input_end().message, "endplate: script line 1: there is no screen to take a screenshot of");
+    EXPECT_EQ(failed.poll(true).kind, Kind::Quit);
+    EXPECT_EQ(failed.input_end().reason, InputEnd::Reason::Failed) << "the first reason stays";
 }
 
 using test::Environment;
@@ -272,16 +286,21 @@ TEST_F(HeadlessBackendTest, OpenBackendChoosesByTheEnvironment) {
     }
 }
 
-TEST_F(HeadlessBackendTest, OpenBackendEndsTheProgramWithStatus2OnABadScript) {
+TEST_F(HeadlessBackendTest, OpenBackendAsksForStatus2OnABadScript) {
     {
         std::ofstream(path("bad.txt")) << "key Enter\nclick 5\n";
     }
     Environment env;
     env.set("ENDPLATE_DISPLAY", "headless");
-    env.set("ENDPLATE_SCRIPT", path("bad.txt").c_str());
     std::string error;
-    EXPECT_EXIT(open_backend(display_, &error), ::testing::ExitedWithCode(2),
-                "endplate: script line 2: 'click' needs two coordinates X Y");
+    int status = 0;
+    env.set("ENDPLATE_SCRIPT", path("bad.txt").c_str());
+    EXPECT_EQ(open_backend(display_, &error, &status), nullptr);
+    EXPECT_EQ(error, "endplate: script line 2: 'click' needs two coordinates X Y");
+    EXPECT_EQ(status, 2);
+    env.set("ENDPLATE_SCRIPT", path("absent.txt").c_str());
+    EXPECT_EQ(open_backend(display_, &error, &status), nullptr);
+    EXPECT_EQ(status, 1) << "a script that cannot be opened is not a bad script";
 }
 
 TEST_F(HeadlessBackendTest, ABadScriptIsRejectedBeforeAnythingRuns) {

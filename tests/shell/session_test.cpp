@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +393,44 @@ TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {
                                  ", " + (dir / "bin" / "zel.uir").string() + ", " ENDPLATE_INSTALLED_DATA_FOLDER
                                  "/zel.uir)\n";
     EXPECT_EQ(output, expected);
+}
+
+// How a session ends decides the exit status, and only the program's main
+// decides it: the kit and the back-end report, they do not exit.
+TEST(SessionEnd, TheExitStatusTellsHowTheSessionEnded) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        const char* message;  // the one line on standard error; "" for none
+    };
+    const Case cases[] = {
+        {"the exit confirmed", "text Ada\nkey Enter\nkey Alt+X\npasses 1\nkey Enter\n", 0, ""},
+        {"the window closed", "text Ada\nkey Enter\npasses 2\nquit\n", 0, ""},
+        {"the window closed in a dialog", "text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey c\nkey Enter\nquit\n", 0,
+         ""},
+        {"the window closed at the name prompt", "quit\n", 0, ""},
+        {"the script ended", "text Ada\nkey Enter\npasses 2\n", 3,
+         "endplate: the script ended while the program was waiting for input"},
+        {"the script ended in a dialog", "text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey c\nkey Enter\n", 3,
+         "endplate: the script ended while the program was waiting for input"},
+        {"a screenshot that cannot be written", "text Ada\nkey Enter\nscreenshot no/such/dir.png\nkey Alt+X\n", 2,
+         "endplate: script line 3: "},
+        {"a script line that cannot be read", "text Ada\nkye Enter\n", 2,
+         "endplate: script line 2: unknown command 'kye'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run_program(c.script);
+        EXPECT_EQ(r.status, c.status) << r.output;
+        if (*c.message) {
+            EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+            EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+        } else {
+            EXPECT_EQ(r.output, "");
+        }
+        fs::remove_all(r.directory);
+    }
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ TEST(Description, NamesStandForTheirNumbers) {
         {"Shift+F1", key(R"("Shift+F1")"), mnemonic, 0x0C54},
         {"Ctrl+Z", key(R"("Ctrl+Z")"), mnemonic, 0x021A},
         {"a character", key(R"("N")"), mnemonic, 'N'},
+        {"no key", key(R"("none")"), mnemonic, 0},
+        {"a key as scripts name it", key(R"("alt+up")"), mnemonic, 0x0948},
         {"item flags omitted", key("0"), [](const ResourceFile& f) { return long{menu0(f).items[0].item_flags}; }, 1},
         {"menu flags omitted", key("0"), [](const ResourceFile& f) { return long{menu0(f).menu_flags}; }, 1},
         {"separator and check", one_item(R"("title": "M")", R"("item_flags": {"checked": true, "separator": true})"),

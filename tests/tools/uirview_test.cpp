@@ -59,4 +59,26 @@ TEST(Uirview, ALoadFailureNamesTheError) {
     EXPECT_NE(missing.out.find("FileOpenFailed (-19)"), std::string::npos) << missing.out;
 }
 
+TEST(Uirview, HowTheInputEndsDecidesTheExitStatus) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        const char* output;  // how the output starts
+    };
+    const Case cases[] = {
+        {"the script ends", "key Tab\n", 0, ""},
+        {"the window closes", "quit\nkey Tab\n", 0, ""},
+        {"a screenshot that cannot be written", "screenshot no/such/dir.png\n", 2, "endplate: script line 1: "},
+        {"a script line that cannot be read", "kye Tab\n", 2, "endplate: script line 1: unknown command 'kye'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRun r = uirview(zel + " --panel 3", c.script);
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(r.out.rfind(c.output, 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("uirview:"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/uirc/description.h"
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 #include <array>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <span>
 
 #include "ui/resource/record_fields.h"
+#include "ui/resource/shortcut_keys.h"
 
 namespace endplate::uir::description {
 
@@ -22,81 +24,16 @@ namespace {
 
 // --- Names -------------------------------------------------------------------
 
-constexpr const char* control_type_names[] = {"",           "EntryControl", "BinarySwitch", "Slide",
-                                              "Ring",       "CommandButton", "Led",         "NumericBar",
-                                              "TextMessage", "ToggleButton", "ListBox",     "Picture",
-                                              "TextBox",    "Decoration",   "Graph",        "StripChart"};
-constexpr const char* data_type_names[] = {"Integer", "Long", "Double", "String", "Single"};
-constexpr const char* mode_names[] = {"SilentInput", "DisplayOnly", "EventInput", "ValidatedEventInput"};
 constexpr const char* colour_names[] = {"black",      "blue",        "green",      "cyan",
                                         "red",        "magenta",     "brown",      "light_gray",
                                         "dark_gray",  "light_blue",  "light_green", "light_cyan",
                                         "light_red",  "light_magenta", "yellow",   "white"};
 
-// ShortcutKey indices by name.
-std::vector<std::string> shortcut_names() {
-    std::vector<std::string> n{"none", "Esc"};
-    for (int i = 1; i <= 10; ++i) n.push_back("F" + std::to_string(i));
-    for (int i = 1; i <= 10; ++i) n.push_back("Sh-F" + std::to_string(i));
-    for (int i = 1; i <= 10; ++i) n.push_back("Alt-F" + std::to_string(i));
-    for (int i = 1; i <= 10; ++i) n.push_back("^F" + std::to_string(i));
-    for (char c = 'A'; c <= 'Z'; ++c) n.push_back(std::string("^") + c);
-    for (const char* s : {"PgUp", "PgDn", "Ins", "Del"}) n.push_back(s);
-    return n;
-}
-
-// Scan codes of the letters, for Alt mnemonics.
-std::optional<std::uint8_t> letter_scan_code(char c) {
-    static const char* rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const std::uint8_t starts[] = {0x10, 0x1E, 0x2C};
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (int r = 0; r < 3; ++r) {
-        const char* at = std::strchr(rows[r], c);
-        if (c != 0 && at) return static_cast<std::uint8_t>(starts[r] + (at - rows[r]));
-    }
-    return std::nullopt;
-}
-
-// The KeyCode a key name stands for.
+// The KeyCode a key name stands for: 0 for "none" (or nothing), otherwise a
+// key named as the headless scripts name it.
 std::optional<std::uint16_t> key_code(const std::string& name) {
     if (name.empty() || name == "none") return 0;
-    auto function_key = [](std::string_view s, std::uint16_t base) -> std::optional<std::uint16_t> {
-        if (s.size() < 2 || s[0] != 'F') return std::nullopt;
-        int n = 0;
-        for (char c : s.substr(1)) {
-            if (c < '0' || c > '9') return std::nullopt;
-            n = n * 10 + (c - '0');
-        }
-        if (n < 1 || n > 10) return std::nullopt;
-        return static_cast<std::uint16_t>(base + n - 1);
-    };
-    std::string_view s = name;
-    if (auto f = function_key(s, 0x083B)) return f;
-    if (s.starts_with("Shift+")) return function_key(s.substr(6), 0x0C54);
-    if (s.starts_with("Ctrl+")) {
-        auto rest = s.substr(5);
-        if (rest.size() == 1 && std::isalpha(static_cast<unsigned char>(rest[0])))
-            return static_cast<std::uint16_t>(0x0200 + (std::toupper(static_cast<unsigned char>(rest[0])) - 'A' + 1));
-        return function_key(rest, 0x0A5E);
-    }
-    if (s.starts_with("Alt+")) {
-        auto rest = s.substr(4);
-        if (rest == "Space") return 0x0120;
-        if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '9') return static_cast<std::uint16_t>(0x0978 + rest[0] - '1');
-        if (rest == "0") return 0x0981;
-        if (rest.size() == 1) {
-            if (auto scan = letter_scan_code(rest[0])) return static_cast<std::uint16_t>(0x0900 | *scan);
-            return std::nullopt;
-        }
-        return function_key(rest, 0x0968);
-    }
-    static const std::pair<const char*, std::uint16_t> named[] = {
-        {"Esc", 0x001B}, {"Enter", 0x000D}, {"Tab", 0x0009}, {"Space", 0x0020}, {"Backspace", 0x0008},
-        {"PgUp", 0x0849}, {"PgDn", 0x0851}, {"Ins", 0x0852}, {"Del", 0x0853},
-    };
-    for (auto [n, code] : named)
-        if (s == n) return code;
-    return std::nullopt;
+    return platform::keys::key_from_name(name);
 }
 
 // --- Numbers and hex ---------------------------------------------------------
@@ -201,98 +138,26 @@ std::vector<std::uint8_t> read_binary_file(const std::filesystem::path& path, co
 
 // --- Flags -------------------------------------------------------------------
 
-struct FlagField {
-    const char* name;
-    int shift;
-    int width;
-    bool on_by_default = false;
-    const char* const* enumerators = nullptr;  // names of the values of a wider field
-    int enumerator_count = 0;
-};
+// A field that a description may set with true or false: one bit, or the
+// separator field of menu items, whose value 1 draws a separator.
+bool takes_boolean(const FlagField& f) { return f.width == 1 || f.name == item_separator.name; }
 
-struct FlagTable {
-    std::vector<FlagField> fields;
-    std::uint16_t omitted;  // the value of an omitted field
-};
-
-const FlagTable& flag_table(FlagSet set) {
-    static const FlagTable panel{{{"visible", 0, 1},
-                                  {"active", 1, 1},
-                                  {"has_title_bar", 2, 1},
-                                  {"popup", 3, 1},
-                                  {"enabled", 4, 1, true},
-                                  {"converted", 5, 1},
-                                  {"frame_style", 7, 2}},
-                                 panel_enabled};
-    static const FlagTable control{{{"enabled", 0, 1, true},
-                                    {"mode", 1, 2, false, mode_names, 4},
-                                    {"label_box", 3, 1},
-                                    {"hidden", 4, 1}},
-                                   control_enabled};
-    static const FlagTable menu{{{"enabled", 0, 1, true}}, menu_enabled};
-    static const FlagTable item{{{"enabled", 0, 1, true}, {"checked", 1, 1}, {"separator", 2, 2}}, item_enabled};
-    static const FlagTable limit{{{"no_default", 0, 1},
-                                  {"no_minimum", 1, 1},
-                                  {"no_maximum", 2, 1},
-                                  {"empty_valid", 3, 1},
-                                  {"found_empty", 4, 1}},
-                                 0};
-    static const FlagTable bar{{{"readout", 0, 1},
-                                {"scale_labels", 1, 1},
-                                {"below_minimum", 2, 1},
-                                {"above_maximum", 3, 1},
-                                {"redraw_readout", 4, 1}},
-                               0};
-    static const FlagTable message{
-        {{"centred", 0, 1}, {"framed", 1, 1}, {"painted_by_pixel", 2, 1}, {"erase_pending", 3, 1}}, 0};
-    static const FlagTable axis{{{"grid", 0, 1},
-                                 {"tick_labels", 1, 1},
-                                 {"autoscale", 2, 1},
-                                 {"logarithmic", 3, 1},
-                                 {"scientific", 4, 1},
-                                 {"auto_divisions", 5, 1},
-                                 {"range_established", 6, 1},
-                                 {"label_step", 7, 4},
-                                 {"needs_scientific", 11, 1},
-                                 {"zero_line_ticks", 12, 1},
-                                 {"auto_precision", 13, 1}},
-                                0};
-    static const FlagTable chart{{{"sweep_mode", 0, 1}, {"empty", 1, 1}}, 0};
-    static const FlagTable graph{{{"copies_data", 0, 1}, {"plots_not_kept", 1, 1}}, 0};
-    switch (set) {
-        case FlagSet::Panel: return panel;
-        case FlagSet::Control: return control;
-        case FlagSet::Menu: return menu;
-        case FlagSet::MenuItem: return item;
-        case FlagSet::Limit: return limit;
-        case FlagSet::NumericBar: return bar;
-        case FlagSet::Message: return message;
-        case FlagSet::Axis: return axis;
-        case FlagSet::Chart: return chart;
-        case FlagSet::Graph: return graph;
-    }
-    return limit;
-}
-
-std::uint32_t flags_value(const Json& j, FlagSet set, const std::string& where) {
-    const FlagTable& table = flag_table(set);
+std::uint32_t flags_value(const Json& j, const FlagSet& set, const std::string& where) {
     if (!j.is_object() && !j.is_array()) return static_cast<std::uint32_t>(integer<std::uint16_t>(j, where));
-    std::uint32_t v = 0;
-    for (const auto& f : table.fields)
-        if (f.on_by_default) v |= 1u << f.shift;
+    // The fields that are on when the word is left out stay on unless named.
+    std::uint32_t v = set.omitted;
     auto set_field = [&](const FlagField& f, std::uint32_t value, const std::string& at) {
-        const std::uint32_t mask = ((1u << f.width) - 1) << f.shift;
         if (value >= (1u << f.width)) fail(at, "out of range for " + std::string(f.name));
-        v = (v & ~mask) | (value << f.shift);
+        v = (v & ~std::uint32_t{f.mask()}) | f.of(value);
     };
     auto field_value = [&](const FlagField& f, const Json& value, const std::string& at) -> std::uint32_t {
         if (value.is_boolean()) {
-            if (f.width != 1 && !(std::string_view(f.name) == "separator")) fail(at, "expected a number");
+            if (!takes_boolean(f)) fail(at, "expected a number");
             return value.get<bool>() ? 1 : 0;
         }
-        if (value.is_string() && f.enumerators) {
-            for (int i = 0; i < f.enumerator_count; ++i)
-                if (value.get_ref<const std::string&>() == f.enumerators[i]) return static_cast<std::uint32_t>(i);
+        if (value.is_string() && !f.value_names.empty()) {
+            for (std::size_t i = 0; i < f.value_names.size(); ++i)
+                if (value.get_ref<const std::string&>() == f.value_names[i]) return static_cast<std::uint32_t>(i);
             fail(at, "unknown name " + value.dump());
         }
         return static_cast<std::uint32_t>(integer<std::uint16_t>(value, at));
@@ -305,7 +170,7 @@ std::uint32_t flags_value(const Json& j, FlagSet set, const std::string& where) 
                 continue;
             }
             const FlagField* field = nullptr;
-            for (const auto& f : table.fields)
+            for (const auto& f : set.fields)
                 if (it.key() == f.name) field = &f;
             if (!field) fail(at, "unknown flag");
             set_field(*field, field_value(*field, it.value(), at), at);
@@ -317,13 +182,13 @@ std::uint32_t flags_value(const Json& j, FlagSet set, const std::string& where) 
         if (!j[i].is_string()) fail(at, "expected a flag name");
         const auto& name = j[i].get_ref<const std::string&>();
         bool found = false;
-        for (const auto& f : table.fields) {
-            if (name == f.name && (f.width == 1 || std::string_view(f.name) == "separator")) {
+        for (const auto& f : set.fields) {
+            if (name == f.name && takes_boolean(f)) {
                 set_field(f, 1, at);
                 found = true;
             }
-            for (int e = 0; e < f.enumerator_count && !found; ++e) {
-                if (name == f.enumerators[e]) {
+            for (std::size_t e = 0; e < f.value_names.size() && !found; ++e) {
+                if (name == f.value_names[e]) {
                     set_field(f, static_cast<std::uint32_t>(e), at);
                     found = true;
                 }
@@ -402,15 +267,15 @@ public:
         }
         v = integer<std::uint16_t>(*j, in_.at(n));
     }
-    void flags8(const char* n, std::uint8_t& v, FlagSet set) {
+    void flags8(const char* n, std::uint8_t& v, const FlagSet& set) {
         auto* j = in_.take(n);
-        std::uint32_t value = j ? flags_value(*j, set, in_.at(n)) : flag_table(set).omitted;
+        std::uint32_t value = j ? flags_value(*j, set, in_.at(n)) : set.omitted;
         if (value > 0xFF) fail(in_.at(n), "expected a value from 0 to 255");
         v = static_cast<std::uint8_t>(value);
     }
-    void flags16(const char* n, std::uint16_t& v, FlagSet set) {
+    void flags16(const char* n, std::uint16_t& v, const FlagSet& set) {
         auto* j = in_.take(n);
-        v = static_cast<std::uint16_t>(j ? flags_value(*j, set, in_.at(n)) : flag_table(set).omitted);
+        v = static_cast<std::uint16_t>(j ? flags_value(*j, set, in_.at(n)) : set.omitted);
     }
     void key(const char* n, std::uint16_t& v) {
         auto* j = in_.take(n);
@@ -434,12 +299,10 @@ public:
         auto* j = in_.take(n);
         if (!j) return;
         if (j->is_string() && !integer_value(*j)) {
-            const auto names = shortcut_names();
-            for (std::size_t i = 0; i < names.size(); ++i)
-                if (j->get_ref<const std::string&>() == names[i]) {
-                    v = static_cast<std::uint16_t>(i);
-                    return;
-                }
+            if (const auto index = shortcut_index(j->get_ref<const std::string&>())) {
+                v = static_cast<std::uint16_t>(*index);
+                return;
+            }
             fail(in_.at(n), "unknown shortcut key " + j->dump());
         }
         v = integer<std::uint16_t>(*j, in_.at(n));
@@ -827,8 +690,8 @@ public:
     void colour(const char* n, ColourWord v) { out_[n] = v; }
     void data_type(const char* n, DataType v) { out_[n] = static_cast<std::uint16_t>(v); }
     void control_type(const char* n, std::uint16_t v) { out_[n] = v; }
-    void flags8(const char* n, std::uint8_t v, FlagSet) { out_[n] = v; }
-    void flags16(const char* n, std::uint16_t v, FlagSet) { out_[n] = v; }
+    void flags8(const char* n, std::uint8_t v, const FlagSet&) { out_[n] = v; }
+    void flags16(const char* n, std::uint16_t v, const FlagSet&) { out_[n] = v; }
     void key(const char* n, std::uint16_t v) { out_[n] = v; }
     void shortcut(const char* n, std::uint16_t v) { out_[n] = v; }
     void text(const char* n, const BlockText& t) { out_[n] = text_json(t); }

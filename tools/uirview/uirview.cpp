@@ -9,14 +9,13 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/backend.h"
-#include "ui/controls/kit.h"
+#include "ui/controls/kit/kit.h"
 #include "ui/resource/reader.h"
 
 namespace {
@@ -75,15 +74,21 @@ std::string value_text(const ControlValue& v) {
     return std::get<std::string>(v);
 }
 
-// A load failure: the error's name and code, status 1.
-[[noreturn]] void fail(Kit& kit, std::string_view what, int id, int code) {
+// A load failure: the error's name and code, and the program's exit status,
+// 1; a headless script that cannot be read is told alone, with status 2.
+int load_failed(Kit& kit, std::string_view what, int id, int code) {
+    const std::string message = kit.start_up_message();
+    const int start_status = kit.start_up_exit_status();
+    kit.close_user_interface();
+    if (start_status == 2) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 2;
+    }
     const auto name = endplate::uir::load_error_name(static_cast<endplate::uir::LoadError>(code));
     std::fprintf(stderr, "uirview: cannot load %.*s %d: %.*s (%d)\n", static_cast<int>(what.size()), what.data(), id,
                  static_cast<int>(name.size()), name.data(), code);
-    const std::string message = kit.start_up_message();
     if (!message.empty()) std::fprintf(stderr, "uirview: %s\n", message.c_str());
-    kit.close_user_interface();
-    std::exit(1);
+    return 1;
 }
 
 }  // namespace
@@ -98,34 +103,25 @@ int main(int argc, char** argv) {
     std::vector<int> panel_handles;
     for (int id : o.panels) {
         const int h = kit.load_panel(o.file, id);
-        if (h < 0) fail(kit, "panel", id, h);
+        if (h < 0) return load_failed(kit, "panel", id, h);
         panel_handles.push_back(h);
     }
     std::vector<int> popup_handles;
     for (int id : o.popups) {
         const int h = kit.load_panel(o.file, id);
-        if (h < 0) fail(kit, "panel", id, h);
+        if (h < 0) return load_failed(kit, "panel", id, h);
         popup_handles.push_back(h);
     }
     if (o.menu_bar >= 0) {
         const int rc = kit.load_menu_bar(o.file, o.menu_bar);
-        if (rc < 0) fail(kit, "menu bar", o.menu_bar, rc);
-    }
-    if (auto* backend = kit.backend()) {
-        backend->set_script_end_hook([] {
-            std::fflush(stdout);
-            std::exit(0);
-        });
+        if (rc < 0) return load_failed(kit, "menu bar", o.menu_bar, rc);
     }
     for (int h : panel_handles) kit.show_panel(h);
     for (int h : popup_handles) kit.show_popup(h);
 
-    for (;;) {
+    while (!kit.quit_requested()) {
         int handle = -1, id = -1;
-        if (kit.poll_event(true, handle, id) <= 0) {
-            if (kit.quit_requested()) break;
-            continue;
-        }
+        if (kit.poll_event(true, handle, id) <= 0) continue;
         print_line("event " + std::to_string(handle) + " " + std::to_string(id));
         if (handle == endplate::ui::menu_bar_handle) continue;
         ControlValue v;
@@ -133,6 +129,13 @@ int main(int argc, char** argv) {
         print_line("value " + std::to_string(handle) + " " + std::to_string(id) + " " +
                    (rc < 0 ? "error " + std::to_string(rc) : value_text(v)));
     }
+    // The end of a headless script ends the program like a closed window;
+    // a screenshot or dump that could not be written is an error.
+    const endplate::platform::InputEnd end = kit.input_end();
     kit.close_user_interface();
+    if (end.reason == endplate::platform::InputEnd::Reason::Failed) {
+        std::fprintf(stderr, "%s\n", end.message.c_str());
+        return 2;
+    }
     return 0;
 }

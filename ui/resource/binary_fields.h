@@ -26,8 +26,8 @@ public:
     void colour(const char* n, ColourWord& v) { u16(n, v); }
     void data_type(const char*, DataType& v) { v = static_cast<DataType>(in_.u16()); }
     void control_type(const char* n, std::uint16_t& v) { u16(n, v); }
-    void flags8(const char* n, std::uint8_t& v, FlagSet) { u8(n, v); }
-    void flags16(const char* n, std::uint16_t& v, FlagSet) { u16(n, v); }
+    void flags8(const char* n, std::uint8_t& v, const FlagSet&) { u8(n, v); }
+    void flags16(const char* n, std::uint16_t& v, const FlagSet&) { u16(n, v); }
     void key(const char* n, std::uint16_t& v) { u16(n, v); }
     void shortcut(const char* n, std::uint16_t& v) { u16(n, v); }
     void text(const char*, BlockText& t) {
@@ -77,7 +77,7 @@ private:
 
 class BinaryFieldsOut {
 public:
-    explicit BinaryFieldsOut(RecordOut& out) : out_(out) {}
+    explicit BinaryFieldsOut(ByteWriter& out) : out_(out) {}
 
     void u8(const char*, std::uint8_t v) { out_.u8(v); }
     void u16(const char*, std::uint16_t v) { out_.u16(v); }
@@ -91,8 +91,8 @@ public:
     void colour(const char* n, ColourWord v) { u16(n, v); }
     void data_type(const char*, DataType v) { out_.u16(static_cast<std::uint16_t>(v)); }
     void control_type(const char* n, std::uint16_t v) { u16(n, v); }
-    void flags8(const char* n, std::uint8_t v, FlagSet) { u8(n, v); }
-    void flags16(const char* n, std::uint16_t v, FlagSet) { u16(n, v); }
+    void flags8(const char* n, std::uint8_t v, const FlagSet&) { u8(n, v); }
+    void flags16(const char* n, std::uint16_t v, const FlagSet&) { u16(n, v); }
     void key(const char* n, std::uint16_t v) { u16(n, v); }
     void shortcut(const char* n, std::uint16_t v) { u16(n, v); }
     void text(const char*, const BlockText&) { out_.zeros(4); }
@@ -135,7 +135,7 @@ public:
     }
 
 private:
-    RecordOut& out_;
+    ByteWriter& out_;
 };
 
 }  // namespace endplate::uir

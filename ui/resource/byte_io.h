@@ -75,20 +75,29 @@ private:
     std::size_t pos_ = 0;
 };
 
-// Growing output of a file.
+// Growing output, little-endian: a whole file, or one record encoded at its
+// full in-memory size.
 class ByteWriter {
 public:
     std::size_t position() const { return bytes_.size(); }
     void u8(std::uint8_t v) { bytes_.push_back(v); }
     void u16(std::uint16_t v) {
-        bytes_.push_back(static_cast<std::uint8_t>(v));
-        bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+        u8(static_cast<std::uint8_t>(v));
+        u8(static_cast<std::uint8_t>(v >> 8));
     }
     void u32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        u16(static_cast<std::uint16_t>(v));
+        u16(static_cast<std::uint16_t>(v >> 16));
     }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
     void bytes(std::span<const std::uint8_t> b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
+    // Overwrites four bytes written before.
     void patch_u32(std::size_t at, std::uint32_t v) {
+        assert(at + 4 <= bytes_.size());
         for (int i = 0; i < 4; ++i) bytes_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
     std::vector<std::uint8_t>& data() { return bytes_; }
@@ -132,30 +141,6 @@ public:
 private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
-};
-
-// Encoding of one record into a buffer of its full in-memory size.
-class RecordOut {
-public:
-    std::size_t position() const { return bytes_.size(); }
-    void u8(std::uint8_t v) { bytes_.push_back(v); }
-    void u16(std::uint16_t v) {
-        u8(static_cast<std::uint8_t>(v));
-        u8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void u64(std::uint64_t v) {
-        u32(static_cast<std::uint32_t>(v));
-        u32(static_cast<std::uint32_t>(v >> 32));
-    }
-    void zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
-    std::vector<std::uint8_t>& data() { return bytes_; }
-
-private:
-    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace endplate::uir

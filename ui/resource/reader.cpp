@@ -33,11 +33,6 @@ std::string block_text(std::span<const std::uint8_t> bytes) {
     return std::string(bytes.begin(), end);
 }
 
-std::string trim_trailing_blanks(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 // The slot-0 font belongs to this display when the 16-bit number at the
 // offset named by the word at byte 126 is the display's system-font number.
 bool system_font_matches(std::span<const std::uint8_t> data, int system_font_number) {

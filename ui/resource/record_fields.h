@@ -10,7 +10,7 @@
 //   colour                        a colour word
 //   data_type                     a DataType
 //   control_type                  a ControlType code
-//   flags8, flags16               a set of bits (FlagSet names which)
+//   flags8, flags16               a flags word (its FlagSet of records.h names the fields)
 //   key                           a KeyCode
 //   shortcut                      a ShortcutKey index
 //   text                          a text from a block after the record (4 placeholder bytes)
@@ -31,19 +31,6 @@
 #include "ui/resource/records.h"
 
 namespace endplate::uir {
-
-enum class FlagSet {
-    Panel,
-    Control,
-    Menu,
-    MenuItem,
-    Limit,
-    NumericBar,
-    Message,
-    Axis,
-    Chart,
-    Graph,
-};
 
 // Whether a slot's String value is a text from a block after the record
 // (otherwise the slot is never a text, whatever its DataType).
@@ -100,7 +87,7 @@ template <class V>
 void visit_fields(V& v, PanelRecord& p) {
     v.u8("storage_class", p.storage_class);
     v.stored(p.control_count);
-    v.flags16("panel_flags", p.panel_flags, FlagSet::Panel);
+    v.flags16("panel_flags", p.panel_flags, panel_flag_set);
     v.s16("left", p.left);
     v.s16("top", p.top);
     v.s16("width", p.width);
@@ -130,7 +117,7 @@ void visit_fields(V& v, ControlRecord& c) {
     v.s16("control_y", c.control_y);
     v.s16("label_font", c.label_font);
     v.colour("label_colour", c.label_colour);
-    v.flags16("control_flags", c.control_flags, FlagSet::Control);
+    v.flags16("control_flags", c.control_flags, control_flag_set);
     v.s16("control_id", c.control_id);
     v.pointer();  // skipped_block
     v.text("label", c.label);
@@ -154,7 +141,7 @@ void visit_fields(V& v, EntryAttributes& a) {
     v.slot("default_value", a.default_value, a.data_type, SlotText::FromBlock);
     v.slot("minimum", a.minimum, a.data_type, SlotText::None);
     v.slot("maximum", a.maximum, a.data_type, SlotText::None);
-    v.flags16("limit_flags", a.limit_flags, FlagSet::Limit);
+    v.flags16("limit_flags", a.limit_flags, limit_flag_set);
     v.pointer();  // shown_text
 }
 
@@ -243,7 +230,7 @@ void visit_fields(V& v, LedAttributes& a) {
 template <class V>
 void visit_fields(V& v, NumericBarAttributes& a) {
     v.data_type("data_type", a.data_type);
-    v.flags8("bar_flags", a.bar_flags, FlagSet::NumericBar);
+    v.flags8("bar_flags", a.bar_flags, bar_flag_set);
     v.u8("precision", a.precision);
     v.u8("visible_width", a.visible_width);
     v.u8("reserved_5", a.reserved_5);
@@ -267,7 +254,7 @@ void visit_fields(V& v, NumericBarAttributes& a) {
 
 template <class V>
 void visit_fields(V& v, TextMessageAttributes& a) {
-    v.flags8("message_flags", a.message_flags, FlagSet::Message);
+    v.flags8("message_flags", a.message_flags, message_flag_set);
     v.u8("visible_width", a.visible_width);
     v.colour("text_colour", a.text_colour);
     v.u16("font", a.font);
@@ -329,7 +316,7 @@ void visit_fields(V& v, TextBoxAttributes& a) {
 
 template <class V>
 void visit_fields(V& v, AxisRecord& a) {
-    v.flags16("axis_flags", a.axis_flags, FlagSet::Axis);
+    v.flags16("axis_flags", a.axis_flags, axis_flag_set);
     v.s16("divisions", a.divisions);
     v.s16("precision", a.precision);
     v.s16("label_exponent", a.label_exponent);
@@ -381,7 +368,7 @@ void visit_fields(V& v, GraphAttributes& a) {
     v.pointer();  // first_plot / strip_chart
     v.pointer();  // undrawn_plots
     // Version 5 from here on.
-    v.flags8("graph_flags", a.graph_flags, FlagSet::Graph);
+    v.flags8("graph_flags", a.graph_flags, graph_flag_set);
     v.u8("reserved_173", a.reserved_173);
     v.u8("cursor_count", a.cursor_count);
     v.u8("active_cursor", a.active_cursor);
@@ -393,7 +380,7 @@ void visit_fields(V& v, GraphAttributes& a) {
 template <class V>
 void visit_fields(V& v, StripChartRecord& s) {
     v.raw("reserved_0", s.reserved_0);
-    v.flags8("chart_flags", s.chart_flags, FlagSet::Chart);
+    v.flags8("chart_flags", s.chart_flags, chart_flag_set);
     v.u8("reserved_7", s.reserved_7);
     v.u16("newest_point", s.newest_point);
     v.u16("oldest_point", s.oldest_point);
@@ -432,7 +419,7 @@ template <class V>
 void visit_fields(V& v, MenuRecord& m) {
     v.text("title", m.title);
     v.stored(m.item_count);
-    v.flags8("menu_flags", m.menu_flags, FlagSet::Menu);
+    v.flags8("menu_flags", m.menu_flags, menu_flag_set);
     v.s16("command_id", m.command_id);
     v.pointer();  // skipped_block
     v.key("mnemonic", m.mnemonic);
@@ -447,7 +434,7 @@ void visit_fields(V& v, MenuRecord& m) {
 template <class V>
 void visit_fields(V& v, MenuItemRecord& i) {
     v.text("text", i.text);
-    v.flags8("item_flags", i.item_flags, FlagSet::MenuItem);
+    v.flags8("item_flags", i.item_flags, item_flag_set);
     v.u8("reserved_5", i.reserved_5);
     v.s16("command_id", i.command_id);
     v.pointer();  // skipped_block

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,6 +32,33 @@ struct Rect16 {
 // A text CountedBlock: nullopt when the block had length 0 (absent). A kept
 // block's terminating zero is not part of the string.
 using BlockText = std::optional<std::string>;
+
+// A text without its trailing blanks.
+inline std::string trim_trailing_blanks(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string{} : std::string(text.substr(0, end + 1));
+}
+
+// One field of a flags word: `width` bits from bit `shift`, with the name the
+// description tools give it. A one-bit field serves the code as its mask.
+struct FlagField {
+    std::string_view name;
+    int shift = 0;
+    int width = 1;
+    std::span<const std::string_view> value_names = {};  // names of the values of a wider field
+
+    constexpr std::uint16_t mask() const { return static_cast<std::uint16_t>(((1u << width) - 1) << shift); }
+    constexpr operator std::uint16_t() const { return mask(); }
+    // The field's value in `flags`, and `value` placed in the field.
+    constexpr unsigned value(std::uint16_t flags) const { return (flags & mask()) >> shift; }
+    constexpr std::uint16_t of(unsigned value) const { return static_cast<std::uint16_t>((value << shift) & mask()); }
+};
+
+// The fields of one flags word, and its value when a description leaves it out.
+struct FlagSet {
+    std::span<const FlagField> fields;
+    std::uint16_t omitted = 0;
+};
 
 enum class LoadError : std::int16_t {
     DisplayInitFailed = -1,
@@ -61,26 +90,57 @@ enum class ControlType : std::uint16_t {
     StripChart = 15,
 };
 
+// The codes 1 to 15; a control of another type is neither laid out, drawn
+// nor operated.
+inline constexpr bool known_control_type(std::uint16_t type) { return type >= 1 && type <= 15; }
+
+// The names of the control types by code (none for 0), as the state dump and
+// the description tools write them.
+inline constexpr std::array<std::string_view, 16> control_type_names{
+    "",            "EntryControl", "BinarySwitch", "Slide",   "Ring",    "CommandButton", "Led",        "NumericBar",
+    "TextMessage", "ToggleButton", "ListBox",      "Picture", "TextBox", "Decoration",    "Graph",      "StripChart"};
+
 enum class DataType : std::uint16_t { Integer = 0, Long = 1, Double = 2, String = 3, Single = 4 };
-
-enum class ControlMode : std::uint8_t { SilentInput = 0, DisplayOnly = 1, EventInput = 2, ValidatedEventInput = 3 };
-
-// ControlFlags bits.
-inline constexpr std::uint16_t control_enabled = 0x0001;
-inline constexpr std::uint16_t control_label_box = 0x0008;
-inline constexpr std::uint16_t control_hidden = 0x0010;
-inline ControlMode control_mode(std::uint16_t control_flags) {
-    return static_cast<ControlMode>((control_flags >> 1) & 3);
+inline constexpr std::array<std::string_view, 5> data_type_names{"Integer", "Long", "Double", "String", "Single"};
+// "Unknown" for a code outside the type.
+inline std::string_view data_type_name(DataType type) {
+    const auto i = static_cast<std::size_t>(type);
+    return i < data_type_names.size() ? data_type_names[i] : "Unknown";
 }
 
-// PanelFlags bits.
-inline constexpr std::uint16_t panel_visible = 0x0001;
-inline constexpr std::uint16_t panel_active = 0x0002;
-inline constexpr std::uint16_t panel_has_title_bar = 0x0004;
-inline constexpr std::uint16_t panel_popup = 0x0008;
-inline constexpr std::uint16_t panel_enabled = 0x0010;
-inline constexpr std::uint16_t panel_converted = 0x0020;
-inline int frame_style(std::uint16_t panel_flags) { return (panel_flags >> 7) & 3; }
+enum class ControlMode : std::uint8_t { SilentInput = 0, DisplayOnly = 1, EventInput = 2, ValidatedEventInput = 3 };
+inline constexpr std::array<std::string_view, 4> control_mode_names{"SilentInput", "DisplayOnly", "EventInput",
+                                                                    "ValidatedEventInput"};
+
+// ControlFlags.
+inline constexpr FlagField control_enabled{"enabled", 0};
+inline constexpr FlagField control_mode_field{"mode", 1, 2, control_mode_names};
+inline constexpr FlagField control_label_box{"label_box", 3};
+inline constexpr FlagField control_hidden{"hidden", 4};
+inline constexpr FlagField control_flag_fields[] = {control_enabled, control_mode_field, control_label_box,
+                                                    control_hidden};
+inline constexpr FlagSet control_flag_set{control_flag_fields, control_enabled};
+inline constexpr ControlMode control_mode(std::uint16_t control_flags) {
+    return static_cast<ControlMode>(control_mode_field.value(control_flags));
+}
+inline constexpr std::uint16_t control_mode_bits(ControlMode mode) {
+    return control_mode_field.of(static_cast<unsigned>(mode));
+}
+
+// PanelFlags.
+inline constexpr FlagField panel_visible{"visible", 0};
+inline constexpr FlagField panel_active{"active", 1};
+inline constexpr FlagField panel_has_title_bar{"has_title_bar", 2};
+inline constexpr FlagField panel_popup{"popup", 3};
+inline constexpr FlagField panel_enabled{"enabled", 4};
+inline constexpr FlagField panel_converted{"converted", 5};
+inline constexpr FlagField panel_frame_style{"frame_style", 7, 2};
+inline constexpr FlagField panel_flag_fields[] = {panel_visible, panel_active,    panel_has_title_bar, panel_popup,
+                                                  panel_enabled, panel_converted, panel_frame_style};
+inline constexpr FlagSet panel_flag_set{panel_flag_fields, panel_enabled};
+inline constexpr int frame_style(std::uint16_t panel_flags) {
+    return static_cast<int>(panel_frame_style.value(panel_flags));
+}
 
 // One value of a record's DataType, kept as its 8 stored bytes: Integer in
 // bytes 0-1, Long and Single in 0-3, Double in 0-7. For String the value is
@@ -182,11 +242,14 @@ struct EntryAttributes {  // type 1
     ValueSlot maximum;
     std::uint16_t limit_flags = 0;
 };
-inline constexpr std::uint16_t limit_no_default = 0x01;
-inline constexpr std::uint16_t limit_no_minimum = 0x02;
-inline constexpr std::uint16_t limit_no_maximum = 0x04;
-inline constexpr std::uint16_t limit_empty_valid = 0x08;
-inline constexpr std::uint16_t limit_found_empty = 0x10;
+inline constexpr FlagField limit_no_default{"no_default", 0};
+inline constexpr FlagField limit_no_minimum{"no_minimum", 1};
+inline constexpr FlagField limit_no_maximum{"no_maximum", 2};
+inline constexpr FlagField limit_empty_valid{"empty_valid", 3};
+inline constexpr FlagField limit_found_empty{"found_empty", 4};
+inline constexpr FlagField limit_flag_fields[] = {limit_no_default, limit_no_minimum, limit_no_maximum,
+                                                  limit_empty_valid, limit_found_empty};
+inline constexpr FlagSet limit_flag_set{limit_flag_fields};
 
 struct BinarySwitchAttributes {  // type 2
     DataType data_type = DataType::Integer;
@@ -280,6 +343,14 @@ struct NumericBarAttributes {  // type 7
     Rect16 bar_rect;
     Rect16 readout_rect;
 };
+inline constexpr FlagField bar_readout{"readout", 0};
+inline constexpr FlagField bar_scale_labels{"scale_labels", 1};
+inline constexpr FlagField bar_below_minimum{"below_minimum", 2};
+inline constexpr FlagField bar_above_maximum{"above_maximum", 3};
+inline constexpr FlagField bar_redraw_readout{"redraw_readout", 4};
+inline constexpr FlagField bar_flag_fields[] = {bar_readout, bar_scale_labels, bar_below_minimum, bar_above_maximum,
+                                                bar_redraw_readout};
+inline constexpr FlagSet bar_flag_set{bar_flag_fields};
 
 struct TextMessageAttributes {  // type 8
     std::uint8_t message_flags = 0;
@@ -288,6 +359,13 @@ struct TextMessageAttributes {  // type 8
     std::uint16_t font = 0;
     BlockText text;
 };
+inline constexpr FlagField message_centred{"centred", 0};
+inline constexpr FlagField message_framed{"framed", 1};
+inline constexpr FlagField message_painted_by_pixel{"painted_by_pixel", 2};
+inline constexpr FlagField message_erase_pending{"erase_pending", 3};
+inline constexpr FlagField message_flag_fields[] = {message_centred, message_framed, message_painted_by_pixel,
+                                                    message_erase_pending};
+inline constexpr FlagSet message_flag_set{message_flag_fields};
 
 struct ToggleButtonAttributes {  // type 9
     std::uint8_t state = 0;
@@ -355,17 +433,25 @@ struct AxisRecord {  // 60 bytes
     double right_value = 0;
     BlockText axis_name;
 };
-inline constexpr std::uint16_t axis_grid = 0x0001;
-inline constexpr std::uint16_t axis_tick_labels = 0x0002;
-inline constexpr std::uint16_t axis_autoscale = 0x0004;
-inline constexpr std::uint16_t axis_logarithmic = 0x0008;
-inline constexpr std::uint16_t axis_scientific = 0x0010;
-inline constexpr std::uint16_t axis_auto_divisions = 0x0020;
-inline constexpr std::uint16_t axis_range_established = 0x0040;
-inline constexpr std::uint16_t axis_needs_scientific = 0x0800;
-inline constexpr std::uint16_t axis_zero_line_ticks = 0x1000;
-inline constexpr std::uint16_t axis_auto_precision = 0x2000;
-inline int axis_label_step(std::uint16_t axis_flags) { return (axis_flags >> 7) & 15; }
+inline constexpr FlagField axis_grid{"grid", 0};
+inline constexpr FlagField axis_tick_labels{"tick_labels", 1};
+inline constexpr FlagField axis_autoscale{"autoscale", 2};
+inline constexpr FlagField axis_logarithmic{"logarithmic", 3};
+inline constexpr FlagField axis_scientific{"scientific", 4};
+inline constexpr FlagField axis_auto_divisions{"auto_divisions", 5};
+inline constexpr FlagField axis_range_established{"range_established", 6};
+inline constexpr FlagField axis_label_step_field{"label_step", 7, 4};
+inline constexpr FlagField axis_needs_scientific{"needs_scientific", 11};
+inline constexpr FlagField axis_zero_line_ticks{"zero_line_ticks", 12};
+inline constexpr FlagField axis_auto_precision{"auto_precision", 13};
+inline constexpr FlagField axis_flag_fields[] = {
+    axis_grid,          axis_tick_labels,      axis_autoscale,        axis_logarithmic,
+    axis_scientific,    axis_auto_divisions,   axis_range_established, axis_label_step_field,
+    axis_needs_scientific, axis_zero_line_ticks, axis_auto_precision};
+inline constexpr FlagSet axis_flag_set{axis_flag_fields};
+inline constexpr int axis_label_step(std::uint16_t axis_flags) {
+    return static_cast<int>(axis_label_step_field.value(axis_flags));
+}
 
 struct TraceEntry {  // 8 bytes
     ColourWord trace_colour = 0;
@@ -377,7 +463,7 @@ inline constexpr std::int16_t no_point_row = static_cast<std::int16_t>(0x8001);
 
 struct StripChartRecord {  // 72 bytes
     std::array<std::uint8_t, 6> reserved_0{};
-    std::uint8_t chart_flags = 0;  // bit 0 sweep mode, bit 1 empty
+    std::uint8_t chart_flags = 0;
     std::uint8_t reserved_7 = 0;
     std::uint16_t newest_point = 0;
     std::uint16_t oldest_point = 0;
@@ -391,8 +477,10 @@ struct StripChartRecord {  // 72 bytes
     std::array<std::uint8_t, 30> reserved_42{};
     std::vector<TraceEntry> traces;
 };
-inline constexpr std::uint8_t chart_sweep_mode = 0x01;
-inline constexpr std::uint8_t chart_empty = 0x02;
+inline constexpr FlagField chart_sweep_mode{"sweep_mode", 0};
+inline constexpr FlagField chart_empty{"empty", 1};
+inline constexpr FlagField chart_flag_fields[] = {chart_sweep_mode, chart_empty};
+inline constexpr FlagSet chart_flag_set{chart_flag_fields};
 
 struct CursorRecord {  // 34 bytes
     std::int16_t cursor_mode = 0;
@@ -432,8 +520,10 @@ struct GraphAttributes {  // types 14 and 15
     std::array<CursorRecord, 10> cursors{};
     std::optional<StripChartRecord> strip_chart;  // type 15 only
 };
-inline constexpr std::uint8_t graph_copies_data = 0x01;
-inline constexpr std::uint8_t graph_plots_not_kept = 0x02;
+inline constexpr FlagField graph_copies_data{"copies_data", 0};
+inline constexpr FlagField graph_plots_not_kept{"plots_not_kept", 1};
+inline constexpr FlagField graph_flag_fields[] = {graph_copies_data, graph_plots_not_kept};
+inline constexpr FlagSet graph_flag_set{graph_flag_fields};
 
 using Attributes = std::variant<std::monostate, EntryAttributes, BinarySwitchAttributes, SlideAttributes,
                                 RingAttributes, CommandButtonAttributes, LedAttributes, NumericBarAttributes,
@@ -482,21 +572,25 @@ struct PanelRecord {  // 58 bytes
 
 struct MenuItemRecord {  // 24 bytes
     BlockText text;
-    std::uint8_t item_flags = 0;  // bit 0 enabled, bit 1 checked, bits 2-3 == 1 separator after
+    std::uint8_t item_flags = 0;
     std::uint8_t reserved_5 = 0;
     std::int16_t command_id = 0;
     std::uint16_t mnemonic = 0;  // KeyCode
     std::uint16_t shortcut = 0;  // ShortcutKey index
     Rect16 item_rect;
 };
-inline constexpr std::uint8_t item_enabled = 0x01;
-inline constexpr std::uint8_t item_checked = 0x02;
-inline bool item_has_separator(std::uint8_t item_flags) { return ((item_flags >> 2) & 3) == 1; }
+inline constexpr FlagField item_enabled{"enabled", 0};
+inline constexpr FlagField item_checked{"checked", 1};
+// 1: a separator follows the item; the field's other values draw none.
+inline constexpr FlagField item_separator{"separator", 2, 2};
+inline constexpr FlagField item_flag_fields[] = {item_enabled, item_checked, item_separator};
+inline constexpr FlagSet item_flag_set{item_flag_fields, item_enabled};
+inline constexpr bool item_has_separator(std::uint8_t item_flags) { return item_separator.value(item_flags) == 1; }
 
 struct MenuRecord {  // 42 bytes
     BlockText title;
     std::uint8_t item_count = 0;
-    std::uint8_t menu_flags = 0;  // bit 0 enabled
+    std::uint8_t menu_flags = 0;
     std::int16_t command_id = 0;
     std::uint16_t mnemonic = 0;
     std::vector<MenuItemRecord> items;
@@ -506,7 +600,9 @@ struct MenuRecord {  // 42 bytes
     std::int16_t pull_down_y = 0;
     std::uint32_t reserved_38 = 0;
 };
-inline constexpr std::uint8_t menu_enabled = 0x01;
+inline constexpr FlagField menu_enabled{"enabled", 0};
+inline constexpr FlagField menu_flag_fields[] = {menu_enabled};
+inline constexpr FlagSet menu_flag_set{menu_flag_fields, menu_enabled};
 
 struct MenuBarRecord {  // 24 bytes
     std::uint8_t storage_class = 0;

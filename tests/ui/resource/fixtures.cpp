@@ -13,7 +13,7 @@ ControlRecord make_control(ControlType type, Attributes attributes, BlockText la
     c.control_y = 600;
     c.label_font = 0;
     c.label_colour = 0x0F0F;
-    c.control_flags = control_enabled | (2 << 1);
+    c.control_flags = control_enabled | control_mode_bits(ControlMode::EventInput);
     c.label = std::move(label);
     c.attributes = std::move(attributes);
     return c;

@@ -1,0 +1,259 @@
+// The input focus, the panel keys, reporting events by mode, and where mouse
+// presses go.
+
+#include "tests/ui/controls/kit/kit_fixtures.h"
+
+namespace endplate::ui::test {
+namespace {
+
+namespace keys = platform::keys;
+using uir::ControlMode;
+using Event = std::pair<int, int>;
+const Event none{-1, -1};
+
+TEST(KitFocus, TabAndShiftTabCycleThroughTheControlsThatTakeIt) {
+    struct Case {
+        const char* name;
+        std::uint16_t key;
+        std::vector<int> focus;  // after each press
+    };
+    const Case cases[] = {
+        {"Tab", keys::tab, {1, 2, 0, 1}},
+        {"Shift+Tab", keys::shift_tab, {2, 1, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A text message between the controls never takes the focus.
+        auto d = dialog();
+        d.controls.insert(d.controls.begin() + 1, message("Note", 500, 500));
+        d = with_controls(d, d.controls);
+        KitFixture f({d});
+        const int h = f.load(0);
+        f.kit->show_panel(h);
+        ASSERT_EQ(f.focus(h), 0);
+        const std::vector<int> ids{0, 2, 3};  // entry, Accept, Cancel
+        for (int expected : c.focus) {
+            f.input->key(c.key);
+            EXPECT_EQ(f.poll(), none);
+            EXPECT_EQ(f.focus(h), ids[static_cast<std::size_t>(expected)]);
+        }
+    }
+}
+
+TEST(KitReporting, EnterOnAButtonByMode) {
+    struct Case {
+        const char* name;
+        ControlMode mode;
+        bool reports;
+    };
+    const Case cases[] = {
+        {"silent input acts as Tab", ControlMode::SilentInput, false},
+        {"event input reports", ControlMode::EventInput, true},
+        {"validated input reports", ControlMode::ValidatedEventInput, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitFixture f({with_controls(panel(-1, -1, 5000, 5000),
+                                    {button("Go", c.mode, 1000, 1000), button("Other", ControlMode::EventInput, 1000, 3000)})});
+        const int h = f.load(0);
+        f.kit->show_panel(h);
+        ASSERT_EQ(f.focus(h), 0);
+        f.input->key(keys::enter);
+        if (c.reports) {
+            EXPECT_EQ(f.poll(), Event(h, 0));
+            EXPECT_EQ(f.focus(h), 0);
+        } else {
+            EXPECT_EQ(f.poll(), none);
+            EXPECT_EQ(f.focus(h), 1);
+        }
+    }
+}
+
+TEST(KitReporting, DisplayOnlyControlsNeitherTakeTheFocusNorReport) {
+    KitFixture f({with_controls(panel(-1, -1, 5000, 5000), {button("Shown", ControlMode::DisplayOnly, 1000, 1000),
+                                                            button("Live", ControlMode::EventInput, 1000, 3000)})});
+    const int h = f.load(0);
+    f.kit->show_panel(h);
+    EXPECT_EQ(f.focus(h), 1);
+    const auto [x, y] = f.centre(h, 0);
+    f.input->click(x, y);
+    EXPECT_EQ(f.poll(), none);
+    EXPECT_EQ(f.focus(h), 1);
+}
+
+TEST(KitReporting, TabReportsAnEditedEntryEvenOutOfRange) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        Event expected;
+    };
+    const Case cases[] = {
+        {"typed out of range", "500", {1, 0}},
+        {"nothing typed", "", none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitFixture f({dialog()});
+        const int h = f.load(0);
+        f.kit->show_panel(h);
+        f.input->text(c.typed);
+        f.input->key(keys::tab);
+        EXPECT_EQ(f.poll(), c.expected);
+        EXPECT_EQ(f.focus(h), 1);
+        // Reported once: Shift+Tab and Tab again report nothing.
+        f.input->key(keys::shift_tab);
+        f.input->key(keys::tab);
+        EXPECT_EQ(f.poll(), none);
+    }
+}
+
+TEST(KitReporting, ShortcutKeysOperateAndMnemonicsOnlyMoveTheFocus) {
+    // Shortcut index 2 is F1.
+    KitFixture f({with_controls(panel(-1, -1, 5000, 5000),
+                                {entry(ControlMode::EventInput, 0, 100, 1000, 1000),
+                                 button("Run", ControlMode::EventInput, 1000, 2500, 2),
+                                 button("Cancel", ControlMode::EventInput, 3000, 2500)})});
+    const int h = f.load(0);
+    f.kit->show_panel(h);
+    f.input->key(keys::f1);
+    EXPECT_EQ(f.poll(), Event(h, 1));
+    EXPECT_EQ(f.focus(h), 0);
+    f.input->key(keys::alt_form('c'));
+    EXPECT_EQ(f.poll(), none);
+    EXPECT_EQ(f.focus(h), 2);
+    f.input->key(keys::enter);
+    EXPECT_EQ(f.poll(), Event(h, 2));
+}
+
+TEST(KitMenuBar, TakesKeysFirstExceptWhileAPopupWaits) {
+    // The menu item's shortcut F1 is also the shortcut of the panel's button.
+    uir::MenuBarRecord bar;
+    uir::MenuRecord menu;
+    menu.title = "Run";
+    menu.menu_flags = uir::menu_enabled;
+    uir::MenuItemRecord item;
+    item.text = "Nerve";
+    item.command_id = 257;
+    item.item_flags = uir::item_enabled;
+    item.shortcut = 2;  // F1
+    menu.items.push_back(item);
+    bar.menus.push_back(menu);
+    auto main = with_controls(panel(0, 0, 10000, 10000, "Main"), {button("Go", ControlMode::EventInput, 500, 500, 2)});
+    KitFixture f({main, dialog()}, {bar});
+    const int h = f.load(0), d = f.load(1);
+    ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+    f.kit->show_panel(h);
+    f.input->key(keys::f1);
+    EXPECT_EQ(f.poll(), Event(9999, 257));
+
+    ASSERT_EQ(f.kit->show_popup(d), 0);
+    f.input->key(keys::f1);  // neither the menu bar nor the main panel's button
+    EXPECT_EQ(f.poll(), none);
+    f.input->key(keys::enter);
+    EXPECT_EQ(f.poll(), Event(d, 0)) << "Enter on the dialog's entry control";
+}
+
+TEST(KitPanels, AltTabActivatesTheNextShownPanel) {
+    KitFixture f({panel(0, 0, 4000, 4000, "A"), panel(6000, 0, 4000, 4000, "B"), panel(0, 6000, 3000, 3000, "C")});
+    const int a = f.load(0), b = f.load(1), c = f.load(2);
+    f.kit->show_panel(a);
+    f.kit->show_panel(b);
+    EXPECT_EQ(f.dump()["active"], a);
+    f.input->key(keys::alt_tab);
+    f.poll();
+    const int second = f.dump()["active"];
+    EXPECT_EQ(second, b);
+    f.input->key(keys::alt_tab);
+    f.poll();
+    EXPECT_EQ(f.dump()["active"], a);
+    // With a popup open, Alt+Tab does nothing.
+    ASSERT_EQ(f.kit->show_popup(c), 0);
+    f.input->key(keys::alt_tab);
+    f.poll();
+    EXPECT_EQ(f.dump()["active"], c);
+    ASSERT_EQ(f.kit->close_popup(0), 0);
+    EXPECT_EQ(f.dump()["active"], a);
+}
+
+TEST(KitMouse, PressesGoToTheActivePanelFirst) {
+    // B lies over A, but A is active: a press where both have a button goes to A.
+    // A spans x 0 to 319, B 128 to 511.
+    auto a = with_controls(panel(0, 0, 5000, 5000, "A"), {button("A0", ControlMode::EventInput, 3000, 1000)});
+    auto b = with_controls(panel(2000, 0, 6000, 5000, "B"), {button("B0", ControlMode::EventInput, 500, 3000),
+                                                             button("B1", ControlMode::EventInput, 4000, 3000)});
+    KitFixture f({a, b});
+    const int ha = f.load(0), hb = f.load(1);
+    f.kit->show_panel(ha);
+    f.kit->show_panel(hb);
+    const auto [ax, ay] = f.centre(ha, 0);
+    f.input->click(ax, ay);
+    EXPECT_EQ(f.poll(), Event(ha, 0));
+
+    // A press on B outside A makes B active; then the overlap belongs to B.
+    const auto [bx, by] = f.centre(hb, 1);
+    f.input->click(bx, by);
+    EXPECT_EQ(f.poll(), Event(hb, 1));
+    EXPECT_EQ(f.dump()["active"], hb);
+    f.input->click(ax, ay);
+    EXPECT_EQ(f.poll(), none) << "B has no control there";
+
+    // A disabled panel swallows presses.
+    ASSERT_EQ(f.kit->set_panel_enabled(hb, false), 0);
+    f.input->click(bx, by);
+    EXPECT_EQ(f.poll(), none);
+}
+
+TEST(KitMouse, PressesOutsideAPopupAreIgnored) {
+    KitFixture f({with_controls(panel(0, 0, 10000, 10000, "Main"), {button("Main", ControlMode::EventInput, 500, 500)}),
+                  dialog()});
+    const int main = f.load(0), popup = f.load(1);
+    f.kit->show_panel(main);
+    ASSERT_EQ(f.kit->show_popup(popup), 0);
+    const auto [x, y] = f.centre(main, 0);
+    f.input->click(x, y);
+    EXPECT_EQ(f.poll(), none);
+    EXPECT_EQ(f.dump()["active"], popup);
+}
+
+TEST(KitMenuBar, AWindowClosedWhileAMenuIsOpenEndsThePoll) {
+    uir::MenuBarRecord bar;
+    uir::MenuRecord menu;
+    menu.title = "Run";
+    menu.menu_flags = uir::menu_enabled;
+    menu.mnemonic = keys::alt_form('r');
+    uir::MenuItemRecord item;
+    item.text = "Nerve";
+    item.command_id = 257;
+    item.item_flags = uir::item_enabled;
+    menu.items.push_back(item);
+    bar.menus.push_back(menu);
+    KitFixture f({panel(0, 0, 10000, 10000, "Main")}, {bar});
+    const int h = f.load(0);
+    ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+    f.kit->show_panel(h);
+    f.input->key(keys::alt_form('r'));
+    f.input->quit();
+    EXPECT_EQ(f.poll(), none);
+    EXPECT_TRUE(f.kit->quit_requested());
+}
+
+TEST(KitFocus, FocusSetAgainMarksTheEntryForReplacement) {
+    KitFixture f({panel(0, 0, 10000, 10000, "Main"), dialog(ControlMode::SilentInput)});
+    const int h = f.load(0), d = f.load(1);
+    f.kit->show_panel(h);
+    for (const char* typed : {"12", "7"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_EQ(f.kit->show_popup(d), 0);
+        f.kit->set_control_value(d, 0, 50.0);
+        ASSERT_EQ(f.kit->set_input_focus(0), 0);
+        f.input->text(typed);
+        f.poll();
+        double v = 0;
+        EXPECT_EQ(f.kit->get_control_value(d, 0, v), 0);
+        EXPECT_EQ(v, std::stod(typed));
+        f.kit->close_popup(0);
+    }
+}
+
+}  // namespace
+}  // namespace endplate::ui::test

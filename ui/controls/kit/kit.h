@@ -1,0 +1,129 @@
+#pragma once
+
+// The user-interface kit: loads panels and a menu bar from a resource file,
+// shows and operates them, and reports events to the program. One Kit owns
+// all of the kit's state; the platform starts with its first operation and
+// stops in close_user_interface().
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/controls/control/control_ops.h"
+#include "ui/controls/kit/kit_result.h"
+
+namespace endplate::platform {
+class Backend;
+class Surface;
+}
+
+namespace endplate::ui {
+
+inline constexpr std::int16_t menu_bar_handle = 9999;
+
+// What a Kit can be given instead of taking it from the environment: tests
+// and tools inject a scripted back-end, a display and fonts.
+struct KitOptions {
+    std::unique_ptr<platform::Backend> backend;
+    std::optional<platform::DisplayMode> display;
+    std::unique_ptr<platform::FontSet> fonts;
+};
+
+// The operations return 0 (or a handle, or an answer) on success and the
+// negative code of a KitResult or, for loads, of a uir::LoadError on failure.
+class Kit {
+public:
+    Kit();
+    explicit Kit(KitOptions options);
+    ~Kit();
+    Kit(const Kit&) = delete;
+    Kit& operator=(const Kit&) = delete;
+
+    // Resource loading: a panel handle or 9999, or a negative LoadError.
+    int load_panel(std::string_view file_name, int resource_id);
+    int load_menu_bar(std::string_view file_name, int resource_id);
+    int remove_menu_bar();
+    int set_menu_item_checked(std::int16_t command_id, bool checked);
+    int discard_panel(int panel);
+
+    int show_panel(int panel);
+    int hide_panel(int panel);
+    // One pass over pending input. Menu choices give (9999, command_id),
+    // control events (panel, control_id), nothing (-1, -1). 1 for an event, 0 for none.
+    int poll_event(bool wait, int& handle, int& control_id);
+
+    // Built-in popups.
+    int ask_string(std::string_view message, std::string& text, int max_length);
+    int ask_yes_no(std::string_view message);  // 1 Yes, 0 No, negative on failure
+    int show_message(std::string_view message);  // a message with an OK button
+
+    int show_popup(int panel);
+    int set_input_focus(int control_id);  // of the active panel
+    int wait_popup_event(bool wait, int& control_id);
+    int close_popup(int flag);
+
+    int set_control_value(int panel, int control_id, const ControlValue& value);
+    int get_control_value(int panel, int control_id, ControlValue& value);
+    int get_control_value(int panel, int control_id, double& value);
+    int reset_control(int panel, int control_id);
+
+    int clear_plots(int panel, int control_id);
+    int append_strip_chart(int panel, int control_id, const void* values, int count, int start, int skip,
+                           int element_type);
+    int add_waveform_plot(int panel, int control_id, const void* values, int count, int element_type,
+                          double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
+                          int point_style, int marker_frequency, int colour);
+    int set_axis_scaling(int panel, int control_id, int x_mode, double x_minimum, double x_maximum, int y_mode,
+                         double y_minimum, double y_maximum);
+
+    // Prints now (mode 0) the whole screen (scope 0) or the area of `panel`
+    // (scope 1), which must be shown (-27 otherwise), on the printer of the
+    // hardcopy profile. The facility's problems are shown in message popups.
+    int print_hardcopy(int mode, std::string_view device_name, int scope, int panel);
+    // Takes a device name, orientation (0 portrait, 1 landscape), page size
+    // in inches (0 for the profile's) and eject; without a device name it
+    // changes nothing.
+    int set_hardcopy_options(std::string_view device_name, int orientation, double page_width,
+                             double page_length, bool eject);
+
+    int close_user_interface();
+    int last_error() const;
+
+    // Panels of the program whose title or input state changes are redrawn.
+    int set_panel_title(int panel, std::string_view title);
+    int set_panel_enabled(int panel, bool enabled);
+
+    // For tools and tests: the screen, the back-end and the state dump (JSON).
+    platform::Surface* screen();
+    platform::Backend* backend();
+    // The state dump: {"screen": {"width", "height"}, "active": handle or -1,
+    // "panels": [shown panels bottom to top: {"handle", "title", "rect": [l, t, r, b]
+    // on the screen, "active", "popup", "enabled", "focus": control id or -1,
+    // "controls": [{"id", "type", "kind", "rect", "label", "value", "focused",
+    // "hidden", "enabled", "mode", and for graphs and strip charts "x_range" and
+    // "y_range": [minimum, maximum]}]}], "popups": [handles, bottom first],
+    // "menu_bar": null or {"menus": [{"title", "enabled", "command_id",
+    // "items": [{"text", "command_id", "enabled", "checked"}]}]}}.
+    std::string dump_state() const;
+    // The one-line message of a failed start of the platform ("" when it started).
+    std::string start_up_message() const;
+    // The status a program ends with after a failed start: 2 for a headless
+    // script with a line that cannot be read, 1 otherwise; 0 after a start.
+    int start_up_exit_status() const;
+    // The window was closed, or the back-end ended the input (a Quit from the
+    // back-end). poll_event then reports nothing and the kit's modal popups
+    // end as if cancelled; the program is to end, as input_end() says.
+    bool quit_requested() const;
+    // How the back-end ended the input, if it did (the headless script ran
+    // out, or a screenshot or dump could not be written).
+    platform::InputEnd input_end() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace endplate::ui

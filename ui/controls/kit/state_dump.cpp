@@ -1,0 +1,106 @@
+// The state dump: what is on the screen, as JSON, for tests and tools.
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "ui/controls/kit/kit_state.h"
+
+namespace endplate::ui {
+
+namespace {
+
+using nlohmann::json;
+
+json rect_json(int left, int top, int right, int bottom) { return json::array({left, top, right, bottom}); }
+
+// Text for JSON, which must be UTF-8: a byte above 127 is written as the
+// character U+0080 to U+00FF of the same number.
+std::string as_utf8(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+}
+
+json control_json(const Panel& panel, std::size_t i) {
+    const auto& c = panel.record.controls[i];
+    const auto& sr = panel.record.screen_rect;
+    const auto& r = c.control_rect;
+    const bool known = uir::known_control_type(c.control_type);
+    json j;
+    j["id"] = c.control_id;
+    j["type"] = c.control_type;
+    j["kind"] = known ? uir::control_type_names[c.control_type] : "Unknown";
+    j["rect"] = rect_json(sr.left + r.left, sr.top + r.top, sr.left + r.right, sr.top + r.bottom);
+    j["label"] = c.label ? json(as_utf8(*c.label)) : json(nullptr);
+    j["value"] = as_utf8(known ? value_text(c, panel.states[i]) : std::string());
+    j["focused"] = panel.record.focus_control == static_cast<int>(i);
+    j["hidden"] = (c.control_flags & uir::control_hidden) != 0;
+    j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
+    j["mode"] = uir::control_mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
+    // Graphs and strip charts: the axes' present ranges.
+    if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
+        j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
+        j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
+    }
+    return j;
+}
+
+}  // namespace
+
+std::string Kit::State::dump() const {
+    json j;
+    j["screen"] = {{"width", display.width}, {"height", display.height}};
+    j["active"] = active ? active->handle() : -1;
+    json panels_json = json::array();
+    for (const Panel* p : shown) {
+        json pj;
+        const auto& r = p->record.screen_rect;
+        pj["handle"] = p->handle();
+        pj["title"] = p->record.title ? json(as_utf8(*p->record.title)) : json(nullptr);
+        pj["rect"] = rect_json(r.left, r.top, r.right, r.bottom);
+        pj["active"] = p->flag(uir::panel_active);
+        pj["popup"] = p->flag(uir::panel_popup);
+        pj["enabled"] = p->flag(uir::panel_enabled);
+        pj["focus"] = p->record.focus_control;
+        json controls = json::array();
+        for (std::size_t i = 0; i < p->record.controls.size(); ++i) controls.push_back(control_json(*p, i));
+        pj["controls"] = std::move(controls);
+        panels_json.push_back(std::move(pj));
+    }
+    j["panels"] = std::move(panels_json);
+    json popup_handles = json::array();
+    for (const auto& e : popups) popup_handles.push_back(e.panel->handle());
+    j["popups"] = std::move(popup_handles);
+    if (menu_bar) {
+        json menus = json::array();
+        for (const auto& m : menu_bar->menus) {
+            json mj;
+            mj["title"] = m.title ? json(as_utf8(*m.title)) : json(nullptr);
+            mj["enabled"] = (m.menu_flags & uir::menu_enabled) != 0;
+            mj["command_id"] = m.command_id;
+            json items = json::array();
+            for (const auto& it : m.items) {
+                items.push_back({{"text", it.text ? json(as_utf8(*it.text)) : json(nullptr)},
+                                 {"command_id", it.command_id},
+                                 {"enabled", (it.item_flags & uir::item_enabled) != 0},
+                                 {"checked", (it.item_flags & uir::item_checked) != 0}});
+            }
+            mj["items"] = std::move(items);
+            menus.push_back(std::move(mj));
+        }
+        j["menu_bar"] = {{"menus", std::move(menus)}};
+    } else {
+        j["menu_bar"] = nullptr;
+    }
+    return j.dump(2);
+}
+
+}  // namespace endplate::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+// The menu bar: layout, drawing, and choosing with keys and mouse.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/font.h"
+#include "platform/surface.h"
+#include "ui/controls/kit/kit_result.h"
+#include "ui/resource/records.h"
+
+namespace endplate::ui {
+
+struct MenuEnv {
+    platform::Surface& screen;
+    const platform::Font& system_font;
+    const platform::DisplayMode& display;
+    const uir::ColourScheme& scheme;
+    platform::Backend* backend = nullptr;  // input while a menu is open; null in unit tests
+    int strip_height = 23;                 // the system font's height + 4
+    // Puts back what an open pull-down covered (the kit recomposes panels).
+    std::function<void(const platform::Rect&)> restore_screen;
+    // Shows what was drawn (presents the screen).
+    std::function<void()> show;
+};
+
+void lay_out_menu_bar(uir::MenuBarRecord& bar, const MenuEnv& env);
+void draw_menu_bar(const MenuEnv& env, const uir::MenuBarRecord& bar);
+// Erases the menu strip in the screen colour.
+void erase_menu_bar(const MenuEnv& env);
+
+struct MenuOutcome {
+    bool taken = false;                     // the bar used the input
+    std::optional<std::int16_t> command_id; // a choice was made
+    // A Quit arrived while a menu was open: the menu closed, and the program
+    // is to end as if the Quit had come to its own poll.
+    bool quit = false;
+};
+
+// Offers a key or a mouse press to the bar while no menu is open. Opening a
+// menu runs it, reading input from env.backend, until it closes; the screen
+// under the pull-down is restored before returning.
+MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const platform::InputEvent& event);
+
+// Ok, or UnknownCommandId when no item holds the id.
+KitResult set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked);
+
+}  // namespace endplate::ui
