@@ -46,7 +46,7 @@ TEST_F(Tools, CompiledDumpedAndCompiledAgainGivesTheSameFile) {
     const std::string description = std::string(TOOLS_DATA) + "/every_control.json";
     for (const char* version : {"2", "5"}) {
         SCOPED_TRACE(version);
-        ASSERT_EQ(run(std::string(UIRC) + " " + description + " -o " + at("a.uir") + " --version " + version), 0) << err_;
+        ASSERT_EQ(run(std::string(UIRC) + " " + description + " -o " + at("a.uir") + " --format-version " + version), 0) << err_;
         ASSERT_EQ(run(std::string(UIRDUMP) + " " + at("a.uir") + " -o " + at("dump.json")), 0) << err_;
         EXPECT_TRUE(fs::exists(at("dump.panel0.control12.pcx")));
         ASSERT_EQ(run(std::string(UIRC) + " " + at("dump.json") + " -o " + at("b.uir")), 0) << err_;

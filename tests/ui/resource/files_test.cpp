@@ -86,7 +86,7 @@ protected:
 TEST_F(ResourceFiles, TheCurrentDirectoryComesFirstThenTheHomeDirectory) {
     ResourceFile home_file = sample_file();
     home_file.panels[1].title = "from home";
-    write(root_ / "home" / "zel.uir", write_resource_file(home_file));
+    write(root_ / "home" / "zel.uir", written(home_file));
 
     auto p = load_panel_record(state_, "zel.uir", 1);
     ASSERT_TRUE(p.ok()) << load_error_name(p.error());
@@ -100,7 +100,7 @@ TEST_F(ResourceFiles, TheCurrentDirectoryComesFirstThenTheHomeDirectory) {
 
     ResourceFile here_file = sample_file();
     here_file.panels[1].title = "from here";
-    write(root_ / "here" / "zel.uir", write_resource_file(here_file));
+    write(root_ / "here" / "zel.uir", written(here_file));
     p = load_panel_record(state_, "zel.uir", 1);
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p->panel.title, "from here");
@@ -108,7 +108,7 @@ TEST_F(ResourceFiles, TheCurrentDirectoryComesFirstThenTheHomeDirectory) {
 }
 
 TEST_F(ResourceFiles, NamesWithADirectoryOrLongerThanTwelveAreOnlyLookedForWhereGiven) {
-    const Bytes file = write_resource_file(sample_file());
+    const Bytes file = written(sample_file());
     fs::create_directories(root_ / "home" / "sub");
     write(root_ / "home" / "sub" / "zel.uir", file);
     write(root_ / "home" / "abcdefghi.uir", file);
