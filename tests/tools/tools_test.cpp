@@ -1,11 +1,13 @@
 // uirc and uirdump run as programs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "ui/resource/reader.h"
@@ -94,6 +96,97 @@ TEST_F(Tools, ErrorsAreOneLineWithTheFileAndThePath) {
     EXPECT_EQ(run(std::string(UIRC) + " " + at("syntax.json") + " -o " + at("bad.uir")), 1);
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
     EXPECT_NE(err_.find("line 1"), std::string::npos) << err_;
+}
+
+// What a hostile input tries: each is refused with status 1 and one line on
+// standard error that names the file (and the field where there is one),
+// without blocking on a FIFO, reading a device or a huge file, or leaving
+// any part of an output file behind.
+TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
+    using Make = std::function<void(const fs::path& folder)>;
+    struct Case {
+        const char* name;
+        const char* program;
+        Make make;              // makes "in", and what it names, in the test's folder
+        std::string input;      // the file given to the program
+        std::string output;     // the output it is asked for
+        std::string message;    // the whole line, without its line end
+    };
+    const auto description = [](std::string text) -> Make {
+        return [text](const fs::path& folder) { std::ofstream(folder / "in") << text; };
+    };
+    const auto picture = [&](const std::string& path) {
+        return description(R"({"panels": [{"controls": [{"control_type": "Picture", "attributes": {"image": ")" + path +
+                           R"("}}]}]})");
+    };
+    const auto sparse = [](const char* name, std::uintmax_t size) -> Make {
+        return [=](const fs::path& folder) {
+            std::ofstream(folder / name) << "";
+            fs::resize_file(folder / name, size);  // no disk is used
+        };
+    };
+    const auto both = [](Make first, Make second) -> Make {
+        return [=](const fs::path& folder) {
+            first(folder);
+            second(folder);
+        };
+    };
+    const Make fifo = [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "in").c_str(), 0600), 0); };
+    const Make folder = [](const fs::path& at) { fs::create_directory(at / "pictures"); };
+    const std::string image = "in: /panels/0/controls/0/attributes/image: ";
+    const Case cases[] = {
+        {"a number beyond a double", UIRC,
+         description(R"({"panels": [{"controls": [{"control_type": "Graph", "attributes": {"x_axis": {"minimum": 1e400}}}]}]})"),
+         "in", "out.uir", "in: line 1, column 90: the number 1e400 is beyond the range of a double"},
+        {"a number of 400 digits", UIRC, description(R"({"version": )" + std::string(400, '9') + "}"), "in", "out.uir",
+         "in: line 1, column 13: the number 99999999999999999999... is beyond the range of a double"},
+        {"a number of 300 digits", UIRC, description(R"({"version": )" + std::string(300, '9') + "}"), "in", "out.uir",
+         "in: /version: expected an integer from 0 to 65535, got 1e+300"},
+        {"a picture that is a folder", UIRC, both(folder, picture("pictures")), "in", "out.uir",
+         image + "cannot read pictures: a folder, not a regular file"},
+        {"an empty picture path", UIRC, picture(""), "in", "out.uir", image + "expected a file name"},
+        {"/dev/zero as a picture", UIRC, picture("/dev/zero"), "in", "out.uir",
+         image + "cannot read /dev/zero: a character device, not a regular file"},
+        {"a picture larger than the kit reads", UIRC, both(sparse("big.pcx", (16u << 20) + 1), picture("big.pcx")),
+         "in", "out.uir", image + "cannot read big.pcx: larger than 16 MiB"},
+        {"/dev/zero as a font", UIRC, description(R"({"fonts": [{"file": "/dev/zero"}]})"), "in", "out.uir",
+         "in: /fonts/0/file: cannot read /dev/zero: a character device, not a regular file"},
+        {"a font larger than the format holds", UIRC,
+         both(sparse("big.fnt", 65536), description(R"({"fonts": [{"file": "big.fnt"}]})")), "in", "out.uir",
+         "in: /fonts/0/file: cannot read big.fnt: larger than 65535 bytes"},
+        {"a description nested 100000 deep", UIRC, description(std::string(100000, '[') + std::string(100000, ']')),
+         "in", "out.uir", "in: nested deeper than 64 arrays and objects"},
+        {"a description that is a FIFO", UIRC, fifo, "in", "out.uir", "in: cannot be read: a FIFO, not a regular file"},
+        {"a huge description", UIRC, sparse("in", (32u << 20) + 1), "in", "out.uir",
+         "in: cannot be read: larger than 32 MiB"},
+        {"/dev/zero as the description", UIRC, nullptr, "/dev/zero", "out.uir",
+         "/dev/zero: cannot be read: a character device, not a regular file"},
+        {"an output in a missing folder", UIRC, description("{}"), "in", "missing/out.uir",
+         "missing/out.uir: cannot be written: "},
+        {"a resource file that is a FIFO", UIRDUMP, fifo, "in", "out.json",
+         "in: FileReadFailed (-20): in: a FIFO, not a regular file"},
+        {"a resource file larger than the kit reads", UIRDUMP, sparse("in", (16u << 20) + 1), "in", "out.json",
+         "in: OutOfMemory (-12): in: larger than 16 MiB"},
+        {"/dev/zero as the resource file", UIRDUMP, nullptr, "/dev/zero", "out.json",
+         "/dev/zero: FileReadFailed (-20): /dev/zero: a character device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.make) c.make(dir_);
+        EXPECT_EQ(run("cd '" + dir_.string() + "' && '" + c.program + "' " + c.input + " -o " + c.output + " >/dev/null"), 1);
+        // The one line; a system's reason may end it.
+        EXPECT_EQ(err_.rfind(c.message, 0), 0u) << err_;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        if (c.message.back() != ' ') {
+            EXPECT_EQ(err_, c.message + "\n");
+        }
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.rfind("out", 0) != 0 && name.rfind(".endplate-", 0) != 0) << name << " was left";
+        }
+    }
 }
 
 }  // namespace

@@ -917,7 +917,14 @@ public:
         if (what.rfind("parse error", 0) == 0) {
             if (const auto place_end = what.find(": "); place_end != std::string::npos) what.erase(0, place_end + 2);
         }
-        if (e.id == 406) what = "the number " + token + " is beyond the range of a double";
+        if (e.id == 406) {
+            // The parser stops on the number's last character: the place
+            // given is its first. A number of hundreds of digits is named
+            // by its start.
+            position_ = position - std::min(position, token.empty() ? 0 : token.size() - 1);
+            const std::string number = token.size() <= 24 ? token : token.substr(0, 20) + "...";
+            what = "the number " + number + " is beyond the range of a double";
+        }
         message_ = what;
         return false;
     }
@@ -940,7 +947,7 @@ private:
     std::string message_;
 };
 
-// "line 3, column 14" of the byte after `position` bytes of `text`.
+// "line 3, column 14": where the parser stopped, after `position` bytes.
 std::string line_and_column(std::string_view text, std::size_t position) {
     const std::string_view before = text.substr(0, std::min(position, text.size()));
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
