@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 
+#include <endplate/version.h>
+
 #include "ui/resource/reader.h"
 
 namespace {
@@ -185,6 +187,56 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
         for (const auto& entry : fs::directory_iterator(dir_)) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name.rfind("out", 0) != 0 && name.rfind(".endplate-", 0) != 0) << name << " was left";
+        }
+    }
+}
+
+// Every tool answers --help and --version without opening a window or
+// reading a file, and refuses a bad option with the message and the usage.
+TEST_F(Tools, HelpVersionAndBadOptionsOfEveryTool) {
+    struct Program {
+        const char* name;
+        const char* path;
+        const char* option_with_value;  // given without its value
+    };
+    const Program programs[] = {
+        {"uirc", UIRC, "--format-version"},
+        {"uirdump", UIRDUMP, "--panel"},
+        {"uirview", UIRVIEW, "--menu-bar"},
+#ifdef FONTBAKE
+        {"fontbake", FONTBAKE, "--display"},
+#endif
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        // No desktop to open a window on, and no headless script.
+        const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY -u ENDPLATE_DISPLAY '" + std::string(p.path) + "'";
+        const auto output = [&](const std::string& arguments) {
+            const int status = run(program + " " + arguments + " >" + at("stdout"));
+            return std::make_pair(status, slurp(at("stdout")));
+        };
+        const auto [help_status, help] = output("--help");
+        EXPECT_EQ(help_status, 0);
+        EXPECT_TRUE(help.starts_with(std::string("usage: ") + p.name + " ")) << help;
+        EXPECT_NE(help.find("--version"), std::string::npos) << help;
+        EXPECT_EQ(err_, "");
+        EXPECT_EQ(output("-h"), std::make_pair(0, help));
+        EXPECT_EQ(output("--version"), std::make_pair(0, std::string(p.name) + " " + endplate::version + "\n"));
+        EXPECT_EQ(err_, "");
+
+        struct Bad {
+            std::string arguments;
+            std::string message;
+        };
+        const Bad bad[] = {
+            {"--frobnicate", "unknown option \"--frobnicate\""},
+            {"-x", "unknown option \"-x\""},
+            {std::string("a.json ") + p.option_with_value, std::string("option \"") + p.option_with_value + "\" needs a value"},
+        };
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(b.arguments);
+            EXPECT_EQ(output(b.arguments), std::make_pair(2, std::string()));
+            EXPECT_EQ(err_, std::string(p.name) + ": " + b.message + "\n" + help) << "the message, then the usage";
         }
     }
 }
