@@ -133,7 +133,10 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
             second(folder);
         };
     };
-    const Make fifo = [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "in").c_str(), 0600), 0); };
+    const auto fifo_named = [](const char* name) -> Make {
+        return [=](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / name).c_str(), 0600), 0); };
+    };
+    const Make fifo = fifo_named("in");
     const Make folder = [](const fs::path& at) { fs::create_directory(at / "pictures"); };
     const std::string image = "in: /panels/0/controls/0/attributes/image: ";
     const Case cases[] = {
@@ -151,13 +154,37 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
          image + "cannot read /dev/zero: a character device, not a regular file"},
         {"a picture larger than the kit reads", UIRC, both(sparse("big.pcx", (16u << 20) + 1), picture("big.pcx")),
          "in", "out.uir", image + "cannot read big.pcx: larger than 16 MiB"},
+        {"a picture that is a FIFO", UIRC, both(fifo_named("p.pcx"), picture("p.pcx")), "in", "out.uir",
+         image + "cannot read p.pcx: a FIFO, not a regular file"},
+        {"a picture linked to /dev/zero", UIRC,
+         both([](const fs::path& at) { fs::create_symlink("/dev/zero", at / "z.pcx"); }, picture("z.pcx")), "in",
+         "out.uir", image + "cannot read z.pcx: a character device, not a regular file"},
         {"/dev/zero as a font", UIRC, description(R"({"fonts": [{"file": "/dev/zero"}]})"), "in", "out.uir",
          "in: /fonts/0/file: cannot read /dev/zero: a character device, not a regular file"},
         {"a font larger than the format holds", UIRC,
          both(sparse("big.fnt", 65536), description(R"({"fonts": [{"file": "big.fnt"}]})")), "in", "out.uir",
          "in: /fonts/0/file: cannot read big.fnt: larger than 65535 bytes"},
+        {"a font that is a FIFO", UIRC, both(fifo_named("f.fnt"), description(R"({"fonts": [{"file": "f.fnt"}]})")),
+         "in", "out.uir", "in: /fonts/0/file: cannot read f.fnt: a FIFO, not a regular file"},
+        {"a font that is a folder", UIRC, both(folder, description(R"({"fonts": [{"file": "pictures"}]})")), "in",
+         "out.uir", "in: /fonts/0/file: cannot read pictures: a folder, not a regular file"},
+        {"an empty font path", UIRC, description(R"({"fonts": [{"file": ""}]})"), "in", "out.uir",
+         "in: /fonts/0/file: expected a file name"},
         {"a description nested 100000 deep", UIRC, description(std::string(100000, '[') + std::string(100000, ']')),
          "in", "out.uir", "in: nested deeper than 64 arrays and objects"},
+        {"objects nested 100000 deep", UIRC,
+         description([] {
+             std::string text;
+             for (int i = 0; i < 100000; ++i) text += R"({"panels": )";
+             return text + "1" + std::string(100000, '}');
+         }()),
+         "in", "out.uir", "in: nested deeper than 64 arrays and objects"},
+        {"a description that opens 1000000 arrays and never closes them", UIRC, description(std::string(1000000, '[')),
+         "in", "out.uir", "in: nested deeper than 64 arrays and objects"},
+        {"a number of 400 digits below zero", UIRC, description(R"({"version": -)" + std::string(400, '9') + "}"), "in",
+         "out.uir", "in: line 1, column 13: the number -9999999999999999999... is beyond the range of a double"},
+        {"an exponent of 24 digits", UIRC, description(R"({"version": 1e)" + std::string(24, '9') + "}"), "in",
+         "out.uir", "in: line 1, column 13: the number 1e999999999999999999... is beyond the range of a double"},
         {"a description that is a FIFO", UIRC, fifo, "in", "out.uir", "in: cannot be read: a FIFO, not a regular file"},
         {"a huge description", UIRC, sparse("in", (32u << 20) + 1), "in", "out.uir",
          "in: cannot be read: larger than 32 MiB"},
