@@ -21,10 +21,10 @@
 #include "model/junction_model.h"
 #include "tools/options/command_line.h"
 #include "tools/run/formats.h"
-#include "tools/run/number_text.h"
 #include "tools/run/output.h"
 #include "tools/run/protocol.h"
 #include "tools/run/quantal.h"
+#include "tools/run/shortest_decimal.h"
 #include "tools/run/sweeps.h"
 
 namespace {
