@@ -1,5 +1,6 @@
 #include "model/extended_precision.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
