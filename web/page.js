@@ -152,6 +152,7 @@
         return;
       }
       e.preventDefault();
+      state.lastKey = performance.now();
       if (t.kind === 'key') push({kind: KEY, code: t.code, modifiers: t.modifiers, x: 0, y: 0});
       else push({kind: CHARACTER, code: t.code, modifiers: 0, x: 0, y: 0});
     });
@@ -198,7 +199,7 @@
   }
 
   // --- What the program calls ------------------------------------------------------------
-  const state = {waiting: false, idle: false, pending: 0, firstFrame: null, ended: null};
+  const state = {waiting: false, idle: false, pending: 0, firstFrame: null, lastFrame: null, lastKey: null, ended: null};
 
   const page = {
     paced: settings.get('pace') !== 'off',
@@ -221,7 +222,8 @@
         image = {buffer, pointer, data: new ImageData(pixels, width, height)};
       }
       context.putImageData(image.data, 0, 0, x, y, w, h);
-      if (state.firstFrame === null) state.firstFrame = performance.now();
+      state.lastFrame = performance.now();
+      if (state.firstFrame === null) state.firstFrame = state.lastFrame;
     },
     takeEvent() {
       return queue.length ? queue.shift() : null;
@@ -236,8 +238,9 @@
   };
 
   // For tests and measurements: whether the program has taken all input and
-  // waits for more or has been idle for a while, when the first frame was
-  // drawn, and the exit status once the program has ended.
+  // waits for more or has been idle for a while; when (in ms since the page
+  // began to load) the first and the latest frame were drawn and the latest
+  // key arrived; the exit status once the program has ended.
   window.endplate = {
     settled: () => queue.length === 0 && state.pending === 0 && (state.waiting || state.idle),
     state,

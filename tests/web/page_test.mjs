@@ -34,6 +34,23 @@ async function keys(page, names) {
   for (const name of names) await page.keyboard.press(name);
 }
 
+// Types every character as a key press, as a keyboard does. Playwright
+// inserts characters beyond a US keyboard's as text instead; those go to
+// the browser as key events of a layout that has them.
+async function type(page, text) {
+  for (const character of text) {
+    if (/^[\x20-\x7e]$/.test(character)) {
+      await page.keyboard.press(character);
+      continue;
+    }
+    page.devtools = page.devtools || await page.context().newCDPSession(page);
+    for (const type of ['keyDown', 'keyUp']) {
+      await page.devtools.send('Input.dispatchKeyEvent',
+                               {type, key: character, text: type === 'keyDown' ? character : undefined});
+    }
+  }
+}
+
 const exitScript = 'key Alt+X\npasses 1\nkey Enter\n';
 
 const checks = {
@@ -42,11 +59,11 @@ const checks = {
   // (Enter on the concentration moves on to OK; a second Enter presses it.)
   async session({browser, url}) {
     const page = await openPage(browser.context, url + '?pace=off');
-    await page.keyboard.type('Ada Lovelace');
+    await type(page, 'Ada Lovelace');
     await keys(page, ['Enter', 'F2']);
     await settle(page);
     await keys(page, ['Alt+KeyD', 'ArrowDown', 'Enter']);
-    await page.keyboard.type('2e-6');
+    await type(page, '2e-6');
     await keys(page, ['Enter', 'Enter', 'F2']);
     await settle(page);
     await keys(page, ['F5']);
@@ -56,6 +73,77 @@ const checks = {
         'key Enter\nkey Enter\nkey F2\npasses 850\nkey F5\npasses 1\nscreenshot session.png\n' + exitScript);
     await expectScreen(page, folder, 'session.png', 'session');
     if (page.problems.length) throw new Error(`the page reported: ${page.problems.join('; ')}`);
+    await page.close();
+  },
+
+  // The browser's keys as the page hands them over: the key pressed and its
+  // modifiers, or a typed character; the keys a page cannot take stay with
+  // the browser.
+  async keyTable({browser, url}) {
+    const ALT = 1, CTRL = 2, SHIFT = 4;
+    const cases = [
+      ['F1', {key: 'F1', code: 'F1'}, {kind: 'key', code: 0x083b, modifiers: 0}],
+      ['Shift+F10', {key: 'F10', code: 'F10', shiftKey: true}, {kind: 'key', code: 0x0844, modifiers: SHIFT}],
+      ['F12', {key: 'F12', code: 'F12'}, {kind: 'key', code: 0x0886, modifiers: 0}],
+      ['Alt+D', {key: 'd', code: 'KeyD', altKey: true}, {kind: 'key', code: 100, modifiers: ALT}],
+      ['Alt+D typing another letter (a Mac)', {key: '∂', code: 'KeyD', altKey: true},
+       {kind: 'key', code: 100, modifiers: ALT}],
+      ['Alt+Shift+1', {key: '!', code: 'Digit1', altKey: true, shiftKey: true},
+       {kind: 'key', code: 49, modifiers: ALT | SHIFT}],
+      ['Alt+Space', {key: ' ', code: 'Space', altKey: true}, {kind: 'key', code: 0x20, modifiers: ALT}],
+      ['Shift+Tab', {key: 'Tab', code: 'Tab', shiftKey: true}, {kind: 'key', code: 9, modifiers: SHIFT}],
+      ['Ctrl+Tab', {key: 'Tab', code: 'Tab', ctrlKey: true}, {kind: 'key', code: 9, modifiers: CTRL}],
+      ['Ctrl+X', {key: 'x', code: 'KeyX', ctrlKey: true}, {kind: 'key', code: 120, modifiers: CTRL}],
+      ['arrows and editing keys', {key: 'ArrowLeft', code: 'ArrowLeft'}, {kind: 'key', code: 0x084b, modifiers: 0}],
+      ['Home', {key: 'Home', code: 'Home'}, {kind: 'key', code: 0x0847, modifiers: 0}],
+      ['End on the keypad', {key: 'End', code: 'Numpad1'}, {kind: 'key', code: 0x084f, modifiers: 0}],
+      ['Del', {key: 'Delete', code: 'Delete'}, {kind: 'key', code: 0x0853, modifiers: 0}],
+      ['Backspace', {key: 'Backspace', code: 'Backspace'}, {kind: 'key', code: 8, modifiers: 0}],
+      ['Esc', {key: 'Escape', code: 'Escape'}, {kind: 'key', code: 0x1b, modifiers: 0}],
+      ['Enter', {key: 'Enter', code: 'NumpadEnter'}, {kind: 'key', code: 13, modifiers: 0}],
+      ['a capital', {key: 'Q', code: 'KeyQ', shiftKey: true}, {kind: 'character', code: 81}],
+      ['a letter of code page 437', {key: 'é', code: 'Digit2'}, {kind: 'character', code: 0xe9}],
+      ['a third-level character', {key: '@', code: 'KeyQ', ctrlKey: true, altKey: true, altGraph: true},
+       {kind: 'character', code: 64}],
+      ['Ctrl+W', {key: 'w', code: 'KeyW', ctrlKey: true}, 'browser'],
+      ['Ctrl+Shift+T', {key: 'T', code: 'KeyT', ctrlKey: true, shiftKey: true}, 'browser'],
+      ['Ctrl+N', {key: 'n', code: 'KeyN', ctrlKey: true}, 'browser'],
+      ['Cmd+R', {key: 'r', code: 'KeyR', metaKey: true}, 'browser'],
+      ['Shift alone', {key: 'Shift', code: 'ShiftLeft', shiftKey: true}, null],
+      ['a dead key', {key: 'Dead', code: 'BracketLeft'}, null],
+    ];
+    const page = await openPage(browser.context, url);
+    const results = await page.evaluate((cases) => cases.map(([, e]) => window.endplate.translateKey({
+      altKey: false, ctrlKey: false, shiftKey: false, metaKey: false, ...e,
+      getModifierState: (name) => name === 'AltGraph' && !!e.altGraph,
+    })), cases);
+    const wrong = cases.filter((c, i) => JSON.stringify(results[i]) !== JSON.stringify(c[2]))
+                       .map((c) => `${c[0]} gives ${JSON.stringify(results[cases.indexOf(c)])}`);
+    if (wrong.length) throw new Error(wrong.join('; '));
+    await page.close();
+  },
+
+  // Editing keys in the name prompt, a menu from Alt+Space, and moving
+  // between the fields of a dialog to change one: the page draws what the
+  // headless back-end draws after the sweep that follows.
+  async keys({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Zoë');
+    await keys(page, ['Home']);
+    await type(page, 'X');
+    await keys(page, ['End', 'Backspace', 'ArrowLeft', 'Delete']);
+    await type(page, 'µ½');
+    await keys(page, ['Enter']);
+    await settle(page);
+    await keys(page, ['Alt+Space', 'ArrowDown', 'ArrowDown', 'Enter', 'Tab', 'Tab', 'Shift+Tab', 'End', 'Backspace']);
+    await type(page, '7');
+    await keys(page, ['Tab', 'Tab', 'Enter']);
+    await settle(page);
+    const folder = runHeadless('text Zoë\nkey Home\ntext X\nkey End\nkey Backspace\nkey Left\nkey Del\n' +
+                               'text µ½\nkey Enter\npasses 2\nkey Alt+Space\nkey Down\nkey Down\nkey Enter\n' +
+                               'key Tab\nkey Tab\nkey Shift+Tab\nkey End\nkey Backspace\ntext 7\nkey Tab\n' +
+                               'key Tab\nkey Enter\npasses 850\nscreenshot keys.png\n' + exitScript);
+    await expectScreen(page, folder, 'keys.png', 'keys');
     await page.close();
   },
 
@@ -74,7 +162,7 @@ const checks = {
       if (Math.abs(box.width - 640 * scale) > 0.5 || Math.abs(box.height - 480 * scale) > 0.5) {
         throw new Error(`at ${scale}x the canvas is ${box.width} x ${box.height}`);
       }
-      await page.keyboard.type('Ada');
+      await type(page, 'Ada');
       await keys(page, ['Enter']);
       await settle(page);
       const x = box.left + (title.x + 0.5) * scale, y = box.top + (title.y + 0.5) * scale;
@@ -90,7 +178,7 @@ const checks = {
   // the second; Ghostscript renders it at the page's size.
   async postscript({browser, url}) {
     const page = await openPage(browser.context, url + '?pace=off');
-    await page.keyboard.type('Ada');
+    await type(page, 'Ada');
     await keys(page, ['Enter']);
     await settle(page);
     const folder = temporaryFolder('printout');
@@ -114,7 +202,7 @@ const checks = {
   // With the bitmap printer the download is a PNG of the screen.
   async bitmap({browser, url}) {
     const page = await openPage(browser.context, url + '?pace=off&printer=bitmap');
-    await page.keyboard.type('Ada');
+    await type(page, 'Ada');
     await keys(page, ['Enter', 'F2']);
     await settle(page);
     const screen = await canvasPixels(page);
@@ -134,7 +222,7 @@ const checks = {
   async spooler({browser, url}) {
     const page = await openPage(browser.context, url + '?pace=off');
     await page.evaluate(() => Module.FS.writeFile('/hardcopy.pro', 'printer postscript\ndevice spooler lpr\n'));
-    await page.keyboard.type('Ada');
+    await type(page, 'Ada');
     await keys(page, ['Enter']);
     await settle(page);
     let offered = false;
