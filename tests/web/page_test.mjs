@@ -5,15 +5,18 @@
 // when a check fails. Pass names of checks to run only those.
 
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 
 import {
-  canvasBox, canvasPixels, difference, ghostscript, launchBrowser, openPage, readPng, runHeadless, serveSite,
+  canvasBox, canvasPixels, difference, ghostscript, launchBrowser, openPage, readPng, removeTemporaryFolders,
+  runHeadless, serveSite,
   setting, settle, temporaryFolder,
 } from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
-const failures = setting('ENDPLATE_TEST_OUTPUT', temporaryFolder('page-test'));
+// Where the pictures of a failed comparison are kept.
+const failures = setting('ENDPLATE_TEST_OUTPUT', path.join(os.tmpdir(), 'endplate-page-test'));
 
 // The canvas against a headless screenshot; on a difference both pictures
 // are kept for a look.
@@ -23,8 +26,8 @@ async function expectScreen(page, folder, screenshot, name) {
   const problem = difference(canvas, expected);
   if (problem) {
     fs.mkdirSync(failures, {recursive: true});
-    const data = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(data.split(',')[1], 'base64'));
+    const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
     fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
     throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
   }
@@ -257,4 +260,5 @@ for (const name of chosen) {
 }
 await browser.close();
 server.close();
+removeTemporaryFolders();
 process.exit(failed ? 1 : 0);

@@ -34,8 +34,16 @@ export function findChromium() {
   throw new Error('no chromium on PATH; set CHROMIUM to the browser');
 }
 
+const temporaryFolders = [];
+
 export function temporaryFolder(name) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), `endplate-${name}-`));
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `endplate-${name}-`));
+  temporaryFolders.push(folder);
+  return folder;
+}
+
+export function removeTemporaryFolders() {
+  for (const folder of temporaryFolders.splice(0)) fs.rmSync(folder, {recursive: true, force: true});
 }
 
 // --- The site, served as a static host would ---------------------------------
@@ -72,7 +80,7 @@ export async function serveSite(folder) {
 export async function launchBrowser(options = {}) {
   const require = createRequire(path.join(setting('ENDPLATE_NODE_MODULES'), 'noop.js'));
   const {chromium} = require('playwright-core');
-  const profile = temporaryFolder('profile');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'endplate-profile-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
@@ -114,12 +122,10 @@ export async function settle(page, timeout = 20000) {
   await page.waitForFunction(() => window.endplate && window.endplate.settled(), null, {timeout, polling: 20});
 }
 
+// The canvas's pixels, carried out of the page as a PNG.
 export async function canvasPixels(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return {width: canvas.width, height: canvas.height, rgba: Array.from(data)};
-  });
+  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
 }
 
 export async function canvasBox(page) {
@@ -130,6 +136,10 @@ export async function canvasBox(page) {
 }
 
 // --- The native program on the headless back-end ----------------------------------
+// The native program rasterises its fonts, keeping them in a glyph cache of
+// the tests' own.
+const glyphCache = temporaryFolder('glyph-cache');
+
 // Runs the script in a fresh folder (with `files` written into it first) and
 // returns the folder.
 export function runHeadless(script, files = {}) {
@@ -140,7 +150,7 @@ export function runHeadless(script, files = {}) {
   const run = spawnSync(program, [], {
     cwd: folder,
     env: {...process.env, ENDPLATE_DISPLAY: 'headless', ENDPLATE_SCRIPT: 'session.script',
-          ASAN_OPTIONS: 'detect_leaks=0'},
+          ENDPLATE_CACHE_DIR: glyphCache, ASAN_OPTIONS: 'detect_leaks=0'},
     encoding: 'utf8',
   });
   if (run.status !== 0) throw new Error(`the native program ended with status ${run.status}: ${run.stderr}`);
