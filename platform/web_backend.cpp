@@ -48,6 +48,8 @@ EM_JS(int, page_take_event, (void* out), {
 // Returns after `ms`, or as soon as input arrives.
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
 EM_JS(int, page_paced, (), { return Module.page.paced ? 1 : 0; });
+// The program has closed its window: it has ended.
+EM_JS(void, page_close, (), { Module.page.close(); });
 // What the program is doing, for the page's tests: waiting for input, idle
 // (nothing drawn and no input for a while), and the input not yet taken.
 EM_JS(void, page_report, (int waiting, int idle, int pending), { Module.page.report(waiting, idle, pending); });
@@ -86,6 +88,11 @@ public:
         }
         last_activity_ = last_turn_ = due_ = emscripten_get_now();
     }
+
+    ~PageBackend() override { page_close(); }
+
+    PageBackend(const PageBackend&) = delete;
+    PageBackend& operator=(const PageBackend&) = delete;
 
     void attach(const Surface* surface) override {
         surface_ = surface;

@@ -235,12 +235,17 @@
       state.pending = pending;
     },
     download,
+    close() {
+      if (state.ended === null) state.ended = 0;
+      say('Endplate has ended. Reload the page to start it again.');
+    },
   };
 
   // For tests and measurements: whether the program has taken all input and
   // waits for more or has been idle for a while; when (in ms since the page
   // began to load) the first and the latest frame were drawn and the latest
-  // key arrived; the exit status once the program has ended.
+  // key arrived; once the program has ended, its exit status (0 when it
+  // closed its window).
   window.endplate = {
     settled: () => queue.length === 0 && state.pending === 0 && (state.waiting || state.idle),
     state,
@@ -270,10 +275,11 @@
       console.error(text);
       say(text);
     },
+    // A program that ends before its first frame (it could not start) ends
+    // through here; one that ran closes its window (page.close) first.
     onExit: (code) => {
       state.ended = code;
-      say(code === 0 ? 'Endplate has ended. Reload the page to start it again.'
-                     : 'Endplate stopped (status ' + code + '). Reload the page to start it again.');
+      if (code !== 0) say('Endplate stopped (status ' + code + '). Reload the page to start it again.');
     },
     onAbort: (what) => say('Endplate failed: ' + what),
   };

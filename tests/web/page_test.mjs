@@ -177,6 +177,40 @@ const checks = {
     }
   },
 
+  // The other displays, chosen in the address: their framebuffers shown at
+  // 4:3 with the same pixels as on the headless back-end, the glyph sets of
+  // their own fonts included.
+  async displays({browser, url}) {
+    for (const [mode, width, height] of [['640x350', 640, 350], ['720x348', 720, 348]]) {
+      const page = await openPage(browser.context, url + `?pace=off&mode=${mode}`);
+      const box = await canvasBox(page);
+      const size = await page.evaluate(() => [document.getElementById('screen').width,
+                                              document.getElementById('screen').height]);
+      if (size[0] !== width || size[1] !== height || Math.abs(box.height - (box.width * 3) / 4) > 0.5) {
+        throw new Error(`${mode}: a canvas of ${size.join(' x ')} shown at ${box.width} x ${box.height}`);
+      }
+      await type(page, 'Ada');
+      await keys(page, ['Enter', 'F1']);
+      await settle(page);
+      const folder = runHeadless('text Ada\nkey Enter\npasses 2\nkey F1\npasses 1\nscreenshot help.png\nkey Esc\n' +
+                                 exitScript, {}, {ENDPLATE_VIDEO_MODE: mode});
+      await expectScreen(page, folder, 'help.png', `display-${mode}`);
+      await page.close();
+    }
+  },
+
+  // Leaving the program ends it in the page too, and the page says so.
+  async exit({browser, url}) {
+    const page = await openPage(browser.context, url);
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'Alt+KeyX', 'Enter']);
+    await page.waitForFunction(() => window.endplate.state.ended !== null);
+    const [status, text] = await page.evaluate(() => [window.endplate.state.ended,
+                                                      document.getElementById('status').textContent]);
+    if (status !== 0 || !text.includes('ended')) throw new Error(`status ${status}, the page says '${text}'`);
+    await page.close();
+  },
+
   // Print offers a PostScript page named as the first numbered file, then
   // the second; Ghostscript renders it at the page's size.
   async postscript({browser, url}) {

@@ -140,9 +140,9 @@ export async function canvasBox(page) {
 // the tests' own.
 const glyphCache = temporaryFolder('glyph-cache');
 
-// Runs the script in a fresh folder (with `files` written into it first) and
-// returns the folder.
-export function runHeadless(script, files = {}) {
+// Runs the script in a fresh folder (with `files` written into it first, and
+// `environment` added to the program's) and returns the folder.
+export function runHeadless(script, files = {}, environment = {}) {
   const folder = temporaryFolder('headless');
   fs.writeFileSync(path.join(folder, 'session.script'), script);
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), text);
@@ -150,7 +150,7 @@ export function runHeadless(script, files = {}) {
   const run = spawnSync(program, [], {
     cwd: folder,
     env: {...process.env, ENDPLATE_DISPLAY: 'headless', ENDPLATE_SCRIPT: 'session.script',
-          ENDPLATE_CACHE_DIR: glyphCache, ASAN_OPTIONS: 'detect_leaks=0'},
+          ENDPLATE_CACHE_DIR: glyphCache, ASAN_OPTIONS: 'detect_leaks=0', ...environment},
     encoding: 'utf8',
   });
   if (run.status !== 0) throw new Error(`the native program ended with status ${run.status}: ${run.stderr}`);
