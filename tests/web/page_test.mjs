@@ -155,11 +155,12 @@ const checks = {
     const title = {x: 128, y: 10};
     const folder = runHeadless(`text Ada\nkey Enter\npasses 2\nmove ${title.x} ${title.y}\n` +
                                `click ${title.x} ${title.y}\npasses 1\nscreenshot menu.png\nkey Esc\n` + exitScript);
+    // Whole factors where they fit, and a window too small for the picture.
     for (const scale of [2, 3, 0.75]) {
-      const width = Math.round(640 * scale);
-      const page = await openPage(browser.context, url, {viewport: {width: width + 24, height: 400}});
+      const width = scale >= 1 ? 640 * scale + 24 : 640 * scale;
+      const page = await openPage(browser.context, url, {viewport: {width, height: 400}});
       const header = await page.evaluate(() => document.querySelector('header').getBoundingClientRect().height);
-      await page.setViewportSize({width: width + 24, height: Math.ceil(header + 480 * scale + 24)});
+      await page.setViewportSize({width, height: Math.ceil(header + 480 * scale + 24)});
       await page.waitForTimeout(50);
       const box = await canvasBox(page);
       if (Math.abs(box.width - 640 * scale) > 0.5 || Math.abs(box.height - 480 * scale) > 0.5) {
