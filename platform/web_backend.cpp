@@ -1,5 +1,5 @@
 // The window of the page: the framebuffer drawn into <canvas id="screen">,
-// keyboard and mouse taken from the page. The page's script (web/endplate.js)
+// keyboard and mouse taken from the page. The page's script (web/page.js)
 // sizes the canvas, turns the browser's events into key codes and framebuffer
 // pixels and queues them; this side takes them, paces the program and draws.
 //
@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keys.h"
@@ -35,7 +37,7 @@ struct PageEvent {
 
 }  // namespace endplate::platform
 
-// The page's side, in web/endplate.js.
+// The page's side, in web/page.js.
 EM_JS(int, page_open, (int width, int height), { return Module.page ? Module.page.open(width, height) : 0; });
 EM_JS(void, page_draw, (const void* rgba, int width, int height, int x, int y, int w, int h),
       { Module.page.draw(HEAPU8.buffer, rgba, width, height, x, y, w, h); });
@@ -214,18 +216,7 @@ private:
 
     InputEvent deliver(const InputEvent& e) {
         last_activity_ = emscripten_get_now();
-        switch (e.kind) {
-        case InputEvent::Kind::MouseMove:
-        case InputEvent::Kind::MouseDown:
-        case InputEvent::Kind::MouseUp:
-            pointer_.x = e.x;
-            pointer_.y = e.y;
-            if (e.kind == InputEvent::Kind::MouseDown) pointer_.left_down = true;
-            if (e.kind == InputEvent::Kind::MouseUp) pointer_.left_down = false;
-            break;
-        default:
-            break;
-        }
+        pointer_.follow(e);
         return e;
     }
 
@@ -275,9 +266,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> open_window_backend(const DisplayMode& display, std::string* error) {
+std::string window_start_failure(std::string_view why) { return "endplate: " + std::string(why); }
+
+// The page shows the program's standard error, this line with it, in its
+// status line.
+void show_start_failure_box(const std::string&) {}
+
+std::unique_ptr<Backend> open_window_backend(const DisplayMode& display, std::string* error,
+                                             const StartFailureNotice& notice) {
     if (!page_open(display.width, display.height)) {
-        *error = "endplate: the page has no canvas with the id 'screen' to draw in";
+        *error = window_start_failure("the page has no canvas with the id 'screen' to draw in");
+        if (notice) notice(*error);
         return nullptr;
     }
     return std::make_unique<PageBackend>(display, page_paced() != 0);

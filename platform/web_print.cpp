@@ -1,15 +1,19 @@
-// The hardcopy facility's devices in the page: a printout is offered as a
-// download under the name its file would have had, and there is no spooler
-// program to start.
+// The hardcopy facility's devices in the page: a printout, or a saved file,
+// is offered as a download under the name its file would have had, and there
+// is no spooler program to start.
 
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/hardcopy.h"
+#include "platform/paths.h"
 
 // The page's side, in web/page.js.
 EM_JS(void, page_download, (const char* name, const void* bytes, int size),
@@ -64,14 +68,19 @@ public:
         if (!write_file(name, page_, nullptr)) return Finish::Failed;
         page_download(base_name(name).c_str(), page_.data(), static_cast<int>(page_.size()));
         page_.clear();
+        name_ = name;
         return Finish::Done;
     }
     void abort() override { page_.clear(); }
+
+    // The name the page took when it was finished.
+    const std::string& name() const { return name_; }
 
 private:
     std::string pattern_;
     bool numbered_;
     std::vector<std::uint8_t> page_;
+    std::string name_;
 };
 
 }  // namespace
@@ -87,6 +96,29 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile) {
         return std::make_unique<DownloadSink>(profile.device, profile.device_kind == DeviceKind::Numbered);
     }
     return nullptr;
+}
+
+// As a printout: offered as a download, with a copy kept in the page's file
+// system for the numbering. A relative pattern goes into output_folder(), as
+// on a disk.
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason) {
+    if (pattern.empty()) {
+        if (reason != nullptr) *reason = "no file name";
+        return std::nullopt;
+    }
+    std::string path(pattern);
+    if (path.front() != '/') {
+        std::string folder = output_folder();
+        if (folder.back() != '/') folder += '/';
+        path = folder + path;
+    }
+    DownloadSink sink(path, /*numbered=*/true);
+    if (write_page(sink, bytes, PrintDialog{}) != PrintOutcome::Printed) {
+        if (reason != nullptr) *reason = "cannot write a file in the page";
+        return std::nullopt;
+    }
+    return sink.name();
 }
 
 }  // namespace endplate::platform

@@ -1,8 +1,9 @@
 // The page in headless Chromium against the native program on the headless
 // back-end: the same keys give the same pixels, the mouse finds the menus at
-// every scale, printouts arrive as downloads that Ghostscript renders, and
-// the spooler device is refused. Run by scripts/web test; exits non-zero
-// when a check fails. Pass names of checks to run only those.
+// every scale, printouts and saved files arrive as downloads (printouts that
+// Ghostscript renders), and the spooler device is refused. Run by scripts/web
+// test; exits non-zero when a check fails. Pass names of checks to run only
+// those.
 
 import fs from 'node:fs';
 import os from 'node:os';
@@ -252,6 +253,34 @@ const checks = {
     await download.saveAs(file);
     const problem = difference(readPng(fs.readFileSync(file)), screen);
     if (problem) throw new Error(`the PNG printout is not the screen: ${problem}`);
+    await page.close();
+  },
+
+  // Save sweeps and Save session offer their files as downloads under the
+  // names the native program writes, with the same bytes, and the message
+  // names the file as the native one does.
+  async save({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const folder = runHeadless('text Ada\nkey Enter\nkey F2\npasses 850\nkey Ctrl+S\npasses 1\nscreenshot saved.png\n' +
+                               'key Enter\nkey Ctrl+E\npasses 1\nkey Enter\n' + exitScript);
+    const saved = temporaryFolder('saved');
+    for (const [key, name] of [['Control+KeyS', 'endplate-sweeps-001.csv'], ['Control+KeyE', 'endplate-session-001.txt']]) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press(key)]);
+      if (download.suggestedFilename() !== name) {
+        throw new Error(`${key} offers ${download.suggestedFilename()}, not ${name}`);
+      }
+      await download.saveAs(path.join(saved, name));
+      if (!fs.readFileSync(path.join(saved, name)).equals(fs.readFileSync(path.join(folder, name)))) {
+        throw new Error(`${name} is not the native program's file`);
+      }
+      await settle(page);
+      if (name.endsWith('.csv')) await expectScreen(page, folder, 'saved.png', 'save');
+      await keys(page, ['Enter']);
+      await settle(page);
+    }
     await page.close();
   },
 
