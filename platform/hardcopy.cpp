@@ -273,6 +273,16 @@ std::string numbered_name(std::string_view pattern, int number) {
     return std::string(pattern.substr(0, first)) + digits + std::string(pattern.substr(last));
 }
 
+std::string numbered_pattern_in_output_folder(std::string_view pattern) {
+    std::string placed(pattern);
+    if (!placed.empty() && placed.front() != '/') {
+        std::string folder = output_folder();
+        if (folder.back() != '/') folder += '/';
+        placed = folder + placed;
+    }
+    return placed;
+}
+
 PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, const PrintDialog& dialog) {
     using Clock = std::chrono::steady_clock;
     constexpr std::size_t chunk = 16384;

@@ -20,7 +20,6 @@
 #include "platform/exit_list.h"
 #include "platform/files.h"
 #include "platform/hardcopy.h"
-#include "platform/paths.h"
 
 extern char** environ;
 
@@ -122,12 +121,7 @@ std::string folder_of_numbered(const std::string& pattern) {
 // when that folder takes no file.
 std::unique_ptr<NumberedSink> open_numbered(const std::string& device, std::string_view temp_prefix,
                                             std::string* reason) {
-    std::string pattern = device;
-    if (pattern.front() != '/') {
-        std::string folder = output_folder();
-        if (folder.back() != '/') folder += '/';
-        pattern = folder + pattern;
-    }
+    const std::string pattern = numbered_pattern_in_output_folder(device);
     auto temp = TemporaryFile::create(folder_of_numbered(pattern), temp_prefix, reason);
     if (!temp) return nullptr;
     ::fchmod(temp->fd(), 0644);

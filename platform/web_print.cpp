@@ -13,7 +13,6 @@
 
 #include "platform/files.h"
 #include "platform/hardcopy.h"
-#include "platform/paths.h"
 
 // The page's side, in web/page.js.
 EM_JS(void, page_download, (const char* name, const void* bytes, int size),
@@ -99,21 +98,14 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile) {
 }
 
 // As a printout: offered as a download, with a copy kept in the page's file
-// system for the numbering. A relative pattern goes into output_folder(), as
-// on a disk.
+// system for the numbering.
 std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
                                                std::string* reason) {
     if (pattern.empty()) {
         if (reason != nullptr) *reason = "no file name";
         return std::nullopt;
     }
-    std::string path(pattern);
-    if (path.front() != '/') {
-        std::string folder = output_folder();
-        if (folder.back() != '/') folder += '/';
-        path = folder + path;
-    }
-    DownloadSink sink(path, /*numbered=*/true);
+    DownloadSink sink(numbered_pattern_in_output_folder(pattern), /*numbered=*/true);
     if (write_page(sink, bytes, PrintDialog{}) != PrintOutcome::Printed) {
         if (reason != nullptr) *reason = "cannot write a file in the page";
         return std::nullopt;
