@@ -3,9 +3,6 @@
 
 #include <getopt.h>
 
-#include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "shell/shell.h"
@@ -73,17 +70,10 @@ int read_options(int argc, char** argv, endplate::shell::StartOptions& options) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
+    return endplate::command_line::guarded_main("endplate", [&] {
         endplate::shell::StartOptions options;
         if (const int status = read_options(argc, argv, options); status >= 0) return status;
         endplate::ui::Kit kit;
         return endplate::shell::run(kit, options);
-    } catch (const std::bad_alloc&) {
-        std::fputs("endplate: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "endplate: %s\n", e.what());
-    } catch (...) {
-        std::fputs("endplate: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    });
 }

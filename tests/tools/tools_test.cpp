@@ -9,9 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 
 #include <endplate/version.h>
 
+#include "tools/options/command_line.h"
 #include "ui/resource/reader.h"
 
 namespace {
@@ -215,6 +218,29 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name.rfind("out", 0) != 0 && name.rfind(".endplate-", 0) != 0) << name << " was left";
         }
+    }
+}
+
+// No exception leaves a program's main: it ends with status 1 and one line
+// that names the program; a body that returns gives its own status.
+TEST(GuardedMain, AnExceptionEndsTheProgramWithOneLine) {
+    struct Case {
+        const char* name;
+        std::function<int()> body;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a status", [] { return 3; }, 3, ""},
+        {"out of memory", []() -> int { throw std::bad_alloc(); }, 1, "tool: out of memory\n"},
+        {"an exception", []() -> int { throw std::runtime_error("the disk is on fire"); }, 1, "tool: the disk is on fire\n"},
+        {"anything else", []() -> int { throw 42; }, 1, "tool: stopped by an unexpected error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(endplate::command_line::guarded_main("tool", c.body), c.status);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
     }
 }
 

@@ -2,9 +2,6 @@
 // and writes them as one glyph file, for builds that have no FreeType (the
 // web build embeds the file and draws the same pixels as the native one).
 
-#include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -89,14 +86,5 @@ int bake(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return bake(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("fontbake: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "fontbake: %s\n", e.what());
-    } catch (...) {
-        std::fputs("fontbake: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    return endplate::command_line::guarded_main("fontbake", [&] { return bake(argc, argv); });
 }

@@ -1,6 +1,8 @@
 #include "tools/options/command_line.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include <endplate/version.h>
 
@@ -40,6 +42,19 @@ int CommandLine::bad_option(int result, char* const* argv) const {
 int CommandLine::fail(const std::string& message, int status) const {
     std::fprintf(stderr, "%s: %s\n", program_.c_str(), message.c_str());
     return status;
+}
+
+int guarded_main(const std::string& program, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", program.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: stopped by an unexpected error\n", program.c_str());
+    }
+    return 1;
 }
 
 }  // namespace endplate::command_line

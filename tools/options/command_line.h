@@ -20,6 +20,7 @@
 
 #include <getopt.h>
 
+#include <functional>
 #include <string>
 
 namespace endplate::command_line {
@@ -55,5 +56,11 @@ private:
     std::string program_;
     std::string usage_;
 };
+
+// Runs a program's `body` so that no exception leaves main: one that escapes
+// it prints "NAME: out of memory", "NAME: WHAT" or "NAME: stopped by an
+// unexpected error" on standard error, and the program ends with status 1.
+// Otherwise the body's status is the program's.
+int guarded_main(const std::string& program, const std::function<int()>& body);
 
 }  // namespace endplate::command_line

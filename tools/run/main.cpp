@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -514,14 +512,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("endplate-run: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "endplate-run: %s\n", e.what());
-    } catch (...) {
-        std::fputs("endplate-run: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    return endplate::command_line::guarded_main("endplate-run", [&] { return run(argc, argv); });
 }

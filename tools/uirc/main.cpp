@@ -1,9 +1,7 @@
 // uirc: compiles a JSON description into a resource file.
 
 #include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <variant>
 
@@ -122,14 +120,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("uirc: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "uirc: %s\n", e.what());
-    } catch (...) {
-        std::fputs("uirc: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    return endplate::command_line::guarded_main("uirc", [&] { return run(argc, argv); });
 }

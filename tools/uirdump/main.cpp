@@ -3,9 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -234,14 +232,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("uirdump: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "uirdump: %s\n", e.what());
-    } catch (...) {
-        std::fputs("uirdump: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    return endplate::command_line::guarded_main("uirdump", [&] { return run(argc, argv); });
 }

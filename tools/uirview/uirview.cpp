@@ -9,8 +9,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -186,14 +184,5 @@ int view(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    try {
-        return view(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("uirview: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "uirview: %s\n", e.what());
-    } catch (...) {
-        std::fputs("uirview: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    return endplate::command_line::guarded_main("uirview", [&] { return view(argc, argv); });
 }

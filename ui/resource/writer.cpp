@@ -34,7 +34,7 @@ public:
     }
 
     template <class T>
-    void record(const T& rec, std::size_t stored_size, std::size_t memory_size) {
+    void record(const T& rec, std::size_t stored_size, [[maybe_unused]] std::size_t memory_size) {
         ByteWriter r;
         BinaryFieldsOut fields(r);
         // The visitor only reads from the record.
