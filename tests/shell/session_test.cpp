@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string main_title = "Endplate: the neuromuscular junction";
-
 class Session : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -35,17 +33,6 @@ protected:
     json dump(const std::string& name) { return read_dump(run_, name); }
     ProgramRun run_;
 };
-
-const json& main_control(const json& dump, int id) {
-    static const json none;
-    const json* panel = find_panel(dump, main_title);
-    if (panel == nullptr) return none;
-    const json* c = find_control(*panel, id);
-    return c != nullptr ? *c : none;
-}
-
-std::string status_text(const json& dump) { return main_control(dump, 1).value("value", ""); }
-double readout(const json& dump) { return std::stod(main_control(dump, 2).value("value", "nan")); }
 
 TEST_F(Session, StartsWithTheNameAndTheDefaultStatusLines) {
     auto& r = run("dump prompt.json\n" + session("dump start.json", "Ada Lovelace"));

@@ -112,10 +112,17 @@ public:
     // The status a program ends with after a failed start: 2 for a headless
     // script with a line that cannot be read, 1 otherwise; 0 after a start.
     int start_up_exit_status() const;
-    // The window was closed, or the back-end ended the input (a Quit from the
-    // back-end). poll_event then reports nothing and the kit's modal popups
-    // end as if cancelled; the program is to end, as input_end() says.
+    // A Quit came from the back-end: the window's close button or Ctrl+Q, a
+    // headless script's `quit`, or the back-end ending its input. From the
+    // poll that delivered it until the program clears it, every loop of the
+    // kit unwinds as if cancelled (open menus, a ring's list, held buttons,
+    // popups and prompts, the value check, printing, which drops its page),
+    // no event is reported and no prompt of the kit opens.
     bool quit_requested() const;
+    // Forgets the Quit, so that the program can ask whether to leave and go
+    // on when the answer is no. A back-end that ended its input (input_end())
+    // delivers Quit again at its next poll.
+    void clear_quit_request();
     // How the back-end ended the input, if it did (the headless script ran
     // out, or a screenshot or dump could not be written).
     platform::InputEnd input_end() const;

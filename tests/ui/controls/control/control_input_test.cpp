@@ -55,7 +55,13 @@ TEST(EntryEditing, KeysEditTheTextAsTyped) {
         {"Del deletes at the cursor", DataType::Double, 8, "12.5", {keys::right, keys::del}, "1.5", 1, true},
         {"Ctrl+D blanks to the end", DataType::Double, 8, "12.5", {keys::right, keys::right, keys::ctrl_d}, "12", 2,
          true},
-        {"a refused character keeps the mark", DataType::Double, 8, "12.5", {'x', '7'}, "7", 1, true},
+        // Every character is the entry's key, a refused one too: it clears
+        // the mark. A key with no editing function here is not its key.
+        {"a refused character clears the mark", DataType::Double, 8, "12.5", {'x', '7'}, "712.5", 1, true},
+        {"a refused control character clears the mark", DataType::Double, 8, "12.5", {keys::esc, '7'}, "712.5", 1,
+         true},
+        {"Up is no key of the entry and keeps the mark", DataType::Double, 8, "12.5", {keys::up, '7'}, "7", 1, true},
+        {"Ctrl+A keeps the mark", DataType::Double, 8, "12.5", {0x0201, '7'}, "7", 1, true},
         {"integers take a sign but no point", DataType::Integer, 8, "", {'-', '5', '.'}, "-5", 2, true},
         {"hexadecimal digits only in format 1", DataType::Integer, 8, "", {'f', 'G', '1'}, "f1", 2, true, 8, 0, 1},
         {"insert is refused when the text is full", DataType::String, 4, "1234", {keys::home, '5'}, "1234", 0, false},
