@@ -318,6 +318,22 @@ TEST(ControlMouse, HeldArrowRepeatsAfterAPause) {
     EXPECT_EQ(backend.remaining(), 0u);
 }
 
+TEST(ControlMouse, AQuitEndsAHeldArrowWithTheButtonStillDown) {
+    Panel panel;
+    std::vector<std::string> items(10, "x");
+    auto c = list_box(items, 4);
+    lay_out_control(c, panel.env());
+    test::TestBackend backend;
+    backend.pointer_state.left_down = true;
+    backend.idle();  // one repeat
+    backend.quit();
+    ControlState state;
+    control_mouse_press(panel.env(&backend), c, state, 110, 85);
+    EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, 2);
+    EXPECT_TRUE(backend.pointer().left_down);
+    EXPECT_EQ(backend.remaining(), 0u);
+}
+
 TEST(ControlMouse, ThumbDragFollowsThePointer) {
     Panel panel;
     std::vector<std::string> items(10, "x");
