@@ -166,7 +166,7 @@ std::string resource_file() {
     uir::ResourceFile f;
     f.panels = {p, chart};
     const std::string path = "/tmp/endplate_kit_bench.uir";
-    const auto bytes = uir::write_resource_file(f);
+    const auto bytes = std::get<std::vector<std::uint8_t>>(uir::write_resource_file(f));
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -97,7 +97,7 @@ ResourceFile simulator_sized_file() {
 }
 
 const std::vector<std::uint8_t>& built_file() {
-    static const auto bytes = write_resource_file(simulator_sized_file());
+    static const auto bytes = std::get<std::vector<std::uint8_t>>(write_resource_file(simulator_sized_file()));
     return bytes;
 }
 

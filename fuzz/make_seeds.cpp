@@ -21,12 +21,12 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     for (std::uint16_t version = 2; version <= 5; ++version)
-        put(dir, "sample_v" + std::to_string(version) + ".uir", write_resource_file(test::sample_file(version)));
+        put(dir, "sample_v" + std::to_string(version) + ".uir", test::written(test::sample_file(version)));
     ResourceFile menu_only;
     menu_only.menu_bars.push_back(test::sample_menu_bar());
-    put(dir, "menu_bar.uir", write_resource_file(menu_only));
+    put(dir, "menu_bar.uir", test::written(menu_only));
     ResourceFile empty;
-    put(dir, "empty.uir", write_resource_file(empty));
+    put(dir, "empty.uir", test::written(empty));
     PanelRecord small;
     small.title = "t";
     small.controls.push_back(test::make_control(ControlType::TextMessage, TextMessageAttributes{}));

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 #include <span>
-#include <stdexcept>
+#include <variant>
 
 #include "ui/resource/reader.h"
 #include "ui/resource/writer.h"
@@ -58,15 +58,14 @@ void fuzz_resource_file(const std::uint8_t* data, std::size_t size) {
 
     auto whole = read_resource_file(file, "fuzz.uir");
     if (!whole.ok()) return;
-    std::vector<std::uint8_t> first;
-    try {
-        first = write_resource_file(whole.value());
-    } catch (const std::invalid_argument&) {
-        return;  // e.g. a text that fills its whole 65535-byte block
-    }
-    auto again = read_resource_file(first, "fuzz.uir");
+    // A file the writer refuses holds what the format cannot, e.g. a text
+    // that fills its whole 65535-byte block.
+    const auto written = write_resource_file(whole.value());
+    const auto* first = std::get_if<std::vector<std::uint8_t>>(&written);
+    if (first == nullptr) return;
+    auto again = read_resource_file(*first, "fuzz.uir");
     check(again.ok());
-    check(write_resource_file(again.value()) == first);
+    check(write_resource_file(again.value()) == written);
 }
 
 }  // namespace endplate::uir

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "compat/std_compat.h"
+
 namespace endplate::model::detail {
 
 namespace {
@@ -93,7 +95,7 @@ bool magnitude_below(const Extended& a, const Extended& b) {
 }  // namespace
 
 Extended extended_from_double(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto bits = compat::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);

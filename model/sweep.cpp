@@ -1,7 +1,8 @@
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "compat/std_compat.h"
 
 #include "model/extended_precision.h"
 #include "model/junction_model.h"
@@ -13,7 +14,7 @@ namespace {
 using C = ModelConstants;
 
 bool same_bits(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    return compat::bit_cast<std::uint64_t>(a) == compat::bit_cast<std::uint64_t>(b);
 }
 
 // The factors of the endplate conductances, by the formulas of the step.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "compat/posix_compat.h"
 #include "platform/exit_list.h"
 
 namespace endplate::platform {
@@ -170,7 +171,7 @@ bool TemporaryFile::truncate() { return fd_ >= 0 && ::ftruncate(fd_, 0) == 0 && 
 bool TemporaryFile::rename_to(const std::string& name, bool replace) {
     if (fd_ < 0 || ::fsync(fd_) != 0) return false;
     const int renamed = replace ? ::rename(path_.c_str(), name.c_str())
-                                : ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+                                : compat::rename_no_replace(path_.c_str(), name.c_str());
     if (renamed != 0) return false;
     OpenTemporaryFiles::remove(path_);
     forget();

@@ -108,6 +108,9 @@ std::unique_ptr<OutputSink> open_device(const HardcopyProfile& profile);
 // gives page-001.ps, page-002.ps, ...; a pattern without "#" gets "-N"
 // before its extension.
 std::string numbered_name(std::string_view pattern, int number);
+// A numbered pattern as the devices use it: a relative one placed into
+// output_folder(), where the student finds the files.
+std::string numbered_pattern_in_output_folder(std::string_view pattern);
 
 // Writes `bytes` as a file of its own under the first name of the numbered
 // pattern that no file holds ("endplate-sweeps-###.csv"), as the `numbered`

@@ -111,14 +111,6 @@ std::vector<std::uint8_t> encode_png(const Surface& surface, Rect area, const Di
     return std::move(memory.bytes);
 }
 
-bool write_png(const std::string& path, const Surface& surface, const DisplayMode& display, std::string* error) {
-    std::string reason;
-    const std::vector<std::uint8_t> bytes = encode_png(surface, surface.bounds(), display, &reason);
-    if (!bytes.empty() && write_file(path, bytes, &reason)) return true;
-    if (error != nullptr) *error = "cannot write screenshot " + path + ": " + reason;
-    return false;
-}
-
 namespace {
 
 struct PngReadResources {

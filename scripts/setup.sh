@@ -13,9 +13,15 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DENDPLATE_BENCH=ON -DENDPLATE_TESTS=OFF)
 PROGRAM_TARGETS=(endplate endplate-run uirc uirdump uirview resources packaging)
 
+# install_packages [PACKAGE...]: those named, or else every package of
+# scripts/packages.txt, that is not installed.
 install_packages() {
     local wanted missing=()
-    wanted=$(grep -v '^[[:space:]]*#' "$ROOT/scripts/packages.txt" | grep -v '^[[:space:]]*$')
+    if [ $# -gt 0 ]; then
+        wanted="$*"
+    else
+        wanted=$(grep -v '^[[:space:]]*#' "$ROOT/scripts/packages.txt" | grep -v '^[[:space:]]*$')
+    fi
     for p in $wanted; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")

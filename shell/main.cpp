@@ -3,12 +3,10 @@
 
 #include <getopt.h>
 
-#include <cstdio>
 #include <string>
 
-#include <endplate/version.h>
-
 #include "shell/shell.h"
+#include "tools/options/command_line.h"
 #include "tools/run/protocol.h"
 
 namespace {
@@ -36,24 +34,14 @@ constexpr const char* usage_text =
     "Exit status: 0 left, 1 could not start, 2 a bad option or script, 3 the\n"
     "headless script ended while the program waited for input.\n";
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "endplate: %s\n", message.c_str());
-    std::fputs(usage_text, stderr);
-    return 2;
-}
-
-int print_and_leave(const char* text) {
-    std::fputs(text, stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-}
-
 // -1 to go on, or the exit status.
 int read_options(int argc, char** argv, endplate::shell::StartOptions& options) {
-    enum : int { opt_seed = 256, opt_version };
+    const endplate::command_line::CommandLine line("endplate", usage_text);
+    enum : int { opt_seed = 256 };
     static const option long_options[] = {
         {"seed", required_argument, nullptr, opt_seed},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, opt_version},
+        endplate::command_line::help_option,
+        endplate::command_line::version_option,
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -61,33 +49,31 @@ int read_options(int argc, char** argv, endplate::shell::StartOptions& options) 
         const int c = getopt_long(argc, argv, ":h", long_options, nullptr);
         if (c == -1) break;
         switch (c) {
-        case 'h': return print_and_leave(usage_text);
-        case opt_version: {
-            const std::string line = std::string("endplate ") + endplate::version + "\n";
-            return print_and_leave(line.c_str());
-        }
+        case endplate::command_line::help: return line.help();
+        case endplate::command_line::version: return line.version();
         case opt_seed: {
             std::uint64_t seed = 0;
             if (!endplate::run::read_seed(optarg, seed)) {
-                return usage_error("--seed takes a whole number from " + std::string(endplate::run::seed_range) +
+                return line.bad("--seed takes a whole number from " + std::string(endplate::run::seed_range) +
                                    ", not \"" + optarg + "\"");
             }
             options.seed = seed;
             break;
         }
-        case ':': return usage_error(std::string("option \"") + argv[optind - 1] + "\" needs a value");
-        default: return usage_error(std::string("unknown option \"") + argv[optind - 1] + "\"");
+        default: return line.bad_option(c, argv);
         }
     }
-    if (optind < argc) return usage_error(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
     return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    endplate::shell::StartOptions options;
-    if (const int status = read_options(argc, argv, options); status >= 0) return status;
-    endplate::ui::Kit kit;
-    return endplate::shell::run(kit, options);
+    return endplate::command_line::guarded_main("endplate", [&] {
+        endplate::shell::StartOptions options;
+        if (const int status = read_options(argc, argv, options); status >= 0) return status;
+        endplate::ui::Kit kit;
+        return endplate::shell::run(kit, options);
+    });
 }

@@ -25,8 +25,9 @@ constexpr std::size_t message_room = 72;
 // the home folder as "~/...".
 std::string shown_path(const std::string& path) {
     std::error_code error;
-    const std::string here = std::filesystem::current_path(error).string();
-    if (!error && !here.empty() && path.starts_with(here + "/")) return path.substr(here.size() + 1);
+    std::string here = std::filesystem::current_path(error).string();
+    if (!here.ends_with('/')) here += '/';  // the root folder ends with one already
+    if (!error && path.starts_with(here)) return path.substr(here.size());
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != '\0' && path.starts_with(std::string(home) + "/")) {
         // Appended rather than added to the literal: GCC 12 warns falsely

@@ -34,8 +34,10 @@ std::string load_failure(ui::Kit& kit, std::string_view file, std::string_view w
         if (!message.empty()) return message;
     }
     auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
+    const std::string problem = kit.load_file_problem();
     return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
-           std::string(file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")";
+           std::string(file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")" +
+           (problem.empty() ? "" : ": " + problem);
 }
 
 void append_line(App& app, const std::string& line) {

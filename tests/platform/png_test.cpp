@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "file_kinds.h"
+#include "platform/files.h"
+#include "platform/png_stored.h"
 
 namespace endplate::platform {
 namespace {
@@ -37,6 +39,61 @@ TEST(Png, WrittenSurfaceReadsBackWithItsPalette) {
         EXPECT_TRUE(std::equal(image->indices.begin(), image->indices.end(), s.pixels().begin(), s.pixels().end()));
         ASSERT_EQ(image->palette.size(), 16u);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(image->palette[static_cast<std::size_t>(i)], palette_rgb(i, display));
+    }
+}
+
+// Both encoders, the platform's and the one without a compression library,
+// give files that a PNG reader takes back with the area's pixels and the
+// display's palette: one stored block and several, a whole surface and a
+// part of one, on every display; an area outside the surface gives nothing.
+TEST(Png, EncodedAreasReadBack) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        Rect area;
+    };
+    const Case cases[] = {
+        {"tiny", 3, 2, {0, 0, 2, 1}},
+        {"a part, cut at the edges", 17, 11, {5, -3, 40, 7}},
+        {"a screen, several blocks", 640, 480, {0, 0, 639, 479}},
+    };
+    struct Encoder {
+        const char* name;
+        std::vector<std::uint8_t> (*encode)(const Surface&, Rect, const DisplayMode&, std::string*);
+    };
+    const Encoder encoders[] = {{"platform", encode_png}, {"stored", encode_png_stored}};
+    for (const Encoder& encoder : encoders) {
+        for (const DisplayMode& display : display_modes()) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(encoder.name) + ", " + std::string(display.name) + ", " + c.name);
+                Surface s(c.width, c.height);
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x) s.set_pixel(x, y, (x * 7 + y * y) % 16);
+                std::string error;
+                const std::vector<std::uint8_t> bytes = encoder.encode(s, c.area, display, &error);
+                ASSERT_FALSE(bytes.empty()) << error;
+                const std::string path = temp_path("encoded.png");
+                ASSERT_TRUE(write_file(path, bytes, &error)) << error;
+                const auto image = read_png(path, &error);
+                ASSERT_TRUE(image) << error;
+                const Rect area = intersect(c.area, s.bounds());
+                ASSERT_EQ(image->width, area.width());
+                ASSERT_EQ(image->height, area.height());
+                for (int y = 0; y < area.height(); ++y)
+                    for (int x = 0; x < area.width(); ++x)
+                        ASSERT_EQ(image->indices[static_cast<std::size_t>(y * area.width() + x)],
+                                  s.pixel(area.left + x, area.top + y));
+                ASSERT_EQ(image->palette.size(), 16u);
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_EQ(image->palette[static_cast<std::size_t>(i)], palette_rgb(i, display));
+            }
+        }
+        SCOPED_TRACE(encoder.name);
+        Surface s(4, 4);
+        std::string error;
+        EXPECT_TRUE(encoder.encode(s, {10, 10, 20, 20}, display_modes()[0], &error).empty());
+        EXPECT_FALSE(error.empty());
     }
 }
 

@@ -2,6 +2,7 @@
 // back-end, checked through the kit's state dumps and screenshots.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -429,6 +430,23 @@ TEST_F(Session, AMissingResourceFileIsReportedWithEveryPlaceLookedAt) {
                                  ", " + (dir / "bin" / "zel.uir").string() + ", " ENDPLATE_INSTALLED_DATA_FOLDER
                                  "/zel.uir)\n";
     EXPECT_EQ(output, expected);
+}
+
+// A FIFO named zel.uir in the current directory is the first place looked
+// at: it is refused before a byte of it is read, in one line, instead of
+// the start waiting for a writer for ever.
+TEST(Program, AFifoNamedLikeTheResourceFileEndsTheStartWithOneLine) {
+    std::string dir_template = (fs::temp_directory_path() / "endplate-fifo-uir-XXXXXX").string();
+    const fs::path dir = fs::canonical(::mkdtemp(dir_template.data()));
+    ASSERT_EQ(::mkfifo((dir / "zel.uir").c_str(), 0600), 0);
+    const ProgramRun run = run_program("text Ada\nkey Enter\n", RunSetup{"", "", dir.string()});
+    fs::remove_all(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_TRUE(run.output.starts_with("endplate: cannot load panel ")) << run.output;
+    EXPECT_TRUE(run.output.ends_with(
+        "FileReadFailed (-20): " + (dir / "zel.uir").string() + ": a FIFO, not a regular file\n"))
+        << run.output;
 }
 
 // How a session ends decides the exit status, and only the program's main

@@ -10,7 +10,21 @@
 namespace endplate::uir::description {
 namespace {
 
-ResourceFile compile(const std::string& text) { return from_json(Json::parse(text, nullptr, true, true), TOOLS_DATA); }
+std::variant<ResourceFile, DescriptionError> compiled(const std::string& text) {
+    auto parsed = parse_description(text);
+    if (const auto* error = std::get_if<DescriptionError>(&parsed)) return *error;
+    return from_json(std::get<Json>(parsed), TOOLS_DATA);
+}
+
+// The file a description compiles to; an error fails the test.
+ResourceFile compile(const std::string& text) {
+    auto result = compiled(text);
+    if (const auto* error = std::get_if<DescriptionError>(&result)) {
+        ADD_FAILURE() << error->where << ": " << error->what;
+        return {};
+    }
+    return std::get<ResourceFile>(std::move(result));
+}
 
 std::string one_control(const std::string& control) { return R"({"panels": [{"controls": [)" + control + "]}]}"; }
 std::string one_item(const std::string& menu, const std::string& item) {
@@ -87,11 +101,7 @@ TEST(Description, NamesStandForTheirNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            EXPECT_EQ(c.get(compile(c.description)), c.expected);
-        } catch (const DescriptionError& e) {
-            ADD_FAILURE() << e.where() << ": " << e.what();
-        }
+        EXPECT_EQ(c.get(compile(c.description)), c.expected);
     }
 }
 
@@ -146,13 +156,11 @@ TEST(Description, ErrorsNameTheValueAtFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            compile(c.description);
-            ADD_FAILURE() << "compiled";
-        } catch (const DescriptionError& e) {
-            EXPECT_EQ(e.where(), c.where);
-            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
-        }
+        const auto result = compiled(c.description);
+        const auto* e = std::get_if<DescriptionError>(&result);
+        ASSERT_NE(e, nullptr) << "compiled";
+        EXPECT_EQ(e->where, c.where);
+        EXPECT_NE(e->what.find(c.what), std::string::npos) << e->what;
     }
 }
 
@@ -187,18 +195,18 @@ TEST(Description, TextsAreCodePage437) {
     EXPECT_EQ(f.panels[0].title, "5 \xE6s \xF1" "1 \xB0 \xE6");
     std::string every;
     for (int b = 1; b < 256; ++b) every.push_back(static_cast<char>(b));
-    EXPECT_EQ(utf8_to_cp437(cp437_to_utf8(every), ""), every);
+    EXPECT_EQ(std::get<std::string>(utf8_to_cp437(cp437_to_utf8(every), "")), every);
 }
 
 TEST(Description, DumpsCompileBackToTheSameFile) {
     for (std::uint16_t version = 2; version <= 5; ++version) {
         SCOPED_TRACE(version);
-        const auto bytes = write_resource_file(uir::test::sample_file(version));
+        const auto bytes = uir::test::written(uir::test::sample_file(version));
         auto read = read_resource_file(bytes, "x.uir");
         ASSERT_TRUE(read.ok());
         const std::string text = pretty(to_json(read.value()));
-        const ResourceFile back = from_json(Json::parse(text), TOOLS_DATA);
-        EXPECT_EQ(write_resource_file(back), bytes);
+        const ResourceFile back = compile(text);
+        EXPECT_EQ(uir::test::written(back), bytes);
     }
 }
 
@@ -216,11 +224,11 @@ TEST(Description, ValuesJsonCannotHoldAreWrittenRaw) {
     p.controls[1].control_id = 1;
     ResourceFile f;
     f.panels.push_back(p);
-    const auto bytes = write_resource_file(f);
+    const auto bytes = uir::test::written(f);
     const Json j = to_json(read_resource_file(bytes).value());
     EXPECT_TRUE(j["panels"][0]["controls"][0]["attributes"]["x_axis"]["minimum"].contains("raw"));
     EXPECT_EQ(j["panels"][0]["controls"][1]["attributes"]["minimum"]["raw"], "0102030405060708");
-    EXPECT_EQ(write_resource_file(from_json(j, TOOLS_DATA)), bytes);
+    EXPECT_EQ(uir::test::written(std::get<ResourceFile>(from_json(j, TOOLS_DATA))), bytes);
 }
 
 }  // namespace

@@ -27,10 +27,10 @@
 
 #include "model/junction_model.h"
 #include "tools/run/formats.h"
-#include "tools/run/number_text.h"
 #include "tools/run/output.h"
 #include "tools/run/protocol.h"
 #include "tools/run/quantal.h"
+#include "tools/run/shortest_decimal.h"
 #include "tools/run/sweeps.h"
 
 namespace endplate::run {
@@ -46,7 +46,7 @@ std::string slurp(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string number_text(double v, char* (*writer)(char*, double) = write_number) {
+std::string shortest_text(double v, char* (*writer)(char*, double) = write_number) {
     char text[max_number_length];
     return std::string(text, writer(text, v));
 }
@@ -126,8 +126,8 @@ TEST(NumberText, IsTheShortestTextThatReadsBackAndTheSameOnEveryLibrary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(number_text(c.value, write_number_portable), c.text);
-        EXPECT_EQ(number_text(c.value), c.text);
+        EXPECT_EQ(shortest_text(c.value, write_number_portable), c.text);
+        EXPECT_EQ(shortest_text(c.value), c.text);
     }
     // The portable text is the library's, byte for byte, for doubles of every
     // kind: all bit patterns, the potentials of a trace, and the neighbours of
@@ -140,8 +140,8 @@ TEST(NumberText, IsTheShortestTextThatReadsBackAndTheSameOnEveryLibrary) {
         values[3] = std::nextafter(values[2], 0.0);
         for (double v : values) {
             if (std::isnan(v)) continue;
-            const std::string text = number_text(v);
-            ASSERT_EQ(number_text(v, write_number_portable), text) << through_printf(v);
+            const std::string text = shortest_text(v);
+            ASSERT_EQ(shortest_text(v, write_number_portable), text) << through_printf(v);
             ASSERT_EQ(bits(std::strtod(text.c_str(), nullptr)), bits(v)) << text;
             if (write_number_uses_to_chars()) {
                 char expected[64];

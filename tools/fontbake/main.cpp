@@ -2,63 +2,89 @@
 // and writes them as one glyph file, for builds that have no FreeType (the
 // web build embeds the file and draws the same pixels as the native one).
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "endplate/version.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/glyph_file.h"
+#include "tools/options/command_line.h"
 
 using namespace endplate::platform;
+using endplate::command_line::CommandLine;
 
 namespace {
 
-int usage() {
-    std::fputs("usage: fontbake [--font-dir DIR] [--display NAME]... -o FILE\n", stderr);
-    return 1;
+constexpr const char* usage_text =
+    "usage: fontbake [--font-dir DIR] [--display NAME]... -o FILE\n"
+    "       fontbake --help | --version\n"
+    "\n"
+    "Rasterises the user-interface kit's fonts with FreeType and writes their\n"
+    "glyphs as one glyph file, which builds without FreeType draw from.\n"
+    "\n"
+    "  -o FILE          the glyph file to write\n"
+    "  --font-dir DIR   take the font files from DIR instead of those fontconfig\n"
+    "                   knows\n"
+    "  --display NAME   bake the fonts of display 640x480, 640x350 or 720x348\n"
+    "                   (again for more; the default is all three)\n"
+    "  --help           this text\n"
+    "  --version        the program's name and version\n"
+    "\n"
+    "Exit status: 0 written, 1 the fonts could not be baked or the file could not\n"
+    "be written, 2 a bad option.\n";
+
+struct Options {
+    std::string output, font_dir;
+    std::vector<DisplayMode> displays;
+};
+
+// -1 to go on, or the exit status.
+int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
+    enum : int { opt_font_dir = 256, opt_display };
+    static const option long_options[] = {
+        {"font-dir", required_argument, nullptr, opt_font_dir},
+        {"display", required_argument, nullptr, opt_display},
+        endplate::command_line::help_option,
+        endplate::command_line::version_option,
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1;) {
+        switch (c) {
+        case endplate::command_line::help: return line.help();
+        case endplate::command_line::version: return line.version();
+        case 'o': o.output = optarg; break;
+        case opt_font_dir: o.font_dir = optarg; break;
+        case opt_display: {
+            const auto display = display_by_name(optarg);
+            if (!display)
+                return line.bad(std::string("unknown display \"") + optarg + "\" (640x480, 640x350 or 720x348)");
+            o.displays.push_back(*display);
+            break;
+        }
+        default: return line.bad_option(c, argv);
+        }
+    }
+    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (o.output.empty()) return line.bad("give the file to write with -o");
+    return -1;
+}
+
+int bake(int argc, char** argv) {
+    const CommandLine line("fontbake", usage_text);
+    Options o;
+    if (const int status = read_options(argc, argv, line, o); status >= 0) return status;
+    if (o.displays.empty()) o.displays.assign(display_modes().begin(), display_modes().end());
+
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!bake_glyph_file(o.displays, o.font_dir, bytes, &error)) return line.fail(error);
+    if (!write_file(o.output, bytes, &error)) return line.fail("cannot write '" + o.output + "': " + error);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string output, font_dir;
-    std::vector<DisplayMode> displays;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--version") {
-            std::printf("fontbake %s\n", endplate::version);
-            return 0;
-        }
-        if (i + 1 >= argc) return usage();
-        if (arg == "-o") {
-            output = argv[++i];
-        } else if (arg == "--font-dir") {
-            font_dir = argv[++i];
-        } else if (arg == "--display") {
-            const auto display = display_by_name(argv[++i]);
-            if (!display) {
-                std::fprintf(stderr, "fontbake: unknown display '%s' (640x480, 640x350 or 720x348)\n", argv[i]);
-                return 1;
-            }
-            displays.push_back(*display);
-        } else {
-            return usage();
-        }
-    }
-    if (output.empty()) return usage();
-    if (displays.empty()) displays.assign(display_modes().begin(), display_modes().end());
-
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!bake_glyph_file(displays, font_dir, bytes, &error)) {
-        std::fprintf(stderr, "fontbake: %s\n", error.c_str());
-        return 1;
-    }
-    if (!write_file(output, bytes, &error)) {
-        std::fprintf(stderr, "fontbake: cannot write '%s': %s\n", output.c_str(), error.c_str());
-        return 1;
-    }
-    return 0;
+    return endplate::command_line::guarded_main("fontbake", [&] { return bake(argc, argv); });
 }

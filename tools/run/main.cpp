@@ -11,21 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <endplate/version.h>
-
 #include "model/junction_model.h"
+#include "tools/options/command_line.h"
 #include "tools/run/formats.h"
-#include "tools/run/number_text.h"
 #include "tools/run/output.h"
 #include "tools/run/protocol.h"
 #include "tools/run/quantal.h"
+#include "tools/run/shortest_decimal.h"
 #include "tools/run/sweeps.h"
 
 namespace {
@@ -132,16 +129,14 @@ std::string usage() {
     return text;
 }
 
-int usage_error(const std::string& message) {
-    if (!message.empty()) std::fprintf(stderr, "endplate-run: %s\n", message.c_str());
-    std::fputs(usage().c_str(), stderr);
-    return 2;
+const endplate::command_line::CommandLine& command_line() {
+    static const endplate::command_line::CommandLine line("endplate-run", usage());
+    return line;
 }
 
-int input_error(const std::string& message) {
-    std::fprintf(stderr, "endplate-run: %s\n", message.c_str());
-    return 2;
-}
+int usage_error(const std::string& message) { return command_line().bad(message); }
+
+int input_error(const std::string& message) { return command_line().fail(message, 2); }
 
 std::string write_failure(int error) {
     return std::string("writing the output failed: ") + std::strerror(error);
@@ -315,7 +310,7 @@ struct Options {
 // Returns -1 to go on, or the exit status.
 int read_options(int argc, char** argv, Options& o) {
     enum : int { opt_json = 256, opt_csv, opt_summary, opt_quantal, opt_curve, opt_svg, opt_replay,
-                 opt_seed, opt_demo, opt_version };
+                 opt_seed, opt_demo };
     static const option long_options[] = {
         {"json", no_argument, nullptr, opt_json},
         {"csv", no_argument, nullptr, opt_csv},
@@ -326,8 +321,8 @@ int read_options(int argc, char** argv, Options& o) {
         {"replay", required_argument, nullptr, opt_replay},
         {"seed", required_argument, nullptr, opt_seed},
         {"demo", no_argument, nullptr, opt_demo},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, opt_version},
+        endplate::command_line::help_option,
+        endplate::command_line::version_option,
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -342,12 +337,8 @@ int read_options(int argc, char** argv, Options& o) {
         if (c == -1) break;
         std::string error;
         switch (c) {
-        case 'h':
-            std::fputs(usage().c_str(), stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-        case opt_version:
-            std::printf("endplate-run %s\n", endplate::version);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case endplate::command_line::help: return command_line().help();
+        case endplate::command_line::version: return command_line().version();
         case opt_json:
             if (!set_format(Format::json)) error = "choose one output: --json, --csv, --summary, --quantal";
             break;
@@ -389,8 +380,7 @@ int read_options(int argc, char** argv, Options& o) {
             break;
         }
         case opt_demo: o.demo = true; break;
-        case ':': error = std::string("option \"") + argv[optind - 1] + "\" needs a value"; break;
-        default: error = std::string("unknown option \"") + argv[optind - 1] + "\""; break;
+        default: return command_line().bad_option(c, argv);
         }
         if (!error.empty()) return usage_error(error);
     }
@@ -522,14 +512,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("endplate-run: out of memory\n", stderr);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "endplate-run: %s\n", e.what());
-    } catch (...) {
-        std::fputs("endplate-run: stopped by an unexpected error\n", stderr);
-    }
-    return 1;
+    return endplate::command_line::guarded_main("endplate-run", [&] { return run(argc, argv); });
 }

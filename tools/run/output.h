@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/run/number_text.h"
+#include "tools/run/shortest_decimal.h"
 
 namespace endplate::run {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "tools/run/number_text.h"
+#include "tools/run/shortest_decimal.h"
 
 namespace endplate::run {
 
@@ -64,7 +64,7 @@ std::string quoted(std::string_view text) {
     return q;
 }
 
-std::string number_text(double v) {
+std::string shortest_text(double v) {
     char text[max_number_length];
     return std::string(text, write_number(text, v));
 }
@@ -168,7 +168,7 @@ std::string read_word(std::string_view word, Command& command) {
 }
 
 std::string limits_text(const SettingInfo& s) {
-    return number_text(s.minimum) + " and " + number_text(s.maximum) + " " + std::string(s.unit);
+    return shortest_text(s.minimum) + " and " + shortest_text(s.maximum) + " " + std::string(s.unit);
 }
 
 }  // namespace
@@ -302,7 +302,7 @@ bool read_seed(std::string_view text, std::uint64_t& seed) {
 
 std::string command_text(const Command& command) {
     if (is_setting(command.action)) {
-        return std::string(setting_info(command.action).word) + "=" + number_text(command.value);
+        return std::string(setting_info(command.action).word) + "=" + shortest_text(command.value);
     }
     switch (command.action) {
     case Action::reset_drugs: return "reset-drugs";

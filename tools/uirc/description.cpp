@@ -1,26 +1,43 @@
 #include "tools/uirc/description.h"
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
 #include <span>
 
 #include "ui/resource/record_fields.h"
+#include "ui/resource/regular_file.h"
 #include "ui/resource/shortcut_keys.h"
 
 namespace endplate::uir::description {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) { throw DescriptionError(where, what); }
+// The reader unwinds with a DescriptionError from wherever, deep in the
+// field visitors, a value is found wrong; the error never leaves this file:
+// from_json returns it.
+[[noreturn]] void fail(const std::string& where, const std::string& what) { throw DescriptionError{where, what}; }
+
+// utf8_to_cp437 for the reader: a character the code page lacks fails.
+std::string cp437_text(std::string_view text, const std::string& where) {
+    std::string out;
+    char32_t missing = 0;
+    if (!platform::utf8_to_cp437(text, &out, &missing)) {
+        if (missing == 0) fail(where, "the text is not valid UTF-8");
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+        fail(where, std::string("the character ") + code + " has no code page 437 byte");
+    }
+    return out;
+}
 
 // --- Names -------------------------------------------------------------------
 
@@ -130,10 +147,15 @@ Json number_json(double d) {
     return Json{{"raw", hex(a)}};
 }
 
-std::vector<std::uint8_t> read_binary_file(const std::filesystem::path& path, const std::string& where) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(where, "cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// A file the description names, of at most `limit` bytes: a regular file,
+// so that a FIFO never blocks and a device is never read without end.
+std::vector<std::uint8_t> read_binary_file(const std::filesystem::path& path, std::size_t limit,
+                                           const std::string& where) {
+    auto read = platform::read_regular_file(path.string(), limit);
+    if (const auto* error = std::get_if<platform::FileError>(&read))
+        fail(where, "cannot read " + path.string() + ": " + error->reason);
+    const auto& text = std::get<std::string>(read);
+    return {text.begin(), text.end()};
 }
 
 // --- Flags -------------------------------------------------------------------
@@ -286,7 +308,7 @@ public:
                 v = *code;
                 return;
             }
-            const std::string byte = utf8_to_cp437(s, in_.at(n));
+            const std::string byte = cp437_text(s, in_.at(n));
             if (byte.size() == 1) {
                 v = static_cast<std::uint8_t>(byte[0]);
                 return;
@@ -383,7 +405,7 @@ public:
     static BlockText text_value(const Json& j, const std::string& at) {
         if (j.is_null()) return BlockText{};
         if (!j.is_string()) fail(at, "expected a text or null");
-        std::string bytes = utf8_to_cp437(j.get_ref<const std::string&>(), at);
+        std::string bytes = cp437_text(j.get_ref<const std::string&>(), at);
         if (bytes.find('\0') != std::string::npos) fail(at, "a text cannot hold a zero character");
         if (bytes.size() > 65534) fail(at, "a text of more than 65534 characters");
         return bytes;
@@ -435,16 +457,26 @@ class DescriptionReader {
 public:
     explicit DescriptionReader(std::filesystem::path base) : base_(std::move(base)) {}
 
-    std::vector<std::uint8_t> data_or_file(ObjectIn& in, const char* data_key, const char* file_key) {
+    // Bytes given as hex under `data_key` or in the file named under
+    // `file_key`, of at most `limit` bytes.
+    std::vector<std::uint8_t> data_or_file(ObjectIn& in, const char* data_key, const char* file_key, std::size_t limit,
+                                           const char* what) {
         const Json* data = in.take(data_key);
         const Json* file = in.take(file_key);
         if (data && file) fail(in.where(), std::string("give either ") + data_key + " or " + file_key);
-        if (data) return from_hex(*data, in.at(data_key));
-        if (file) {
-            if (!file->is_string()) fail(in.at(file_key), "expected a file name");
-            return read_binary_file(base_ / file->get_ref<const std::string&>(), in.at(file_key));
+        std::vector<std::uint8_t> bytes;
+        if (data) {
+            bytes = from_hex(*data, in.at(data_key));
+        } else if (file) {
+            if (!file->is_string() || file->get_ref<const std::string&>().empty())
+                fail(in.at(file_key), "expected a file name");
+            bytes = read_binary_file(base_ / file->get_ref<const std::string&>(), limit, in.at(file_key));
+        } else {
+            fail(in.where(), std::string("missing ") + data_key + " or " + file_key);
         }
-        fail(in.where(), std::string("missing ") + data_key + " or " + file_key);
+        if (bytes.size() > limit)
+            fail(in.at(data ? data_key : file_key), std::string(what) + " of more than " + std::to_string(limit) + " bytes");
+        return bytes;
     }
 
     void attributes(ControlRecord& c, const Json* j, const std::string& at) {
@@ -505,7 +537,7 @@ public:
         in.take("image_length");
         const bool width_given = in.take("image_width") != nullptr;
         const bool height_given = in.take("image_height") != nullptr;
-        a.image_data = data_or_file(in, "image_data", "image");
+        a.image_data = data_or_file(in, "image_data", "image", resource_file_limit, "a picture");
         const std::string at = in.at(in.take("image") ? "image" : "image_data");
         const auto& d = a.image_data;
         if (d.size() < 128 || d[0] != 10 || d[2] != 1) fail(at, "not a PCX image");
@@ -631,8 +663,7 @@ public:
                     continue;
                 }
                 ObjectIn font((*fonts)[i], at);
-                f.fonts.emplace_back(data_or_file(font, "data", "file"));
-                if (f.fonts.back()->size() > 0xFFFF) fail(at, "a font of more than 65535 bytes");
+                f.fonts.emplace_back(data_or_file(font, "data", "file", 0xFFFF, "a font"));
                 font.done();
             }
         }
@@ -651,8 +682,7 @@ public:
                             r.scheme.words[w] = JsonFieldsIn::colour_word((*colours)[w], d.at("colours") + "/" + std::to_string(w));
                     }
                 } else {
-                    r.font_data = data_or_file(d, "data", "file");
-                    if (r.font_data.size() > 0xFFFF) fail(at, "a font of more than 65535 bytes");
+                    r.font_data = data_or_file(d, "data", "file", 0xFFFF, "a font");
                 }
                 d.done();
                 f.display_resources.push_back(std::move(r));
@@ -853,21 +883,110 @@ std::string pretty(const Json& j) {
 
 std::string cp437_to_utf8(std::string_view bytes) { return platform::cp437_to_utf8(bytes); }
 
-std::string utf8_to_cp437(std::string_view text, const std::string& where) {
-    std::string out;
-    char32_t missing = 0;
-    if (!platform::utf8_to_cp437(text, &out, &missing)) {
-        if (missing == 0) fail(where, "the text is not valid UTF-8");
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
-        fail(where, std::string("the character ") + code + " has no code page 437 byte");
+namespace {
+
+// Builds the description's values as the library's own parser does, but
+// stops at the first array or object nested deeper than the limit, before
+// it is built, and keeps where the text went wrong instead of throwing.
+class LimitedParser {
+public:
+    using Builder = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    explicit LimitedParser(Json& root) : builder_(root, false) {}
+
+    bool null() { return builder_.null(); }
+    bool boolean(bool v) { return builder_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return builder_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return builder_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return builder_.number_float(v, s); }
+    bool string(Json::string_t& v) { return builder_.string(v); }
+    bool binary(Json::binary_t& v) { return builder_.binary(v); }
+    bool key(Json::string_t& v) { return builder_.key(v); }
+    bool start_object(std::size_t n) { return deeper() && builder_.start_object(n); }
+    bool start_array(std::size_t n) { return deeper() && builder_.start_array(n); }
+    bool end_object() { return --depth_, builder_.end_object(); }
+    bool end_array() { return --depth_, builder_.end_array(); }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+        position_ = position;
+        std::string what = e.what();
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ...":
+        // the place is given once, by the caller.
+        if (const auto id_end = what.find("] "); id_end != std::string::npos) what.erase(0, id_end + 2);
+        if (what.rfind("parse error", 0) == 0) {
+            if (const auto place_end = what.find(": "); place_end != std::string::npos) what.erase(0, place_end + 2);
+        }
+        if (e.id == 406) {
+            // The parser stops on the number's last character: the place
+            // given is its first. A number of hundreds of digits is named
+            // by its start.
+            position_ = position - std::min(position, token.empty() ? 0 : token.size() - 1);
+            const std::string number = token.size() <= 24 ? token : token.substr(0, 20) + "...";
+            what = "the number " + number + " is beyond the range of a double";
+        }
+        message_ = what;
+        return false;
     }
-    return out;
+
+    bool too_deep() const { return too_deep_; }
+    std::size_t position() const { return position_; }
+    const std::string& message() const { return message_; }
+
+private:
+    bool deeper() {
+        if (++depth_ <= max_description_depth) return true;
+        too_deep_ = true;
+        return false;
+    }
+
+    Builder builder_;
+    int depth_ = 0;
+    bool too_deep_ = false;
+    std::size_t position_ = 0;
+    std::string message_;
+};
+
+// "line 3, column 14": where the parser stopped, after `position` bytes.
+std::string line_and_column(std::string_view text, std::size_t position) {
+    const std::string_view before = text.substr(0, std::min(position, text.size()));
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t line_start = before.rfind('\n');
+    const std::size_t column = line_start == std::string_view::npos ? before.size() : before.size() - line_start - 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-ResourceFile from_json(const Json& description, const std::filesystem::path& base_directory) {
-    DescriptionReader reader(base_directory);
-    return reader.file(description);
+}  // namespace
+
+std::variant<Json, DescriptionError> parse_description(std::string_view text) {
+    Json root;
+    LimitedParser parser(root);
+    const bool strict = true, ignore_comments = true;
+    if (Json::sax_parse(text.begin(), text.end(), &parser, nlohmann::detail::input_format_t::json, strict,
+                        ignore_comments))
+        return root;
+    if (parser.too_deep())
+        return DescriptionError{"", "nested deeper than " + std::to_string(max_description_depth) +
+                                        " arrays and objects"};
+    return DescriptionError{line_and_column(text, parser.position()), parser.message()};
+}
+
+std::variant<std::string, DescriptionError> utf8_to_cp437(std::string_view text, const std::string& where) {
+    try {
+        return cp437_text(text, where);
+    } catch (const DescriptionError& e) {
+        return e;
+    }
+}
+
+std::variant<ResourceFile, DescriptionError> from_json(const Json& description,
+                                                       const std::filesystem::path& base_directory) {
+    try {
+        DescriptionReader reader(base_directory);
+        return reader.file(description);
+    } catch (const DescriptionError& e) {
+        return e;
+    }
 }
 
 Json header_to_json(const ResourceFileHeader& h) {

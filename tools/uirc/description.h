@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,22 +19,36 @@ namespace endplate::uir::description {
 
 using Json = nlohmann::ordered_json;
 
-// A description that cannot be compiled; `where` is the JSON pointer of the
-// value at fault ("/panels/0/controls/3/attributes/max_length").
-class DescriptionError : public std::runtime_error {
-public:
-    DescriptionError(std::string where, const std::string& what)
-        : std::runtime_error(what), where_(std::move(where)) {}
-    const std::string& where() const { return where_; }
-
-private:
-    std::string where_;
+// A description that cannot be compiled. `where` is the JSON pointer of the
+// value at fault ("/panels/0/controls/3/attributes/max_length"), empty for
+// the whole description, or, for text that is not JSON, its line and
+// column ("line 3, column 14").
+struct DescriptionError {
+    std::string where;
+    std::string what;
 };
 
+// The deepest nesting of arrays and objects a description may have. The
+// schema's deepest value, a colour of a trace of a strip chart, lies ten
+// levels down; this leaves room, and refuses before it is built what only a
+// hostile file would nest.
+inline constexpr int max_description_depth = 64;
+// The largest description read: twice the largest resource file the kit
+// reads, so that the dump of any such file, pictures embedded as hex,
+// compiles back.
+inline constexpr std::size_t description_size_limit = 32u << 20;
+
+// The JSON text of a description (comments allowed). Text that is not JSON,
+// a number beyond the range of a double, and nesting deeper than
+// max_description_depth are errors at the line and column of the fault.
+std::variant<Json, DescriptionError> parse_description(std::string_view text);
+
 // The file a description describes. Files it names (pictures, fonts) are
-// read relative to `base_directory`. The version is the description's
+// read relative to `base_directory`, each only when it is a regular file of
+// at most the size the format can hold. The version is the description's
 // "version", or 5 when it has none.
-ResourceFile from_json(const Json& description, const std::filesystem::path& base_directory);
+std::variant<ResourceFile, DescriptionError> from_json(const Json& description,
+                                                       const std::filesystem::path& base_directory);
 
 // Called for data that the description keeps in a file of its own (the PCX
 // image of a picture): given a suggested file name and the bytes, it saves
@@ -52,9 +67,9 @@ Json header_to_json(const ResourceFileHeader& header);
 // `j` as indented text, with arrays of plain values kept on one line.
 std::string pretty(const Json& j);
 
-// Text of the file (code page 437 bytes) to UTF-8 and back; from_utf8
-// throws DescriptionError for a character the code page does not have.
+// Text of the file (code page 437 bytes) to UTF-8 and back; a character
+// the code page does not have is a DescriptionError at `where`.
 std::string cp437_to_utf8(std::string_view bytes);
-std::string utf8_to_cp437(std::string_view text, const std::string& where);
+std::variant<std::string, DescriptionError> utf8_to_cp437(std::string_view text, const std::string& where);
 
 }  // namespace endplate::uir::description

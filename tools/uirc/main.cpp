@@ -1,92 +1,124 @@
 // uirc: compiles a JSON description into a resource file.
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
+#include <variant>
 
+#include "platform/files.h"
+#include "tools/options/command_line.h"
 #include "tools/uirc/description.h"
+#include "ui/resource/regular_file.h"
 
 namespace fs = std::filesystem;
-using endplate::uir::description::DescriptionError;
-using endplate::uir::description::Json;
+namespace description = endplate::uir::description;
+using endplate::command_line::CommandLine;
 
 namespace {
 
-int usage() {
-    std::cerr << "usage: uirc DESCRIPTION.json -o OUT.uir [--version N]\n";
+constexpr const char* usage_text =
+    "usage: uirc DESCRIPTION.json -o OUT.uir [--format-version N]\n"
+    "       uirc --help | --version\n"
+    "\n"
+    "Compiles a JSON description of panels, their controls and menu bars into a\n"
+    "resource file. Pictures and fonts it names are read relative to its folder.\n"
+    "\n"
+    "  -o OUT.uir            the resource file to write; a run that fails leaves\n"
+    "                        the file that was there, or none\n"
+    "  --format-version N    the file format version, 2 to 5 (default: the\n"
+    "                        description's \"version\", else 5)\n"
+    "  --help                this text\n"
+    "  --version             the program's name and version\n"
+    "\n"
+    "Exit status: 0 written, 1 a description that cannot be read or compiled or\n"
+    "an output that cannot be written, 2 a bad option.\n";
+
+struct Options {
+    std::string input;
+    std::string output;
+    int format_version = 0;  // 0: the description's
+};
+
+// -1 to go on, or the exit status.
+int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
+    enum : int { opt_format_version = 256 };
+    static const option long_options[] = {
+        {"format-version", required_argument, nullptr, opt_format_version},
+        endplate::command_line::help_option,
+        endplate::command_line::version_option,
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1;) {
+        switch (c) {
+        case endplate::command_line::help: return line.help();
+        case endplate::command_line::version: return line.version();
+        case 'o': o.output = optarg; break;
+        case opt_format_version: {
+            const std::string v = optarg;
+            if (v.size() != 1 || v[0] < '2' || v[0] > '5')
+                return line.bad("--format-version takes 2, 3, 4 or 5, not \"" + v + "\"");
+            o.format_version = v[0] - '0';
+            break;
+        }
+        default: return line.bad_option(c, argv);
+        }
+    }
+    if (optind < argc) o.input = argv[optind++];
+    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (o.input.empty()) return line.bad("give the description to compile");
+    if (o.output.empty()) return line.bad("give the file to write with -o");
+    return -1;
+}
+
+// "FILE: WHERE: WHAT", or "FILE: WHAT" for the whole description.
+int description_failed(const std::string& file, const description::DescriptionError& e) {
+    std::fprintf(stderr, "%s: %s%s%s\n", file.c_str(), e.where.c_str(), e.where.empty() ? "" : ": ", e.what.c_str());
     return 1;
+}
+
+int run(int argc, char** argv) {
+    const CommandLine line("uirc", usage_text);
+    Options o;
+    if (const int status = read_options(argc, argv, line, o); status >= 0) return status;
+
+    auto text = endplate::platform::read_regular_file(o.input, description::description_size_limit);
+    if (const auto* error = std::get_if<endplate::platform::FileError>(&text)) {
+        std::fprintf(stderr, "%s: cannot be read: %s\n", o.input.c_str(), error->reason.c_str());
+        return 1;
+    }
+    auto parsed = description::parse_description(std::get<std::string>(text));
+    if (const auto* error = std::get_if<description::DescriptionError>(&parsed))
+        return description_failed(o.input, *error);
+    auto compiled = description::from_json(std::get<description::Json>(parsed), fs::path(o.input).parent_path());
+    if (const auto* error = std::get_if<description::DescriptionError>(&compiled))
+        return description_failed(o.input, *error);
+    auto& file = std::get<endplate::uir::ResourceFile>(compiled);
+    if (o.format_version != 0) file.version = static_cast<std::uint16_t>(o.format_version);
+
+    const auto written = endplate::uir::write_resource_file(file);
+    if (const auto* error = std::get_if<endplate::uir::WriteError>(&written)) {
+        std::fprintf(stderr, "%s: %s\n", o.input.c_str(), error->message.c_str());
+        return 1;
+    }
+    const auto& bytes = std::get<std::vector<std::uint8_t>>(written);
+    if (bytes.size() > endplate::uir::resource_file_limit) {
+        std::fprintf(stderr, "%s: the resource file would take %zu bytes, more than the %s the kit reads\n",
+                     o.input.c_str(), bytes.size(), endplate::uir::describe_size(endplate::uir::resource_file_limit).c_str());
+        return 1;
+    }
+    // A regular file is replaced whole when the new one is complete, so that
+    // a failed run leaves the old one or nothing.
+    std::string reason;
+    if (!endplate::platform::write_file(o.output, bytes, &reason)) {
+        std::fprintf(stderr, "%s: cannot be written: %s\n", o.output.c_str(), reason.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string input, output;
-    int version = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-o" && i + 1 < argc) {
-            output = argv[++i];
-        } else if (arg == "--version" && i + 1 < argc) {
-            const std::string v = argv[++i];
-            if (v.size() != 1 || v[0] < '2' || v[0] > '5') {
-                std::cerr << "uirc: --version must be 2, 3, 4 or 5\n";
-                return 1;
-            }
-            version = v[0] - '0';
-        } else if (!arg.empty() && arg[0] != '-' && input.empty()) {
-            input = arg;
-        } else {
-            return usage();
-        }
-    }
-    if (input.empty() || output.empty()) return usage();
-
-    std::ifstream in(input);
-    if (!in) {
-        std::cerr << input << ": cannot be read\n";
-        return 1;
-    }
-    Json description;
-    try {
-        description = Json::parse(in, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        const auto at = what.find("] ");
-        std::cerr << input << ": " << (at == std::string::npos ? what : what.substr(at + 2)) << "\n";
-        return 1;
-    }
-
-    std::vector<std::uint8_t> bytes;
-    try {
-        auto file = endplate::uir::description::from_json(description, fs::path(input).parent_path());
-        if (version) file.version = static_cast<std::uint16_t>(version);
-        bytes = endplate::uir::write_resource_file(file);
-    } catch (const DescriptionError& e) {
-        std::cerr << input << ": " << (e.where().empty() ? "/" : e.where()) << ": " << e.what() << "\n";
-        return 1;
-    } catch (const std::invalid_argument& e) {
-        std::cerr << input << ": " << e.what() << "\n";
-        return 1;
-    }
-
-    // Written beside the target and renamed, so that a failed run leaves no half file.
-    const std::string temporary = output + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            std::cerr << output << ": cannot be written\n";
-            return 1;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, output, ec);
-    if (ec) {
-        std::cerr << output << ": cannot be written: " << ec.message() << "\n";
-        return 1;
-    }
-    return 0;
+    return endplate::command_line::guarded_main("uirc", [&] { return run(argc, argv); });
 }

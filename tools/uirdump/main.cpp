@@ -1,26 +1,56 @@
 // uirdump: prints a resource file as the JSON description that uirc reads,
 // or one panel or menu bar as the kit loads it.
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+#include "tools/options/command_line.h"
 #include "tools/uirc/description.h"
 #include "ui/resource/reader.h"
 
 namespace fs = std::filesystem;
 using namespace endplate::uir;
 using description::Json;
+using endplate::command_line::CommandLine;
 
 namespace {
 
-int load_failed(const std::string& file, const std::string& what, LoadError e) {
-    std::cerr << file << ": " << what << load_error_name(e) << " (" << static_cast<int>(e) << ")\n";
+constexpr const char* usage_text =
+    "usage: uirdump FILE.uir [-o OUT.json]\n"
+    "       uirdump FILE.uir --panel N [--pixels WxH] [-o OUT.json]\n"
+    "       uirdump FILE.uir --menu-bar N [-o OUT.json]\n"
+    "       uirdump --help | --version\n"
+    "\n"
+    "Prints a resource file as the JSON description that uirc compiles back into\n"
+    "the same file, or one panel or menu bar as the user-interface kit loads it.\n"
+    "\n"
+    "  -o OUT.json      write the description there, and pictures beside it as\n"
+    "                   OUT.panelP.controlC.pcx (without -o: standard output,\n"
+    "                   pictures embedded as hex)\n"
+    "  --panel N        panel N as the kit loads it on a 640x480 display, before\n"
+    "                   its conversion to pixels\n"
+    "  --pixels WxH     with --panel: the panel also after conversion to pixels\n"
+    "                   for the display 640x480, 640x350 or 720x348\n"
+    "  --menu-bar N     menu bar N as the kit loads it\n"
+    "  --help           this text\n"
+    "  --version        the program's name and version\n"
+    "\n"
+    "Exit status: 0 printed, 1 a file or resource that cannot be loaded or an\n"
+    "output that cannot be written, 2 a bad option.\n";
+
+// "FILE: panel N: NAME (CODE)", and what was wrong with the file when the
+// load could not read it.
+int load_failed(const std::string& file, const std::string& what, LoadError e, const std::string& problem) {
+    const auto name = load_error_name(e);
+    std::fprintf(stderr, "%s: %s%.*s (%d)%s%s\n", file.c_str(), what.c_str(), static_cast<int>(name.size()), name.data(),
+                 static_cast<int>(e), problem.empty() ? "" : ": ", problem.c_str());
     return 1;
 }
 
@@ -32,14 +62,9 @@ std::optional<int> system_font_height(int width, int height) {
     return std::nullopt;
 }
 
-bool parse_int(const std::string& s, int& v) {
-    try {
-        std::size_t used = 0;
-        v = std::stoi(s, &used);
-        return used == s.size();
-    } catch (const std::exception&) {
-        return false;
-    }
+bool parse_int(std::string_view s, int& v) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size();
 }
 
 struct Options {
@@ -50,46 +75,51 @@ struct Options {
     std::optional<std::pair<int, int>> pixels;  // screen width and height
 };
 
-// The command line; a message in `error` (and nothing) when it is wrong.
-std::optional<Options> parse_arguments(int argc, char** argv, std::string& error) {
-    const std::string usage = "usage: uirdump FILE.uir [-o OUT.json] [--panel N [--pixels WxH] | --menu-bar N]";
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+// -1 to go on, or the exit status.
+int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
+    enum : int { opt_panel = 256, opt_menu_bar, opt_pixels };
+    static const option long_options[] = {
+        {"panel", required_argument, nullptr, opt_panel},
+        {"menu-bar", required_argument, nullptr, opt_menu_bar},
+        {"pixels", required_argument, nullptr, opt_pixels},
+        endplate::command_line::help_option,
+        endplate::command_line::version_option,
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1;) {
         int n = 0;
-        if (arg == "-o" && i + 1 < argc) {
-            o.output = argv[++i];
-        } else if (arg == "--panel" && i + 1 < argc && parse_int(argv[i + 1], n)) {
-            o.panel_id = n;
-            ++i;
-        } else if (arg == "--menu-bar" && i + 1 < argc && parse_int(argv[i + 1], n)) {
-            o.menu_bar_id = n;
-            ++i;
-        } else if (arg == "--pixels" && i + 1 < argc) {
-            const std::string size = argv[++i];
+        switch (c) {
+        case endplate::command_line::help: return line.help();
+        case endplate::command_line::version: return line.version();
+        case 'o': o.output = optarg; break;
+        case opt_panel:
+        case opt_menu_bar:
+            if (!parse_int(optarg, n))
+                return line.bad(std::string(c == opt_panel ? "--panel" : "--menu-bar") + " takes a number, not \"" +
+                                optarg + "\"");
+            (c == opt_panel ? o.panel_id : o.menu_bar_id) = n;
+            break;
+        case opt_pixels: {
+            const std::string_view size = optarg;
             const auto x = size.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !parse_int(size.substr(0, x), w) || !parse_int(size.substr(x + 1), h)) {
-                error = usage;
-                return std::nullopt;
-            }
-            if (!system_font_height(w, h)) {
-                error = "uirdump: --pixels takes one of the displays 640x480, 640x350, 720x348";
-                return std::nullopt;
-            }
+            if (x == std::string_view::npos || !parse_int(size.substr(0, x), w) || !parse_int(size.substr(x + 1), h) ||
+                !system_font_height(w, h))
+                return line.bad("--pixels takes one of the displays 640x480, 640x350, 720x348, not \"" +
+                                std::string(size) + "\"");
             o.pixels = {w, h};
-        } else if (!arg.empty() && arg[0] != '-' && o.input.empty()) {
-            o.input = arg;
-        } else {
-            error = usage;
-            return std::nullopt;
+            break;
+        }
+        default: return line.bad_option(c, argv);
         }
     }
-    if (o.input.empty() || (o.panel_id && o.menu_bar_id) || (o.pixels && !o.panel_id)) {
-        error = usage;
-        return std::nullopt;
-    }
-    return o;
+    if (optind < argc) o.input = argv[optind++];
+    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (o.input.empty()) return line.bad("give the resource file to print");
+    if (o.panel_id && o.menu_bar_id) return line.bad("give --panel or --menu-bar, not both");
+    if (o.pixels && !o.panel_id) return line.bad("--pixels goes with --panel");
+    return -1;
 }
 
 // Pictures go to files beside the output, or into the description as hex.
@@ -98,9 +128,8 @@ description::FileSink picture_sink(const std::string& output) {
     const fs::path out(output);
     return [out](const std::string& name, const std::vector<std::uint8_t>& data) {
         const std::string file = out.stem().string() + "." + name;
-        std::ofstream f(out.parent_path() / file, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        return f ? file : std::string();
+        return endplate::platform::write_file((out.parent_path() / file).string(), data, nullptr) ? file
+                                                                                                 : std::string();
     };
 }
 
@@ -108,7 +137,8 @@ description::FileSink picture_sink(const std::string& output) {
 struct Dumped {
     Json doc;
     std::optional<LoadError> error;
-    std::string what;  // "panel N: ", "menu bar N: " or ""
+    std::string what;     // "panel N: ", "menu bar N: " or ""
+    std::string problem;  // what was wrong with the file, when it could not be read
 };
 
 // One panel as the kit loads it, with its pictures; with `pixels` also as
@@ -118,7 +148,7 @@ Dumped dump_panel(const Options& o, ReaderState& state, std::span<const std::uin
     const int id = *o.panel_id;
     const std::string name = "panel" + std::to_string(id);
     auto loaded = load_panel_record(state, o.input, id);
-    if (!loaded.ok()) return {{}, loaded.error(), "panel " + std::to_string(id) + ": "};
+    if (!loaded.ok()) return {{}, loaded.error(), "panel " + std::to_string(id) + ": ", state.file_problem};
     PanelRecord& panel = loaded->panel;
     for (auto& c : panel.controls) {
         if (auto* p = std::get_if<PictureAttributes>(&c.attributes)) {
@@ -146,7 +176,7 @@ Dumped dump_panel(const Options& o, ReaderState& state, std::span<const std::uin
 Dumped dump_menu_bar(const Options& o, ReaderState& state, const Result<ResourceFileHeader>& header) {
     const int id = *o.menu_bar_id;
     auto bar = load_menu_bar_record(state, o.input, id);
-    if (!bar.ok()) return {{}, bar.error(), "menu bar " + std::to_string(id) + ": "};
+    if (!bar.ok()) return {{}, bar.error(), "menu bar " + std::to_string(id) + ": ", state.file_problem};
     Dumped d;
     d.doc["header"] = description::header_to_json(header.value());
     d.doc["menu_bar"] = description::menu_bar_to_json(bar.value());
@@ -157,41 +187,37 @@ Dumped dump_menu_bar(const Options& o, ReaderState& state, const Result<Resource
 Dumped dump_file(std::span<const std::uint8_t> bytes, const std::string& opened,
                  const Result<ResourceFileHeader>& header, const description::FileSink& sink) {
     auto file = read_resource_file(bytes, opened);
-    if (!file.ok()) return {{}, file.error(), ""};
-    return {description::to_json(file.value(), &header.value(), sink), std::nullopt, ""};
+    if (!file.ok()) return {{}, file.error(), "", ""};
+    return {description::to_json(file.value(), &header.value(), sink), std::nullopt, "", ""};
 }
 
 // The dump on standard output or into the output file; the exit status.
 int write_output(const std::string& output, const Json& doc) {
     const std::string text = description::pretty(doc);
     if (output.empty()) {
-        std::cout << text;
-        return std::cout ? 0 : 1;
+        std::fputs(text.c_str(), stdout);
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+        std::fputs("uirdump: writing the standard output failed\n", stderr);
+        return 1;
     }
-    std::ofstream out(output, std::ios::trunc);
-    out << text;
-    if (!out.flush()) {
-        std::cerr << output << ": cannot be written\n";
+    std::string reason;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!endplate::platform::write_file(output, std::span(bytes, text.size()), &reason)) {
+        std::fprintf(stderr, "%s: cannot be written: %s\n", output.c_str(), reason.c_str());
         return 1;
     }
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string error;
-    const std::optional<Options> options = parse_arguments(argc, argv, error);
-    if (!options) {
-        std::cerr << error << "\n";
-        return 1;
-    }
-    const Options& o = *options;
+int run(int argc, char** argv) {
+    const CommandLine line("uirdump", usage_text);
+    Options o;
+    if (const int status = read_options(argc, argv, line, o); status >= 0) return status;
 
     ReaderState state;  // the kit's defaults: a 640 x 480 display
-    std::string opened;
-    auto bytes = read_resource_bytes(state, o.input, &opened);
-    if (!bytes.ok()) return load_failed(o.input, "", bytes.error());
+    std::string opened, problem;
+    auto bytes = read_resource_bytes(state, o.input, &opened, &problem);
+    if (!bytes.ok()) return load_failed(o.input, "", bytes.error(), problem);
     // Every load checks the header first: its value is read only after one succeeded.
     const auto header = read_file_header(bytes.value());
 
@@ -199,6 +225,12 @@ int main(int argc, char** argv) {
     const Dumped dumped = o.panel_id      ? dump_panel(o, state, bytes.value(), header, sink)
                           : o.menu_bar_id ? dump_menu_bar(o, state, header)
                                           : dump_file(bytes.value(), opened, header, sink);
-    if (dumped.error) return load_failed(o.input, dumped.what, *dumped.error);
+    if (dumped.error) return load_failed(o.input, dumped.what, *dumped.error, dumped.problem);
     return write_output(o.output, dumped.doc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return endplate::command_line::guarded_main("uirdump", [&] { return run(argc, argv); });
 }

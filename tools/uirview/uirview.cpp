@@ -9,12 +9,14 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "platform/backend.h"
+#include "tools/options/command_line.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/resource/reader.h"
 
@@ -27,35 +29,77 @@ struct Options {
     std::string file;
     std::vector<int> panels;
     std::vector<int> popups;
-    int menu_bar = -1;
+    std::optional<int> menu_bar;
 };
 
-void usage() {
-    std::fputs("usage: uirview FILE --panel N [--panel M ...] [--popup K ...] [--menu-bar B]\n", stderr);
-}
+constexpr const char* usage_text =
+    "usage: uirview FILE [--panel N ...] [--popup K ...] [--menu-bar B]\n"
+    "       uirview --help | --version\n"
+    "\n"
+    "Loads panels, popups and a menu bar from a resource file, shows them as the\n"
+    "simulator would and prints every event they report, one line each:\n"
+    "  event HANDLE ID         a control's event, followed by\n"
+    "  value HANDLE ID TEXT    the control's value as a program would get it\n"
+    "  event 9999 COMMAND_ID   a menu item was chosen\n"
+    "Give at least one of --panel, --popup and --menu-bar.\n"
+    "\n"
+    "  --panel N      load panel N and show it; the first becomes the active panel\n"
+    "  --popup K      load panel K and show it as a modal popup\n"
+    "  --menu-bar B   load menu bar B and show it\n"
+    "  --help         this text\n"
+    "  --version      the program's name and version\n"
+    "\n"
+    "Closing the window, or the end of a headless script, ends the program.\n"
+    "Environment: ENDPLATE_DISPLAY=headless with ENDPLATE_SCRIPT runs without a\n"
+    "window; ENDPLATE_VIDEO_MODE chooses the display (see endplate(1)).\n"
+    "\n"
+    "Exit status: 0 the window was closed or the script ended, 1 a panel or the\n"
+    "menu bar could not be loaded or the display could not be opened, 2 a bad\n"
+    "option, a headless script that cannot be read, or a screenshot or dump it\n"
+    "asks for that cannot be written.\n";
 
 bool parse_number(std::string_view text, int& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--panel" || a == "--popup" || a == "--menu-bar") {
-            int n = 0;
-            if (i + 1 >= argc || !parse_number(argv[i + 1], n)) return false;
-            ++i;
-            if (a == "--panel") o.panels.push_back(n);
-            if (a == "--popup") o.popups.push_back(n);
-            if (a == "--menu-bar") o.menu_bar = n;
-        } else if (o.file.empty() && !a.starts_with("--")) {
-            o.file = a;
-        } else {
-            return false;
+// -1 to go on, or the exit status.
+int read_options(int argc, char** argv, const endplate::command_line::CommandLine& line, Options& o) {
+    enum : int { opt_panel = 256, opt_popup, opt_menu_bar };
+    static const option long_options[] = {
+        {"panel", required_argument, nullptr, opt_panel},
+        {"popup", required_argument, nullptr, opt_popup},
+        {"menu-bar", required_argument, nullptr, opt_menu_bar},
+        endplate::command_line::help_option,
+        endplate::command_line::version_option,
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1;) {
+        int n = 0;
+        switch (c) {
+        case endplate::command_line::help: return line.help();
+        case endplate::command_line::version: return line.version();
+        case opt_panel:
+        case opt_popup:
+        case opt_menu_bar:
+            if (!parse_number(optarg, n)) {
+                const char* name = c == opt_panel ? "--panel" : c == opt_popup ? "--popup" : "--menu-bar";
+                return line.bad(std::string(name) + " takes a resource id, not \"" + optarg + "\"");
+            }
+            if (c == opt_panel) o.panels.push_back(n);
+            if (c == opt_popup) o.popups.push_back(n);
+            if (c == opt_menu_bar) o.menu_bar = n;
+            break;
+        default: return line.bad_option(c, argv);
         }
     }
-    return !o.file.empty() && (!o.panels.empty() || !o.popups.empty() || o.menu_bar >= 0);
+    if (optind < argc) o.file = argv[optind++];
+    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (o.file.empty()) return line.bad("give the resource file to show");
+    if (o.panels.empty() && o.popups.empty() && !o.menu_bar)
+        return line.bad("give at least one of --panel, --popup and --menu-bar");
+    return -1;
 }
 
 void print_line(const std::string& line) {
@@ -79,26 +123,25 @@ std::string value_text(const ControlValue& v) {
 int load_failed(Kit& kit, std::string_view what, int id, int code) {
     const std::string message = kit.start_up_message();
     const int start_status = kit.start_up_exit_status();
+    const std::string problem = kit.load_file_problem();
     kit.close_user_interface();
     if (start_status == 2) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 2;
     }
     const auto name = endplate::uir::load_error_name(static_cast<endplate::uir::LoadError>(code));
-    std::fprintf(stderr, "uirview: cannot load %.*s %d: %.*s (%d)\n", static_cast<int>(what.size()), what.data(), id,
-                 static_cast<int>(name.size()), name.data(), code);
+    std::fprintf(stderr, "uirview: cannot load %.*s %d: %.*s (%d)%s%s\n", static_cast<int>(what.size()), what.data(),
+                 id, static_cast<int>(name.size()), name.data(), code, problem.empty() ? "" : ": ", problem.c_str());
     if (!message.empty()) std::fprintf(stderr, "uirview: %s\n", message.c_str());
     return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int view(int argc, char** argv) {
+    const endplate::command_line::CommandLine line("uirview", usage_text);
     Options o;
-    if (!parse(argc, argv, o)) {
-        usage();
-        return 2;
-    }
+    if (const int status = read_options(argc, argv, line, o); status >= 0) return status;
     Kit kit;
     std::vector<int> panel_handles;
     for (int id : o.panels) {
@@ -112,9 +155,9 @@ int main(int argc, char** argv) {
         if (h < 0) return load_failed(kit, "panel", id, h);
         popup_handles.push_back(h);
     }
-    if (o.menu_bar >= 0) {
-        const int rc = kit.load_menu_bar(o.file, o.menu_bar);
-        if (rc < 0) return load_failed(kit, "menu bar", o.menu_bar, rc);
+    if (o.menu_bar) {
+        const int rc = kit.load_menu_bar(o.file, *o.menu_bar);
+        if (rc < 0) return load_failed(kit, "menu bar", *o.menu_bar, rc);
     }
     for (int h : panel_handles) kit.show_panel(h);
     for (int h : popup_handles) kit.show_popup(h);
@@ -138,4 +181,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    return endplate::command_line::guarded_main("uirview", [&] { return view(argc, argv); });
 }

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
 #include "ui/resource/binary_fields.h"
 #include "ui/resource/byte_io.h"
 #include "ui/resource/decoder.h"
+#include "ui/resource/regular_file.h"
 
 namespace endplate::uir {
 
@@ -433,52 +433,38 @@ std::vector<std::string> resource_file_candidates(std::string_view file_name, st
     return paths;
 }
 
-namespace {
-
-// Files larger than this are not resource files of any sensible kind.
-constexpr long max_file_size = 256L << 20;
-
-}  // namespace
-
 Result<std::vector<std::uint8_t>> read_resource_bytes(const ReaderState& state, std::string_view file_name,
-                                                      std::string* opened_path) {
+                                                      std::string* opened_path, std::string* problem) {
     std::string home = state.home_directory.empty() ? find_kit_home_directory() : state.home_directory;
+    std::string not_opened;
     for (const auto& path : resource_file_candidates(file_name, home)) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) continue;
-        std::vector<std::uint8_t> bytes;
-        bool failed = false;
-        constexpr std::size_t chunk = 65536;
-        for (;;) {
-            const std::size_t at = bytes.size();
-            if (long(at + chunk) > max_file_size + long(chunk)) {
-                std::fclose(f);
-                return LoadError::OutOfMemory;
-            }
-            bytes.resize(at + chunk);
-            const std::size_t n = std::fread(bytes.data() + at, 1, chunk, f);
-            bytes.resize(at + n);
-            if (n < chunk) {
-                failed = std::ferror(f) != 0;
-                break;
-            }
+        auto read = read_regular_file(path, resource_file_limit);
+        if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read)) {
+            if (opened_path) *opened_path = path;
+            return std::move(*bytes);
         }
-        std::fclose(f);
-        if (failed) return LoadError::FileReadFailed;
-        if (opened_path) *opened_path = path;
-        return bytes;
+        const FileProblem& p = std::get<FileProblem>(read);
+        if (p.fault == FileFault::NotOpened) {
+            not_opened += (not_opened.empty() ? "" : "; ") + path + ": " + p.reason;
+            continue;
+        }
+        if (problem) *problem = path + ": " + p.reason;
+        return p.fault == FileFault::TooLarge ? LoadError::OutOfMemory : LoadError::FileReadFailed;
     }
+    if (problem) *problem = not_opened;
     return LoadError::FileOpenFailed;
 }
 
 Result<LoadedPanel> load_panel_record(ReaderState& state, std::string_view file_name, int resource_id) {
     std::string path;
-    UIR_TRY(bytes, read_resource_bytes(state, file_name, &path));
+    state.file_problem.clear();
+    UIR_TRY(bytes, read_resource_bytes(state, file_name, &path, &state.file_problem));
     return decode_panel(state, bytes, resource_id, path);
 }
 
 Result<MenuBarRecord> load_menu_bar_record(ReaderState& state, std::string_view file_name, int resource_id) {
-    UIR_TRY(bytes, read_resource_bytes(state, file_name));
+    state.file_problem.clear();
+    UIR_TRY(bytes, read_resource_bytes(state, file_name, nullptr, &state.file_problem));
     return decode_menu_bar(state, bytes, resource_id);
 }
 

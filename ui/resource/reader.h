@@ -32,6 +32,9 @@ struct ReaderState {
     std::function<bool()> system_font_available = [] { return true; };
     // Set when slot 0 was filled from the file or the search path.
     bool system_font_loaded = false;
+    // Why the last load could not read its file, naming it ("zel.uir: a
+    // FIFO, not a regular file"); empty after a load that read it.
+    std::string file_problem;
 };
 
 struct LoadedPanel {
@@ -74,10 +77,15 @@ std::string home_directory_of(std::string_view program_path, std::string_view cu
 // of at most 12 characters, the same name in `home_directory`.
 std::vector<std::string> resource_file_candidates(std::string_view file_name, std::string_view home_directory);
 
-// The whole file, read in one open-read-close; FileOpenFailed when none of
-// the candidates opens. `opened_path` receives the path that opened.
+// The whole file, read in one open-read-close by the rule of
+// regular_file.h: FileOpenFailed when none of the candidates opens; the
+// first that opens ends the search, and is FileReadFailed when it is not a
+// regular file or cannot be read, OutOfMemory when it is larger than
+// resource_file_limit. `opened_path` receives the path that opened;
+// `problem` what was wrong, in one line that names the file.
 Result<std::vector<std::uint8_t>> read_resource_bytes(const ReaderState& state, std::string_view file_name,
-                                                      std::string* opened_path = nullptr);
+                                                      std::string* opened_path = nullptr,
+                                                      std::string* problem = nullptr);
 
 // The header of a file, checked as every load checks it.
 Result<ResourceFileHeader> read_file_header(std::span<const std::uint8_t> file);

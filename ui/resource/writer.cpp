@@ -1,6 +1,7 @@
 #include "ui/resource/writer.h"
 
-#include <stdexcept>
+#include <cassert>
+#include <optional>
 #include <string>
 
 #include "ui/resource/binary_fields.h"
@@ -10,26 +11,35 @@ namespace endplate::uir {
 
 namespace {
 
-void fail(const std::string& what) { throw std::invalid_argument(what); }
-
-std::uint8_t count8(std::size_t n, const char* what) {
-    if (n > 255) fail(std::string("more than 255 ") + what);
-    return static_cast<std::uint8_t>(n);
-}
-
+// The writer goes on after what the format cannot hold, keeping the first
+// such fault, so that each part of the file is written by one plain
+// function; a file with a fault is not returned.
 class FileWriter {
 public:
     explicit FileWriter(std::uint16_t version) : version_(version) {}
 
     ByteWriter out;
+    std::optional<std::string> fault;
+
+    void fail(const std::string& what) {
+        if (!fault) fault = what;
+    }
+    std::uint8_t count8(std::size_t n, const char* what) {
+        if (n > 255) fail(std::string("more than 255 ") + what);
+        return static_cast<std::uint8_t>(n);
+    }
+    std::uint16_t count16(std::size_t n, const char* what) {
+        if (n > 0xFFFF) fail(std::string("more than 65535 ") + what);
+        return static_cast<std::uint16_t>(n);
+    }
 
     template <class T>
-    void record(const T& rec, std::size_t stored_size, std::size_t memory_size) {
+    void record(const T& rec, std::size_t stored_size, [[maybe_unused]] std::size_t memory_size) {
         ByteWriter r;
         BinaryFieldsOut fields(r);
         // The visitor only reads from the record.
         visit_fields(fields, const_cast<T&>(rec));
-        if (r.position() != memory_size) throw std::logic_error("record layout does not match its size");
+        assert(r.position() == memory_size && "a record's fields fill its size");
         out.bytes(std::span<const std::uint8_t>(r.data()).first(stored_size));
     }
 
@@ -38,7 +48,11 @@ public:
             out.u16(0);
             return;
         }
-        if (text->size() + 1 > 0xFFFF) fail("a text of more than 65534 bytes");
+        if (text->size() + 1 > 0xFFFF) {
+            fail("a text of more than 65534 bytes");
+            out.u16(0);
+            return;
+        }
         out.u16(static_cast<std::uint16_t>(text->size() + 1));
         out.bytes(std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
         out.u8(0);
@@ -156,8 +170,7 @@ public:
         block(a.y_axis.axis_name);
         if (type != 15) return;
         StripChartRecord chart = a.strip_chart.value_or(StripChartRecord{});
-        if (chart.traces.size() > 0xFFFF) fail("more than 65535 traces");
-        chart.trace_count = static_cast<std::uint16_t>(chart.traces.size());
+        chart.trace_count = count16(chart.traces.size(), "traces");
         record(chart, strip_chart_record_size, strip_chart_record_size);
         for (const auto& trace : chart.traces) record(trace, trace_entry_size, trace_entry_size);
     }
@@ -185,22 +198,19 @@ private:
     std::uint16_t version_;
 };
 
-std::uint16_t table_count(std::size_t n, const char* what) {
-    if (n > 0xFFFF) fail(std::string("more than 65535 ") + what);
-    return static_cast<std::uint16_t>(n);
-}
-
 }  // namespace
 
-std::vector<std::uint8_t> write_resource_file(const ResourceFile& file) {
-    if (file.version < 2 || file.version > 5) fail("version " + std::to_string(file.version) + " is not 2 to 5");
+WrittenFile write_resource_file(const ResourceFile& file) {
+    if (file.version < 2 || file.version > 5)
+        return WriteError{"version " + std::to_string(file.version) + " is not 2 to 5"};
     FileWriter w(file.version);
     ByteWriter& out = w.out;
 
-    const auto panel_count = table_count(file.panels.size(), "panels");
-    const auto menu_bar_count = table_count(file.menu_bars.size(), "menu bars");
-    const auto font_count = table_count(file.fonts.size(), "font table entries");
-    const auto display_count = table_count(file.display_resources.size(), "display resources");
+    const auto panel_count = w.count16(file.panels.size(), "panels");
+    const auto menu_bar_count = w.count16(file.menu_bars.size(), "menu bars");
+    const auto font_count = w.count16(file.fonts.size(), "font table entries");
+    const auto display_count = w.count16(file.display_resources.size(), "display resources");
+    if (w.fault) return WriteError{*w.fault};
 
     // Header, with the table offsets filled in below.
     out.u16(file.version);
@@ -229,7 +239,7 @@ std::vector<std::uint8_t> write_resource_file(const ResourceFile& file) {
     for (std::size_t i = 0; i < file.fonts.size(); ++i) {
         if (!file.fonts[i]) continue;
         const auto& data = *file.fonts[i];
-        if (data.size() > 0xFFFF) fail("a font of more than 65535 bytes");
+        if (data.size() > 0xFFFF) return WriteError{"a font of more than 65535 bytes"};
         out.patch_u32(font_table + 4 * i, static_cast<std::uint32_t>(out.position()));
         out.u16(static_cast<std::uint16_t>(data.size()));
         out.bytes(data);
@@ -241,7 +251,7 @@ std::vector<std::uint8_t> write_resource_file(const ResourceFile& file) {
         if (d.tag == 0) {
             for (auto word : d.scheme.words) out.u16(word);
         } else {
-            if (d.font_data.size() > 0xFFFF) fail("a system font of more than 65535 bytes");
+            if (d.font_data.size() > 0xFFFF) return WriteError{"a system font of more than 65535 bytes"};
             out.u16(static_cast<std::uint16_t>(d.font_data.size()));
             out.bytes(d.font_data);
         }
@@ -254,7 +264,8 @@ std::vector<std::uint8_t> write_resource_file(const ResourceFile& file) {
         out.patch_u32(menu_bar_table + 4 * i, static_cast<std::uint32_t>(out.position()));
         w.menu_bar(file.menu_bars[i]);
     }
-    if (out.position() > 0xFFFFFFFFu) fail("a file of more than 4 GiB");
+    if (w.fault) return WriteError{*w.fault};
+    if (out.position() > 0xFFFFFFFFu) return WriteError{"a file of more than 4 GiB"};
     return std::move(out.data());
 }
 

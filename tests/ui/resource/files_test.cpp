@@ -1,12 +1,15 @@
 // Finding the resource file: the name as given, then the kit home directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "fixtures.h"
+#include "ui/resource/regular_file.h"
 
 namespace endplate::uir::test {
 namespace {
@@ -86,7 +89,7 @@ protected:
 TEST_F(ResourceFiles, TheCurrentDirectoryComesFirstThenTheHomeDirectory) {
     ResourceFile home_file = sample_file();
     home_file.panels[1].title = "from home";
-    write(root_ / "home" / "zel.uir", write_resource_file(home_file));
+    write(root_ / "home" / "zel.uir", written(home_file));
 
     auto p = load_panel_record(state_, "zel.uir", 1);
     ASSERT_TRUE(p.ok()) << load_error_name(p.error());
@@ -100,7 +103,7 @@ TEST_F(ResourceFiles, TheCurrentDirectoryComesFirstThenTheHomeDirectory) {
 
     ResourceFile here_file = sample_file();
     here_file.panels[1].title = "from here";
-    write(root_ / "here" / "zel.uir", write_resource_file(here_file));
+    write(root_ / "here" / "zel.uir", written(here_file));
     p = load_panel_record(state_, "zel.uir", 1);
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p->panel.title, "from here");
@@ -108,7 +111,7 @@ TEST_F(ResourceFiles, TheCurrentDirectoryComesFirstThenTheHomeDirectory) {
 }
 
 TEST_F(ResourceFiles, NamesWithADirectoryOrLongerThanTwelveAreOnlyLookedForWhereGiven) {
-    const Bytes file = write_resource_file(sample_file());
+    const Bytes file = written(sample_file());
     fs::create_directories(root_ / "home" / "sub");
     write(root_ / "home" / "sub" / "zel.uir", file);
     write(root_ / "home" / "abcdefghi.uir", file);
@@ -122,11 +125,85 @@ TEST_F(ResourceFiles, NamesWithADirectoryOrLongerThanTwelveAreOnlyLookedForWhere
         ASSERT_FALSE(m.ok());
         EXPECT_EQ(m.error(), LoadError::FileOpenFailed);
     }
-    // A directory opens but cannot be read.
-    fs::create_directories(root_ / "here" / "dir.uir");
-    auto d = load_panel_record(state_, "dir.uir", 0);
-    ASSERT_FALSE(d.ok());
-    EXPECT_EQ(d.error(), LoadError::FileReadFailed);
+}
+
+// A file that is there but is no resource file the kit can read ends the
+// search at once, with the reason in the state: nothing waits for a FIFO's
+// writer or reads a device or a huge file, and the home directory's file
+// is not taken instead of the one the name gives.
+TEST_F(ResourceFiles, WhatIsNotARegularFileOfAtMostTheLimitIsRefusedBeforeItIsRead) {
+    write(root_ / "home" / "zel.uir", written(sample_file()));
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        LoadError error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, LoadError::FileReadFailed,
+         "a folder, not a regular file"},
+        {"a FIFO without a writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         LoadError::FileReadFailed, "a FIFO, not a regular file"},
+        {"/dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, LoadError::FileReadFailed,
+         "a character device, not a regular file"},
+        {"one byte over the limit",
+         [](const fs::path& p) {
+             std::ofstream(p) << "";
+             fs::resize_file(p, resource_file_limit + 1);
+         },
+         LoadError::OutOfMemory, "larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "here" / "zel.uir");
+        c.make(root_ / "here" / "zel.uir");
+        auto p = load_panel_record(state_, "zel.uir", 0);
+        ASSERT_FALSE(p.ok());
+        EXPECT_EQ(p.error(), c.error);
+        EXPECT_EQ(state_.file_problem, std::string("zel.uir: ") + c.reason);
+        auto m = load_menu_bar_record(state_, "zel.uir", 0);
+        ASSERT_FALSE(m.ok());
+        EXPECT_EQ(m.error(), c.error);
+    }
+    // A load that reads its file clears the reason.
+    fs::remove_all(root_ / "here" / "zel.uir");
+    ASSERT_TRUE(load_menu_bar_record(state_, "zel.uir", 0).ok());
+    EXPECT_EQ(state_.file_problem, "");
+}
+
+// Pictures are read again at every drawing, from the file they were loaded
+// from: never more than their stored length, and never from a FIFO or a
+// device that has taken the file's place.
+TEST_F(ResourceFiles, APictureReadsItsPartOfARegularFileOnly) {
+    write(root_ / "here" / "file", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_EQ(::mkfifo((root_ / "here" / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* path;
+        std::uint64_t offset;
+        std::size_t length;
+        Bytes expected;
+        const char* reason;  // empty: read
+    };
+    const Case cases[] = {
+        {"inside", "file", 2, 3, {2, 3, 4}, ""},
+        {"to the end", "file", 7, 3, {7, 8, 9}, ""},
+        {"beyond the end", "file", 8, 100, {8, 9}, ""},
+        {"after the end", "file", 10, 4, {}, ""},
+        {"a FIFO", "fifo", 0, 4, {}, "a FIFO, not a regular file"},
+        {"a device", "/dev/zero", 0, 4, {}, "a character device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = read_regular_file_part(c.path, c.offset, c.length);
+        if (*c.reason != '\0') {
+            ASSERT_TRUE(std::holds_alternative<FileProblem>(read));
+            EXPECT_EQ(std::get<FileProblem>(read).reason, c.reason);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<Bytes>(read)) << std::get<FileProblem>(read).reason;
+        EXPECT_EQ(std::get<Bytes>(read), c.expected);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "fixtures.h"
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 namespace endplate::uir::test {
 
@@ -295,11 +297,20 @@ ResourceFile sample_file(std::uint16_t version) {
     return f;
 }
 
+Bytes written(const ResourceFile& file) {
+    auto bytes = write_resource_file(file);
+    if (const auto* error = std::get_if<WriteError>(&bytes)) {
+        std::fprintf(stderr, "a test file the writer refuses: %s\n", error->message.c_str());
+        std::abort();
+    }
+    return std::get<Bytes>(std::move(bytes));
+}
+
 Bytes file_with_panel(const PanelRecord& panel, std::uint16_t version) {
     ResourceFile f;
     f.version = version;
     f.panels.push_back(panel);
-    return write_resource_file(f);
+    return written(f);
 }
 
 Bytes tiny_pcx() {

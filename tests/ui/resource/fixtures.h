@@ -28,6 +28,10 @@ MenuBarRecord sample_menu_bar();
 // Two panels, the menu bar, a font table and display resources.
 ResourceFile sample_file(std::uint16_t version = 5);
 
+// The bytes of a file the format can hold; a WriteError ends the test
+// program with its message.
+Bytes written(const ResourceFile& file);
+
 // A file holding just `panel` (and no shared tables).
 Bytes file_with_panel(const PanelRecord& panel, std::uint16_t version = 5);
 

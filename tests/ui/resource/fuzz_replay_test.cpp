@@ -1,54 +1,35 @@
-// The fuzz target's checks over its seed corpus, and over damaged copies of
-// each seed, so that every build runs them under the sanitizers.
+// The resource and PCX fuzz targets' checks over their seed corpora and
+// damaged copies of each seed.
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
+#include "fuzz/pcx_fuzz.h"
 #include "fuzz/resource_fuzz.h"
+#include "tests/fuzz_replay.h"
 
 namespace endplate::uir::test {
 namespace {
 
-namespace fs = std::filesystem;
+using endplate::test::Damage;
+using endplate::test::replay_corpus;
+using endplate::test::seeds_in;
 
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Every byte in turn set to a value that is extreme as a count or a length.
+TEST(FuzzCorpus, SeedsAndTheirDamagedCopiesPassTheFuzzTargetsChecks) {
+    const auto seeds = seeds_in(UIR_FUZZ_CORPUS);
+    ASSERT_GE(seeds.size(), 5u);
+    replay_corpus(fuzz_resource_file, seeds);
 }
 
-std::vector<fs::path> seeds() {
-    std::vector<fs::path> paths;
-    for (const auto& entry : fs::directory_iterator(UIR_FUZZ_CORPUS)) paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
-TEST(FuzzCorpus, SeedsPassTheFuzzTargetsChecks) {
-    const auto paths = seeds();
-    ASSERT_GE(paths.size(), 5u);
-    for (const auto& path : paths) {
-        SCOPED_TRACE(path.filename().string());
-        const auto bytes = read_file(path);
-        fuzz_resource_file(bytes.data(), bytes.size());
-    }
-}
-
-TEST(FuzzCorpus, DamagedSeedsPassTheFuzzTargetsChecks) {
-    for (const auto& path : seeds()) {
-        SCOPED_TRACE(path.filename().string());
-        const auto bytes = read_file(path);
-        // Every byte in turn set to a value that is extreme as a count or a length.
-        const std::uint8_t values[] = {0xFF, 0x80, 0x00};
-        auto damaged = bytes;
-        for (std::size_t at = 0; at < bytes.size(); ++at) {
-            damaged[at] = values[at % 3];
-            fuzz_resource_file(damaged.data(), damaged.size());
-            damaged[at] = bytes[at];
-        }
-    }
+// Pieces of the picture in every layout, and the picture the program
+// installs; bytes set to a run's mark (0xC1, 0xFF), to 0x80 and to 0, the
+// header and the first rows byte by byte, then the data now and then (a
+// run's mark there shifts the rows after it), and every length cut short.
+TEST(PcxFuzzCorpus, SeedsAndTheirDamagedCopiesPassTheFuzzTargetsChecks) {
+    auto seeds = seeds_in(PCX_FUZZ_CORPUS);
+    ASSERT_GE(seeds.size(), 8u);
+    seeds.push_back(JUNCTION_PICTURE);
+    replay_corpus(fuzz_pcx_image, seeds, Damage{{0xFF, 0xC1, 0x80, 0x00}, 512, 37, 29});
 }
 
 }  // namespace

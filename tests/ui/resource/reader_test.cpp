@@ -22,7 +22,7 @@ Bytes small_file() {
     ResourceFile f;
     f.panels.push_back(every_control_panel());
     f.menu_bars.push_back(sample_menu_bar());
-    return write_resource_file(f);
+    return written(f);
 }
 
 TEST(ResourceHeader, ChecksShortReadThenMagicThenVersion) {
@@ -61,7 +61,7 @@ TEST(ResourceHeader, AcceptsVersionsTwoToFive) {
     for (std::uint16_t version = 2; version <= 5; ++version) {
         SCOPED_TRACE(version);
         ResourceFile f = sample_file(version);
-        const Bytes file = write_resource_file(f);
+        const Bytes file = written(f);
         ReaderState state;
         auto p = decode_panel(state, file, 0);
         ASSERT_TRUE(p.ok()) << load_error_name(p.error());
@@ -71,7 +71,7 @@ TEST(ResourceHeader, AcceptsVersionsTwoToFive) {
 }
 
 TEST(ResourceLocate, ResourceIdsOutsideTheIndexAreRejectedAfterTheSharedTables) {
-    const Bytes file = write_resource_file(sample_file());  // two panels, one menu bar
+    const Bytes file = written(sample_file());  // two panels, one menu bar
     struct Case {
         const char* name;
         bool panel;
@@ -92,7 +92,7 @@ TEST(ResourceLocate, ResourceIdsOutsideTheIndexAreRejectedAfterTheSharedTables) 
     }
 
     ResourceFile none;  // a count of 0 rejects every id
-    const Bytes empty = write_resource_file(none);
+    const Bytes empty = written(none);
     EXPECT_EQ(panel_error(empty, 0), LoadError::ResourceIdOutOfRange);
     EXPECT_EQ(menu_bar_error(empty, 0), LoadError::ResourceIdOutOfRange);
 }
@@ -111,18 +111,18 @@ TEST(ResourceLocate, IndexEntriesAndOffsetsOutsideTheFileAreReadFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes file = write_resource_file(sample_file());
+        Bytes file = written(sample_file());
         set32(file, c.at, c.value == 0 ? static_cast<std::uint32_t>(file.size() - 1) : c.value);
         EXPECT_EQ(panel_error(file), LoadError::FileReadFailed);
     }
-    Bytes file = write_resource_file(sample_file());
+    Bytes file = written(sample_file());
     set32(file, get32(file, 8), static_cast<std::uint32_t>(file.size()));  // panel 0 starts at the end
     EXPECT_EQ(panel_error(file), LoadError::FileReadFailed);
     EXPECT_EQ(panel_error(file, 1), LoadError{0});
 }
 
 TEST(ResourceLoad, EveryCutInsideARecordIsAReadFailure) {
-    const Bytes file = write_resource_file(sample_file(5));
+    const Bytes file = written(sample_file(5));
     ASSERT_LT(panel_offset(file, 0), panel_offset(file, 1));
     const std::size_t panel_end = panel_offset(file, 1);
     const std::size_t bar_start = menu_bar_offset(file, 0);
@@ -193,7 +193,7 @@ TEST(SharedTables, SystemFontComesFromSlotZeroTheDisplayTableOrTheSearchPath) {
         ResourceFile f = sample_file();
         f.fonts = {c.slot_zero};
         f.display_resources = c.display;
-        const Bytes file = write_resource_file(f);
+        const Bytes file = written(f);
         ReaderState state;
         state.system_font_available = [&] { return c.search_path; };
         EXPECT_EQ(panel_error(file, 0, state), c.expected);
@@ -207,7 +207,7 @@ TEST(SharedTables, SystemFontComesFromSlotZeroTheDisplayTableOrTheSearchPath) {
 TEST(SharedTables, DisplaysWithoutSystemFontIdTakeNoFontFromTheFile) {
     ResourceFile f = sample_file();
     f.display_resources = {{2, {}, {1, 2}}};
-    const Bytes file = write_resource_file(f);
+    const Bytes file = written(f);
     ReaderState state;
     state.system_font_id = 0;
     EXPECT_EQ(panel_error(file, 0, state), LoadError{0});
@@ -220,14 +220,14 @@ TEST(SharedTables, FilledFontSlotsAreNotReplacedByALaterFile) {
     f.fonts = {system_font(72), std::vector<std::uint8_t>{1}, std::nullopt, std::vector<std::uint8_t>{3}};
     ReaderState state;
     state.font_slots[3] = {42};
-    ASSERT_TRUE(decode_panel(state, write_resource_file(f), 0).ok());
+    ASSERT_TRUE(decode_panel(state, written(f), 0).ok());
     EXPECT_EQ(state.font_slots[0], system_font(72));
     EXPECT_EQ(state.font_slots[1], std::vector<std::uint8_t>{1});
     EXPECT_TRUE(state.font_slots[2].empty());
     EXPECT_EQ(state.font_slots[3], std::vector<std::uint8_t>{42});
 
     f.fonts = {system_font(72, 150), std::vector<std::uint8_t>{7}};
-    ASSERT_TRUE(decode_panel(state, write_resource_file(f), 0).ok());
+    ASSERT_TRUE(decode_panel(state, written(f), 0).ok());
     EXPECT_EQ(state.font_slots[0], system_font(72));
     EXPECT_EQ(state.font_slots[1], std::vector<std::uint8_t>{1});
 }
@@ -237,7 +237,7 @@ TEST(SharedTables, FontTableEntriesBeyondSixteenSlotsAreNotConsulted) {
     f.fonts.assign(17, std::nullopt);
     f.fonts[15] = std::vector<std::uint8_t>{15};
     f.fonts[16] = std::vector<std::uint8_t>{16};
-    Bytes file = write_resource_file(f);
+    Bytes file = written(f);
     // Entry 16 points outside the file: it is not read.
     set32(file, get32(file, 20) + 4 * 16, 0xFFFFFF00);
     ReaderState state;
@@ -254,7 +254,7 @@ TEST(SharedTables, ColourSchemeIsTakenOnceAndTheLastOneWins) {
     second.scheme.words[0] = 0x0C0C;
     f.display_resources = {first, {2, {}, {1}}, second};
     ReaderState state;
-    ASSERT_TRUE(decode_panel(state, write_resource_file(f), 0).ok());
+    ASSERT_TRUE(decode_panel(state, written(f), 0).ok());
     EXPECT_TRUE(state.scheme_taken);
     EXPECT_EQ(state.scheme.words[3], 0x0B0B);
     EXPECT_EQ(state.scheme.words[0], 0x0C0C);
@@ -262,13 +262,13 @@ TEST(SharedTables, ColourSchemeIsTakenOnceAndTheLastOneWins) {
     DisplayResource third;
     third.scheme.words[3] = 0x0D0D;
     f.display_resources = {third};
-    ASSERT_TRUE(decode_panel(state, write_resource_file(f), 0).ok());
+    ASSERT_TRUE(decode_panel(state, written(f), 0).ok());
     EXPECT_EQ(state.scheme.words[3], 0x0B0B);
 
     ReaderState program_set;
     program_set.program_screen_colour = 0x0303;
     f.display_resources = {second};
-    ASSERT_TRUE(decode_menu_bar(program_set, write_resource_file(f), 0).ok());
+    ASSERT_TRUE(decode_menu_bar(program_set, written(f), 0).ok());
     EXPECT_EQ(program_set.scheme.words[0], 0x0303);
     EXPECT_EQ(program_set.scheme.words[3], 0x0B0B);
 }
@@ -277,7 +277,7 @@ TEST(SharedTables, WithoutAColourSchemeTheKitsOwnStays) {
     ResourceFile f = sample_file();
     f.display_resources.clear();
     ReaderState state;
-    ASSERT_TRUE(decode_panel(state, write_resource_file(f), 0).ok());
+    ASSERT_TRUE(decode_panel(state, written(f), 0).ok());
     EXPECT_FALSE(state.scheme_taken);
     EXPECT_EQ(state.scheme, ColourScheme{});
     EXPECT_EQ(state.scheme.at(14), 1);  // the popup title bar
@@ -285,7 +285,7 @@ TEST(SharedTables, WithoutAColourSchemeTheKitsOwnStays) {
 
 TEST(SharedTables, SharedTablesReadBeforeAFailureStayInEffect) {
     ResourceFile f = sample_file();
-    Bytes file = write_resource_file(f);
+    Bytes file = written(f);
     file.resize(panel_offset(file, 0) + 10);
     ReaderState state;
     EXPECT_EQ(panel_error(file, 0, {}), LoadError::FileReadFailed);

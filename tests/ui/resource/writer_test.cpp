@@ -8,16 +8,16 @@ namespace {
 TEST(WriterRoundTrip, WriteReadWriteIsByteIdenticalForEveryVersion) {
     for (std::uint16_t version = 2; version <= 5; ++version) {
         SCOPED_TRACE("version " + std::to_string(version));
-        const Bytes first = write_resource_file(sample_file(version));
+        const Bytes first = written(sample_file(version));
         auto read = read_resource_file(first, "zel.uir");
         ASSERT_TRUE(read.ok()) << load_error_name(read.error());
-        const Bytes second = write_resource_file(read.value());
+        const Bytes second = written(read.value());
         EXPECT_EQ(first, second);
     }
 }
 
 TEST(WriterRoundTrip, EveryLoadOfTheKitMatchesTheWholeFileReader) {
-    const Bytes file = write_resource_file(sample_file(5));
+    const Bytes file = written(sample_file(5));
     auto whole = read_resource_file(file, "x.uir");
     ASSERT_TRUE(whole.ok());
     for (int id = 0; id < 2; ++id) {
@@ -31,7 +31,7 @@ TEST(WriterRoundTrip, EveryLoadOfTheKitMatchesTheWholeFileReader) {
         // Pictures carry their data only through the whole-file reader.
         for (auto& c : b.panels[0].controls)
             if (auto* p = std::get_if<PictureAttributes>(&c.attributes)) p->image_data.clear();
-        EXPECT_EQ(write_resource_file(a), write_resource_file(b)) << "panel " << id;
+        EXPECT_EQ(written(a), written(b)) << "panel " << id;
     }
 }
 
@@ -110,7 +110,7 @@ TEST(WholeFileReader, RecordsSharedByManyIndexEntriesAreNotDecodedWithoutBound) 
     ResourceFile f;
     f.panels.assign(64, PanelRecord{});
     f.panels[0] = every_control_panel();
-    Bytes file = write_resource_file(f);
+    Bytes file = written(f);
     const std::uint32_t first = panel_offset(file, 0);
     for (int id = 1; id < 64; ++id) set32(file, get32(file, 8) + 4 * std::size_t(id), first);
     // Each load of the kit reads one panel: all of them load.
@@ -120,21 +120,47 @@ TEST(WholeFileReader, RecordsSharedByManyIndexEntriesAreNotDecodedWithoutBound) 
     auto whole = read_resource_file(file);
     ASSERT_FALSE(whole.ok());
     EXPECT_EQ(whole.error(), LoadError::OutOfMemory);
-    EXPECT_TRUE(read_resource_file(write_resource_file(f)).ok());
+    EXPECT_TRUE(read_resource_file(written(f)).ok());
 }
 
-TEST(Writer, RejectsWhatTheFormatCannotHold) {
+TEST(Writer, RefusesWhatTheFormatCannotHoldNamingIt) {
+    struct Case {
+        const char* name;
+        ResourceFile file;
+        const char* message;  // empty: written
+    };
+    const auto with_panel = [](PanelRecord panel) {
+        ResourceFile f;
+        f.panels.push_back(std::move(panel));
+        return f;
+    };
     ResourceFile bad_version;
     bad_version.version = 6;
-    EXPECT_THROW(write_resource_file(bad_version), std::invalid_argument);
     PanelRecord crowded;
     crowded.controls.assign(256, make_control(ControlType::Decoration));
-    EXPECT_THROW(file_with_panel(crowded), std::invalid_argument);
-    PanelRecord long_title;
+    PanelRecord long_title, longest_title;
     long_title.title = std::string(65535, 'x');
-    EXPECT_THROW(file_with_panel(long_title), std::invalid_argument);
-    long_title.title = std::string(65534, 'x');
-    EXPECT_NO_THROW(file_with_panel(long_title));
+    longest_title.title = std::string(65534, 'x');
+    ResourceFile big_font;
+    big_font.fonts.emplace_back(std::vector<std::uint8_t>(65536));
+    const Case cases[] = {
+        {"version 6", bad_version, "version 6 is not 2 to 5"},
+        {"256 controls", with_panel(crowded), "more than 255 controls in a panel"},
+        {"a title of 65535 bytes", with_panel(long_title), "a text of more than 65534 bytes"},
+        {"a title of 65534 bytes", with_panel(longest_title), ""},
+        {"a font of 65536 bytes", big_font, "a font of more than 65535 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = write_resource_file(c.file);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(std::holds_alternative<Bytes>(result));
+            continue;
+        }
+        const auto* error = std::get_if<WriteError>(&result);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->message, c.message);
+    }
 }
 
 }  // namespace

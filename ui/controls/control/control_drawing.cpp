@@ -1,13 +1,15 @@
 // Drawing of the control types, in full or only where the drawn-state
 // fields show a change.
 
-#include <fstream>
+#include <algorithm>
+#include <variant>
 #include <vector>
 
 #include "ui/controls/control/control_helpers.h"
 #include "ui/controls/control/painter.h"
 #include "ui/controls/graph/graph.h"
 #include "ui/resource/pcx.h"
+#include "ui/resource/regular_file.h"
 #include "ui/controls/control/number_text.h"
 
 namespace endplate::ui {
@@ -326,18 +328,15 @@ void draw_list_box(Painter& p, const ControlEnv& env, const uir::ControlRecord& 
 
 // --- picture ---------------------------------------------------------------
 
+// The image is read from the file on every drawing, by the kit's rule for
+// files: a regular file only, and no more than the picture's stored length.
 void draw_picture(Painter& p, const uir::ControlRecord& c, const uir::PictureAttributes& pic) {
-    std::ifstream file(pic.image_path, std::ios::binary);
-    if (!file) return;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) <= pic.image_position) return;
-    const std::uint64_t length = std::min<std::uint64_t>(pic.image_length, static_cast<std::uint64_t>(size) - pic.image_position);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    file.seekg(static_cast<std::streamoff>(pic.image_position));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return;
+    const std::size_t length = std::min<std::size_t>(pic.image_length, uir::resource_file_limit);
+    auto read = uir::read_regular_file_part(pic.image_path, pic.image_position, length);
+    const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&read);
+    if (bytes == nullptr) return;
     uir::PcxImage image;
-    uir::decode_pcx(bytes, image);
+    uir::decode_pcx(*bytes, image);
     for (int row = 0; row < image.rows_decoded; ++row) {
         const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(row) * image.width;
         p.blit_row(c.control_x, c.control_y + row, std::span<const std::uint8_t>(&*begin, static_cast<std::size_t>(image.width)));

@@ -384,6 +384,8 @@ int Kit::close_user_interface() {
 
 int Kit::last_error() const { return state_->last_error; }
 
+std::string Kit::load_file_problem() const { return state_->reader.file_problem; }
+
 platform::Surface* Kit::screen() { return state_->screen.get(); }
 
 platform::Backend* Kit::backend() { return state_->backend.get(); }

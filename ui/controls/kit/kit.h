@@ -98,6 +98,9 @@ public:
 
     int close_user_interface();
     int last_error() const;
+    // Why the last load could not read its file, in one line that names it
+    // ("zel.uir: a FIFO, not a regular file"); "" when it read the file.
+    std::string load_file_problem() const;
 
     // Panels of the program whose title or input state changes are redrawn.
     int set_panel_title(int panel, std::string_view title);

@@ -140,7 +140,7 @@ inline uir::PanelRecord dialog(uir::ControlMode entry_mode = uir::ControlMode::E
 
 inline std::string write_file(const std::string& name, const uir::ResourceFile& file) {
     const std::string path = ::testing::TempDir() + name;
-    const auto bytes = uir::write_resource_file(file);
+    const auto bytes = std::get<std::vector<std::uint8_t>>(uir::write_resource_file(file));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;

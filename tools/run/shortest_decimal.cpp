@@ -1,4 +1,4 @@
-#include "tools/run/number_text.h"
+#include "tools/run/shortest_decimal.h"
 
 #include <cerrno>
 #include <charconv>

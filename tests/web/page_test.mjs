@@ -1,0 +1,328 @@
+// The page in headless Chromium against the native program on the headless
+// back-end: the same keys give the same pixels, the mouse finds the menus at
+// every scale, printouts and saved files arrive as downloads (printouts that
+// Ghostscript renders), and the spooler device is refused. Run by scripts/web
+// test; exits non-zero when a check fails. Pass names of checks to run only
+// those.
+
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+import {
+  canvasBox, canvasPixels, difference, ghostscript, launchBrowser, openPage, readPng, removeTemporaryFolders,
+  runHeadless, serveSite,
+  setting, settle, temporaryFolder,
+} from './support.mjs';
+
+const site = setting('ENDPLATE_SITE');
+// Where the pictures of a failed comparison are kept.
+const failures = setting('ENDPLATE_TEST_OUTPUT', path.join(os.tmpdir(), 'endplate-page-test'));
+
+// The canvas against a headless screenshot; on a difference both pictures
+// are kept for a look.
+async function expectScreen(page, folder, screenshot, name) {
+  const canvas = await canvasPixels(page);
+  const expected = readPng(fs.readFileSync(path.join(folder, screenshot)));
+  const problem = difference(canvas, expected);
+  if (problem) {
+    fs.mkdirSync(failures, {recursive: true});
+    const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+    fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
+    throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
+  }
+}
+
+async function keys(page, names) {
+  for (const name of names) await page.keyboard.press(name);
+}
+
+// Types every character as a key press, as a keyboard does. Playwright
+// inserts characters beyond a US keyboard's as text instead; those go to
+// the browser as key events of a layout that has them.
+async function type(page, text) {
+  for (const character of text) {
+    if (/^[\x20-\x7e]$/.test(character)) {
+      await page.keyboard.press(character);
+      continue;
+    }
+    page.devtools = page.devtools || await page.context().newCDPSession(page);
+    for (const type of ['keyDown', 'keyUp']) {
+      await page.devtools.send('Input.dispatchKeyEvent',
+                               {type, key: character, text: type === 'keyDown' ? character : undefined});
+    }
+  }
+}
+
+const exitScript = 'key Alt+X\npasses 1\nkey Enter\n';
+
+const checks = {
+  // A name, a nerve sweep, tubocurarine from the Drugs menu, a second
+  // sweep and keeping it: the page draws what the headless back-end draws.
+  // (Enter on the concentration moves on to OK; a second Enter presses it.)
+  async session({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada Lovelace');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    await keys(page, ['Alt+KeyD', 'ArrowDown', 'Enter']);
+    await type(page, '2e-6');
+    await keys(page, ['Enter', 'Enter', 'F2']);
+    await settle(page);
+    await keys(page, ['F5']);
+    await settle(page);
+    const folder = runHeadless(
+        'text Ada Lovelace\nkey Enter\nkey F2\npasses 850\nkey Alt+D\nkey Down\nkey Enter\ntext 2e-6\n' +
+        'key Enter\nkey Enter\nkey F2\npasses 850\nkey F5\npasses 1\nscreenshot session.png\n' + exitScript);
+    await expectScreen(page, folder, 'session.png', 'session');
+    if (page.problems.length) throw new Error(`the page reported: ${page.problems.join('; ')}`);
+    await page.close();
+  },
+
+  // The browser's keys as the page hands them over: the key pressed and its
+  // modifiers, or a typed character; the keys a page cannot take stay with
+  // the browser.
+  async keyTable({browser, url}) {
+    const ALT = 1, CTRL = 2, SHIFT = 4;
+    const cases = [
+      ['F1', {key: 'F1', code: 'F1'}, {kind: 'key', code: 0x083b, modifiers: 0}],
+      ['Shift+F10', {key: 'F10', code: 'F10', shiftKey: true}, {kind: 'key', code: 0x0844, modifiers: SHIFT}],
+      ['F12', {key: 'F12', code: 'F12'}, {kind: 'key', code: 0x0886, modifiers: 0}],
+      ['Alt+D', {key: 'd', code: 'KeyD', altKey: true}, {kind: 'key', code: 100, modifiers: ALT}],
+      ['Alt+D typing another letter (a Mac)', {key: '∂', code: 'KeyD', altKey: true},
+       {kind: 'key', code: 100, modifiers: ALT}],
+      ['Alt+Shift+1', {key: '!', code: 'Digit1', altKey: true, shiftKey: true},
+       {kind: 'key', code: 49, modifiers: ALT | SHIFT}],
+      ['Alt+Space', {key: ' ', code: 'Space', altKey: true}, {kind: 'key', code: 0x20, modifiers: ALT}],
+      ['Shift+Tab', {key: 'Tab', code: 'Tab', shiftKey: true}, {kind: 'key', code: 9, modifiers: SHIFT}],
+      ['Ctrl+Tab', {key: 'Tab', code: 'Tab', ctrlKey: true}, {kind: 'key', code: 9, modifiers: CTRL}],
+      ['Ctrl+X', {key: 'x', code: 'KeyX', ctrlKey: true}, {kind: 'key', code: 120, modifiers: CTRL}],
+      ['arrows and editing keys', {key: 'ArrowLeft', code: 'ArrowLeft'}, {kind: 'key', code: 0x084b, modifiers: 0}],
+      ['Home', {key: 'Home', code: 'Home'}, {kind: 'key', code: 0x0847, modifiers: 0}],
+      ['End on the keypad', {key: 'End', code: 'Numpad1'}, {kind: 'key', code: 0x084f, modifiers: 0}],
+      ['Del', {key: 'Delete', code: 'Delete'}, {kind: 'key', code: 0x0853, modifiers: 0}],
+      ['Backspace', {key: 'Backspace', code: 'Backspace'}, {kind: 'key', code: 8, modifiers: 0}],
+      ['Esc', {key: 'Escape', code: 'Escape'}, {kind: 'key', code: 0x1b, modifiers: 0}],
+      ['Enter', {key: 'Enter', code: 'NumpadEnter'}, {kind: 'key', code: 13, modifiers: 0}],
+      ['a capital', {key: 'Q', code: 'KeyQ', shiftKey: true}, {kind: 'character', code: 81}],
+      ['a letter of code page 437', {key: 'é', code: 'Digit2'}, {kind: 'character', code: 0xe9}],
+      ['a third-level character', {key: '@', code: 'KeyQ', ctrlKey: true, altKey: true, altGraph: true},
+       {kind: 'character', code: 64}],
+      ['Ctrl+W', {key: 'w', code: 'KeyW', ctrlKey: true}, 'browser'],
+      ['Ctrl+Shift+T', {key: 'T', code: 'KeyT', ctrlKey: true, shiftKey: true}, 'browser'],
+      ['Ctrl+N', {key: 'n', code: 'KeyN', ctrlKey: true}, 'browser'],
+      ['Cmd+R', {key: 'r', code: 'KeyR', metaKey: true}, 'browser'],
+      ['Shift alone', {key: 'Shift', code: 'ShiftLeft', shiftKey: true}, null],
+      ['a dead key', {key: 'Dead', code: 'BracketLeft'}, null],
+    ];
+    const page = await openPage(browser.context, url);
+    const results = await page.evaluate((cases) => cases.map(([, e]) => window.endplate.translateKey({
+      altKey: false, ctrlKey: false, shiftKey: false, metaKey: false, ...e,
+      getModifierState: (name) => name === 'AltGraph' && !!e.altGraph,
+    })), cases);
+    const wrong = cases.filter((c, i) => JSON.stringify(results[i]) !== JSON.stringify(c[2]))
+                       .map((c) => `${c[0]} gives ${JSON.stringify(results[cases.indexOf(c)])}`);
+    if (wrong.length) throw new Error(wrong.join('; '));
+    await page.close();
+  },
+
+  // Editing keys in the name prompt, a menu from Alt+Space, and moving
+  // between the fields of a dialog to change one: the page draws what the
+  // headless back-end draws after the sweep that follows.
+  async keys({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Zoë');
+    await keys(page, ['Home']);
+    await type(page, 'X');
+    await keys(page, ['End', 'Backspace', 'ArrowLeft', 'Delete']);
+    await type(page, 'µ½');
+    await keys(page, ['Enter']);
+    await settle(page);
+    await keys(page, ['Alt+Space', 'ArrowDown', 'ArrowDown', 'Enter', 'Tab', 'Tab', 'Shift+Tab', 'End', 'Backspace']);
+    await type(page, '7');
+    await keys(page, ['Tab', 'Tab', 'Enter']);
+    await settle(page);
+    const folder = runHeadless('text Zoë\nkey Home\ntext X\nkey End\nkey Backspace\nkey Left\nkey Del\n' +
+                               'text µ½\nkey Enter\npasses 2\nkey Alt+Space\nkey Down\nkey Down\nkey Enter\n' +
+                               'key Tab\nkey Tab\nkey Shift+Tab\nkey End\nkey Backspace\ntext 7\nkey Tab\n' +
+                               'key Tab\nkey Enter\npasses 850\nscreenshot keys.png\n' + exitScript);
+    await expectScreen(page, folder, 'keys.png', 'keys');
+    await page.close();
+  },
+
+  // A click on the title of the Drugs menu opens it, whatever the scale.
+  async mouse({browser, url}) {
+    const title = {x: 128, y: 10};
+    const folder = runHeadless(`text Ada\nkey Enter\npasses 2\nmove ${title.x} ${title.y}\n` +
+                               `click ${title.x} ${title.y}\npasses 1\nscreenshot menu.png\nkey Esc\n` + exitScript);
+    // Whole factors where they fit, and a window too small for the picture.
+    for (const scale of [2, 3, 0.75]) {
+      const width = scale >= 1 ? 640 * scale + 24 : 640 * scale;
+      const page = await openPage(browser.context, url, {viewport: {width, height: 400}});
+      const header = await page.evaluate(() => document.querySelector('header').getBoundingClientRect().height);
+      await page.setViewportSize({width, height: Math.ceil(header + 480 * scale + 24)});
+      await page.waitForTimeout(50);
+      const box = await canvasBox(page);
+      if (Math.abs(box.width - 640 * scale) > 0.5 || Math.abs(box.height - 480 * scale) > 0.5) {
+        throw new Error(`at ${scale}x the canvas is ${box.width} x ${box.height}`);
+      }
+      await type(page, 'Ada');
+      await keys(page, ['Enter']);
+      await settle(page);
+      const x = box.left + (title.x + 0.5) * scale, y = box.top + (title.y + 0.5) * scale;
+      await page.mouse.move(x, y);
+      await page.mouse.click(x, y);
+      await settle(page);
+      await expectScreen(page, folder, 'menu.png', `menu-${scale}x`);
+      await page.close();
+    }
+  },
+
+  // The other displays, chosen in the address: their framebuffers shown at
+  // 4:3 with the same pixels as on the headless back-end, the glyph sets of
+  // their own fonts included.
+  async displays({browser, url}) {
+    for (const [mode, width, height] of [['640x350', 640, 350], ['720x348', 720, 348]]) {
+      const page = await openPage(browser.context, url + `?pace=off&mode=${mode}`);
+      const box = await canvasBox(page);
+      const size = await page.evaluate(() => [document.getElementById('screen').width,
+                                              document.getElementById('screen').height]);
+      if (size[0] !== width || size[1] !== height || Math.abs(box.height - (box.width * 3) / 4) > 0.5) {
+        throw new Error(`${mode}: a canvas of ${size.join(' x ')} shown at ${box.width} x ${box.height}`);
+      }
+      await type(page, 'Ada');
+      await keys(page, ['Enter', 'F1']);
+      await settle(page);
+      const folder = runHeadless('text Ada\nkey Enter\npasses 2\nkey F1\npasses 1\nscreenshot help.png\nkey Esc\n' +
+                                 exitScript, {}, {ENDPLATE_VIDEO_MODE: mode});
+      await expectScreen(page, folder, 'help.png', `display-${mode}`);
+      await page.close();
+    }
+  },
+
+  // Leaving the program ends it in the page too, and the page says so.
+  async exit({browser, url}) {
+    const page = await openPage(browser.context, url);
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'Alt+KeyX', 'Enter']);
+    await page.waitForFunction(() => window.endplate.state.ended !== null);
+    const [status, text] = await page.evaluate(() => [window.endplate.state.ended,
+                                                      document.getElementById('status').textContent]);
+    if (status !== 0 || !text.includes('ended')) throw new Error(`status ${status}, the page says '${text}'`);
+    await page.close();
+  },
+
+  // Print offers a PostScript page named as the first numbered file, then
+  // the second; Ghostscript renders it at the page's size.
+  async postscript({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter']);
+    await settle(page);
+    const folder = temporaryFolder('printout');
+    for (const expected of ['endplate-001.ps', 'endplate-002.ps']) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+KeyP')]);
+      if (download.suggestedFilename() !== expected) {
+        throw new Error(`the printout is offered as ${download.suggestedFilename()}, not ${expected}`);
+      }
+      const file = path.join(folder, expected);
+      await download.saveAs(file);
+      const rendered = ghostscript(file, path.join(folder, 'page.png'));
+      // The installed profile prints on letter paper (turned for landscape).
+      if (rendered.width !== 612 || rendered.height !== 792) {
+        throw new Error(`Ghostscript renders a page of ${rendered.width} x ${rendered.height}`);
+      }
+      await settle(page);
+    }
+    await page.close();
+  },
+
+  // With the bitmap printer the download is a PNG of the screen.
+  async bitmap({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off&printer=bitmap');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const screen = await canvasPixels(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+KeyP')]);
+    if (download.suggestedFilename() !== 'endplate-001.png') {
+      throw new Error(`the printout is offered as ${download.suggestedFilename()}`);
+    }
+    const file = path.join(temporaryFolder('printout'), 'endplate-001.png');
+    await download.saveAs(file);
+    const problem = difference(readPng(fs.readFileSync(file)), screen);
+    if (problem) throw new Error(`the PNG printout is not the screen: ${problem}`);
+    await page.close();
+  },
+
+  // Save sweeps and Save session offer their files as downloads under the
+  // names the native program writes, with the same bytes, and the message
+  // names the file as the native one does.
+  async save({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const folder = runHeadless('text Ada\nkey Enter\nkey F2\npasses 850\nkey Ctrl+S\npasses 1\nscreenshot saved.png\n' +
+                               'key Enter\nkey Ctrl+E\npasses 1\nkey Enter\n' + exitScript);
+    const saved = temporaryFolder('saved');
+    for (const [key, name] of [['Control+KeyS', 'endplate-sweeps-001.csv'], ['Control+KeyE', 'endplate-session-001.txt']]) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press(key)]);
+      if (download.suggestedFilename() !== name) {
+        throw new Error(`${key} offers ${download.suggestedFilename()}, not ${name}`);
+      }
+      await download.saveAs(path.join(saved, name));
+      if (!fs.readFileSync(path.join(saved, name)).equals(fs.readFileSync(path.join(folder, name)))) {
+        throw new Error(`${name} is not the native program's file`);
+      }
+      await settle(page);
+      if (name.endsWith('.csv')) await expectScreen(page, folder, 'saved.png', 'save');
+      await keys(page, ['Enter']);
+      await settle(page);
+    }
+    await page.close();
+  },
+
+  // A profile that names a spooler: the page cannot start one and says so
+  // as the facility does for a device it cannot open.
+  async spooler({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off');
+    await page.evaluate(() => Module.FS.writeFile('/hardcopy.pro', 'printer postscript\ndevice spooler lpr\n'));
+    await type(page, 'Ada');
+    await keys(page, ['Enter']);
+    await settle(page);
+    let offered = false;
+    page.on('download', () => {
+      offered = true;
+    });
+    await keys(page, ['Alt+KeyP']);
+    await settle(page);
+    if (offered) throw new Error('a printout was offered');
+    const folder = runHeadless('text Ada\nkey Enter\npasses 2\nkey Alt+P\npasses 1\nscreenshot refused.png\n' +
+                               'key Enter\n' + exitScript,
+                               {'hardcopy.pro': 'printer postscript\ndevice file no-such-folder/page.ps\n'});
+    await expectScreen(page, folder, 'refused.png', 'spooler');
+    await page.close();
+  },
+};
+
+const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
+const server = await serveSite(site);
+const browser = await launchBrowser();
+let failed = 0;
+for (const name of chosen) {
+  const started = Date.now();
+  try {
+    if (!checks[name]) throw new Error('no such check');
+    await checks[name]({browser, url: server.url});
+    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    ++failed;
+    console.log(`FAIL ${name}: ${e.message}`);
+  }
+}
+await browser.close();
+server.close();
+removeTemporaryFolders();
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,238 @@
+// What the page's tests and its benchmark share: a static server for the
+// site, headless Chromium through playwright-core, the native program on the
+// headless back-end for reference screens, and PNG reading.
+//
+// Settings (scripts/web sets them): ENDPLATE_SITE, the site folder;
+// ENDPLATE_NATIVE_BIN, a native build's bin folder; ENDPLATE_NODE_MODULES,
+// where playwright-core is installed; CHROMIUM, the browser (else the
+// chromium on PATH).
+
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import {createRequire} from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+export function setting(name, fallback) {
+  const value = process.env[name];
+  if (value) return value;
+  if (fallback !== undefined) return fallback;
+  throw new Error(`${name} is not set (scripts/web sets it)`);
+}
+
+export function findChromium() {
+  const named = process.env.CHROMIUM;
+  if (named) return named;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH; set CHROMIUM to the browser');
+}
+
+const temporaryFolders = [];
+
+export function temporaryFolder(name) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), `endplate-${name}-`));
+  temporaryFolders.push(folder);
+  return folder;
+}
+
+export function removeTemporaryFolders() {
+  for (const folder of temporaryFolders.splice(0)) fs.rmSync(folder, {recursive: true, force: true});
+}
+
+// --- The site, served as a static host would ---------------------------------
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.png': 'image/png',
+};
+
+export async function serveSite(folder) {
+  const server = http.createServer((request, response) => {
+    let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(folder, path.normalize(name));
+    if (!file.startsWith(folder)) {
+      response.writeHead(403);
+      response.end();
+      return;
+    }
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, {'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream'});
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+}
+
+// --- The browser ------------------------------------------------------------------
+export async function launchBrowser(options = {}) {
+  const require = createRequire(path.join(setting('ENDPLATE_NODE_MODULES'), 'noop.js'));
+  const {chromium} = require('playwright-core');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'endplate-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    acceptDownloads: true,
+    viewport: options.viewport || {width: 1320, height: 1100},
+    deviceScaleFactor: options.deviceScaleFactor || 1,
+    // Playwright adds --headless and --no-sandbox itself; the profile folder
+    // is a fresh --user-data-dir.
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+// Opens the page and waits until the program asks for the student's name.
+export async function openPage(context, url, options = {}) {
+  const page = await context.newPage();
+  if (options.viewport) await page.setViewportSize(options.viewport);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(m.text());
+  });
+  page.problems = problems;
+  await page.goto(url);
+  await settle(page);
+  return page;
+}
+
+// Waits until the program has taken every key and waits for more, or has
+// been idle for a while (a sweep has ended).
+export async function settle(page, timeout = 20000) {
+  await page.waitForFunction(() => window.endplate && window.endplate.settled(), null, {timeout, polling: 20});
+}
+
+// The canvas's pixels, carried out of the page as a PNG.
+export async function canvasPixels(page) {
+  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+export async function canvasBox(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+}
+
+// --- The native program on the headless back-end ----------------------------------
+// The native program rasterises its fonts, keeping them in a glyph cache of
+// the tests' own.
+const glyphCache = temporaryFolder('glyph-cache');
+
+// Runs the script in a fresh folder (with `files` written into it first, and
+// `environment` added to the program's) and returns the folder.
+export function runHeadless(script, files = {}, environment = {}) {
+  const folder = temporaryFolder('headless');
+  fs.writeFileSync(path.join(folder, 'session.script'), script);
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), text);
+  const program = path.join(setting('ENDPLATE_NATIVE_BIN'), 'endplate');
+  const run = spawnSync(program, [], {
+    cwd: folder,
+    env: {...process.env, ENDPLATE_DISPLAY: 'headless', ENDPLATE_SCRIPT: 'session.script',
+          ENDPLATE_CACHE_DIR: glyphCache, ASAN_OPTIONS: 'detect_leaks=0', ...environment},
+    encoding: 'utf8',
+  });
+  if (run.status !== 0) throw new Error(`the native program ended with status ${run.status}: ${run.stderr}`);
+  return folder;
+}
+
+// --- PNG ------------------------------------------------------------------------------
+// Reads a PNG of 8-bit palette or RGB(A) pixels into RGBA.
+export function readPng(bytes) {
+  if (bytes.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG file');
+  let at = 8, width = 0, height = 0, type = 0, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const name = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (name === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      type = body[9];
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('only 8-bit PNGs without interlace are read');
+    } else if (name === 'PLTE') {
+      palette = body;
+    } else if (name === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const channels = {2: 3, 3: 1, 6: 4}[type];
+  if (!channels) throw new Error(`PNG colour type ${type} is not read`);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = y > 0 && i >= channels ? rows[(y - 1) * stride + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + i] = (line[i] + predicted) & 255;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0; i < width * height; ++i) {
+    if (type === 3) {
+      const index = rows[i];
+      rgba.set([palette[index * 3], palette[index * 3 + 1], palette[index * 3 + 2], 255], i * 4);
+    } else {
+      rgba.set([rows[i * channels], rows[i * channels + 1], rows[i * channels + 2],
+                channels === 4 ? rows[i * channels + 3] : 255], i * 4);
+    }
+  }
+  return {width, height, rgba};
+}
+
+// Where two pictures differ: null when they are the same.
+export function difference(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+  let count = 0, first = null;
+  for (let i = 0; i < a.width * a.height; ++i) {
+    for (let k = 0; k < 4; ++k) {
+      if (a.rgba[i * 4 + k] !== b.rgba[i * 4 + k]) {
+        ++count;
+        if (first === null) first = `(${i % a.width}, ${Math.floor(i / a.width)})`;
+        break;
+      }
+    }
+  }
+  return count === 0 ? null : `${count} pixels differ, the first at ${first}`;
+}
+
+export function ghostscript(file, output) {
+  execFileSync('gs', ['-q', '-dSAFER', '-dBATCH', '-dNOPAUSE', '-sDEVICE=png16m', '-r72',
+                      `-sOutputFile=${output}`, file], {stdio: ['ignore', 'pipe', 'pipe']});
+  return readPng(fs.readFileSync(output));
+}
