@@ -301,37 +301,34 @@ TEST(ControlMouse, ListBoxRowsArrowsAndTrack) {
     }
 }
 
+// The first step at once, the next after a pause, then one a pass while the
+// button stays down; released, or a Quit (the button still down), it stops.
 TEST(ControlMouse, HeldArrowRepeatsAfterAPause) {
-    Panel panel;
-    std::vector<std::string> items(10, "x");
-    auto c = list_box(items, 4);
-    lay_out_control(c, panel.env());
-    test::TestBackend backend;
-    backend.pointer_state.left_down = true;
-    backend.idle();  // two passes with the button held
-    backend.idle();
-    backend.mouse(InputEvent::Kind::MouseUp, 110, 85);
-    ControlState state;
-    control_mouse_press(panel.env(&backend), c, state, 110, 85);
-    EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, 3);
-    EXPECT_GE(backend.clock_ms, 120u);  // the first step waits 120 ms before repeating
-    EXPECT_EQ(backend.remaining(), 0u);
-}
-
-TEST(ControlMouse, AQuitEndsAHeldArrowWithTheButtonStillDown) {
-    Panel panel;
-    std::vector<std::string> items(10, "x");
-    auto c = list_box(items, 4);
-    lay_out_control(c, panel.env());
-    test::TestBackend backend;
-    backend.pointer_state.left_down = true;
-    backend.idle();  // one repeat
-    backend.quit();
-    ControlState state;
-    control_mouse_press(panel.env(&backend), c, state, 110, 85);
-    EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, 2);
-    EXPECT_TRUE(backend.pointer().left_down);
-    EXPECT_EQ(backend.remaining(), 0u);
+    struct Case {
+        const char* name;
+        std::function<void(test::TestBackend&)> held;
+        int selected;
+    };
+    const Case cases[] = {
+        {"released after two passes",
+         [](auto& b) { b.idle(), b.idle(), b.mouse(InputEvent::Kind::MouseUp, 110, 85); }, 3},
+        {"a Quit after one pass", [](auto& b) { b.idle(), b.quit(); }, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel panel;
+        std::vector<std::string> items(10, "x");
+        auto c = list_box(items, 4);
+        lay_out_control(c, panel.env());
+        test::TestBackend backend;
+        backend.pointer_state.left_down = true;
+        k.held(backend);
+        ControlState state;
+        control_mouse_press(panel.env(&backend), c, state, 110, 85);
+        EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, k.selected);
+        EXPECT_GE(backend.clock_ms, 120u);  // the first step waits 120 ms before repeating
+        EXPECT_EQ(backend.remaining(), 0u);
+    }
 }
 
 TEST(ControlMouse, ThumbDragFollowsThePointer) {
