@@ -52,7 +52,8 @@ struct Scratch {
         dir = ::mkdtemp(t.data());
         script = dir / "quit.script";
         cache = dir / "glyph-cache";
-        std::ofstream(script) << "quit\n";
+        // The window closed, then Yes to the exit question.
+        std::ofstream(script) << "quit\nkey Enter\n";
         // The caller's environment without the program's own settings.
         for (char** e = environ; *e != nullptr; ++e)
             if (std::strncmp(*e, "ENDPLATE_", 9) != 0 && std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0)

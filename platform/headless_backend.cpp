@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "platform/files.h"
+#include "platform/keycodes.h"
 #include "platform/png.h"
 
 namespace endplate::platform {
@@ -65,6 +66,7 @@ InputEvent HeadlessBackend::poll(bool wait) {
         const ScriptCommand& c = script_[next_++];
         switch (c.kind) {
         case Kind::Key: {
+            if (c.key == keys::ctrl_q) return quit_event();
             InputEvent e;
             e.kind = InputEvent::Kind::Key;
             e.key = c.key;

@@ -36,6 +36,10 @@ inline constexpr std::uint16_t page_down = 0x0851;
 inline constexpr std::uint16_t insert = 0x0852;
 inline constexpr std::uint16_t del = 0x0853;
 inline constexpr std::uint16_t ctrl_d = 0x0204;
+// Ctrl+Q is no key for the program: like the window's close button it asks
+// to leave, so every back-end delivers it as a Quit (a window from its key
+// translation, the headless back-end from a script's `key Ctrl+Q`).
+inline constexpr std::uint16_t ctrl_q = 0x0211;
 
 // Shift+F1..F10 0x0C54..0x0C5D, Alt+F1..F10 0x0968..0x0971,
 // Ctrl+F1..F10 0x0A5E..0x0A67, Ctrl+A..Z 0x0201..0x021A.

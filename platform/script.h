@@ -9,7 +9,8 @@
 // The script language of the headless back-end: one command a line, blank
 // lines and lines starting with '#' ignored.
 //
-//   key NAME          one key (see keys::key_from_name)
+//   key NAME          one key (see keys::key_from_name); Ctrl+Q is a Quit,
+//                     as in a window
 //   text STRING       types every character after the space that follows "text"
 //   move X Y          moves the pointer; X and Y in framebuffer pixels
 //   press X Y         moves there and presses the left button

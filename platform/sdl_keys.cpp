@@ -74,9 +74,10 @@ KeyDown translate_key_down(SDL_Keycode key, std::uint16_t modifiers) {
         character = keypad_character(key);
     }
     if (character) {
-        if (m.ctrl && !m.alt && (*character == 'q' || *character == 'Q')) return {KeyDown::Action::Quit, 0};
         if (!m.alt && !m.ctrl) return {KeyDown::Action::AwaitText, 0};
-        return {KeyDown::Action::Key, keys::compose_key(*character, m)};
+        const std::uint16_t code = keys::compose_key(*character, m);
+        if (code == keys::ctrl_q) return {KeyDown::Action::Quit, 0};
+        return {KeyDown::Action::Key, code};
     }
     // Keys of other layouts type characters beyond ASCII; the keypad's
     // operators type theirs too. Both arrive as text.

@@ -53,15 +53,15 @@ PulseEntry edit_direct_stimulus(App& app) {
     kit.set_control_value(dialog, StimulusDuration, stimulus.duration * 1000.0);
     int event = -1;
     kit.wait_popup_event(true, event);
-    // Every way of ending this dialog stores both values and starts a sweep.
-    // A value the kit cannot read leaves the field's old content, which is
-    // then converted as an entry would be; the entry records what was
-    // converted.
-    PulseEntry entry{stimulus.amplitude, stimulus.duration};
-    kit.get_control_value(dialog, StimulusAmplitude, entry.amplitude_nA);
-    stimulus.amplitude = entry.amplitude_nA * -1e-09;
-    kit.get_control_value(dialog, StimulusDuration, entry.duration_ms);
-    stimulus.duration = entry.duration_ms * 0.001;
+    // Every way of ending this dialog stores both values and starts a sweep,
+    // a Quit included. The kit's value check makes both values readable
+    // before the button's event; only a Quit can end the dialog with a
+    // value that does not read, and such a value leaves its field as it was.
+    PulseEntry entry{stimulus.amplitude * -1000000000.0, stimulus.duration * 1000.0};
+    if (kit.get_control_value(dialog, StimulusAmplitude, entry.amplitude_nA) == 0)
+        stimulus.amplitude = entry.amplitude_nA * -1e-09;
+    if (kit.get_control_value(dialog, StimulusDuration, entry.duration_ms) == 0)
+        stimulus.duration = entry.duration_ms * 0.001;
     model::start_direct_sweep(app.model);
     kit.close_popup(0);
     return entry;

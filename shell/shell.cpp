@@ -236,17 +236,31 @@ void run_command(App& app, int command) {
         case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); break;
         case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); break;
         case ExitProgram:
-            // A popup that could not be shown ends the program like Yes.
-            app.state.quit = static_cast<std::int16_t>(app.kit.ask_yes_no("Exit Program! Are you sure? "));
+            // A popup that could not be shown, or a Quit while it is open (the
+            // window closed again), ends the program like Yes.
+            app.state.quit = static_cast<std::int16_t>(app.kit.ask_yes_no(exit_question));
             break;
         default: break;
     }
     if (refreshes_status(command)) app.state.status_pending = true;
 }
 
+void answer_quit(App& app) {
+    if (app.state.quit != 0 || !app.kit.quit_requested()) return;
+    // A back-end that ended its input (the script ran out, a screenshot
+    // failed) can answer nothing.
+    if (app.kit.input_end().reason != platform::InputEnd::Reason::None) {
+        app.state.quit = 1;
+        return;
+    }
+    app.kit.clear_quit_request();
+    run_command(app, ExitProgram);
+}
+
 void loop_pass(App& app) {
     app.kit.poll_event(false, app.state.event_handle, app.state.event_id);
     if (app.state.event_handle == app.handles.menu_bar) run_command(app, app.state.event_id);
+    answer_quit(app);
     if (app.state.status_pending) {
         write_status(app);
         app.state.status_pending = false;
@@ -289,7 +303,7 @@ int run(ui::Kit& kit, const StartOptions& options) {
         kit.close_user_interface();
         return status != 0 ? status : 1;
     }
-    while (app.state.quit == 0 && !kit.quit_requested()) loop_pass(app);
+    while (app.state.quit == 0) loop_pass(app);
     const int status = exit_status(kit);
     kit.close_user_interface();
     return status;

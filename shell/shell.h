@@ -97,8 +97,27 @@ struct App {
 bool start_up(App& app, std::string& error);
 // One pass of the command loop.
 void loop_pass(App& app);
-// Start-up, the loop until the student confirms the exit or the window
-// closes, shut-down; the program's exit status.
+
+inline constexpr std::string_view exit_question = "Exit Program! Are you sure? ";
+// The window's close button and Ctrl+Q arrive as a Quit of the kit. By the
+// time the kit reports it, whatever was open has unwound and the command
+// that was running has returned, as after a cancel:
+// - a menu closes without a choice;
+// - an ion or drug dialog is cancelled (the model is unchanged), also when
+//   the Quit came while its value check was open;
+// - the direct-stimulus dialog ends as every way of ending it does: it
+//   stores both values and starts its sweep; a value that does not read
+//   (left invalid when the Quit came) keeps the model's field as it was;
+// - an information panel closes;
+// - a printout is halted and leaves no file behind;
+// - the name prompt ends without a name, as if nothing had been typed.
+// Then the exit question of ExitProgram is asked: Yes (or another Quit while
+// it is open) ends the loop, No clears the Quit and the program goes on,
+// with a paused sweep continuing at its next step. When the back-end ended
+// its input itself, nobody can answer and the loop ends at once.
+void answer_quit(App& app);
+// Start-up, the loop until the student confirms the exit (from the Exit
+// menu, or after closing the window), shut-down; the program's exit status.
 int run(ui::Kit& kit, const StartOptions& options = {});
 
 void run_command(App& app, int command);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -81,6 +82,23 @@ const nlohmann::json* find_control(const nlohmann::json& panel, int id) {
     for (const auto& c : panel["controls"])
         if (c.value("id", -1) == id) return &c;
     return nullptr;
+}
+
+const nlohmann::json& main_control(const nlohmann::json& dump, int id) {
+    static const nlohmann::json none;
+    const nlohmann::json* panel = find_panel(dump, main_title);
+    if (panel == nullptr) return none;
+    const nlohmann::json* c = find_control(*panel, id);
+    return c != nullptr ? *c : none;
+}
+
+std::string status_text(const nlohmann::json& dump) { return main_control(dump, 1).value("value", ""); }
+
+double readout(const nlohmann::json& dump) {
+    const std::string text = main_control(dump, 2).value("value", "");
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() ? value : std::nan("");
 }
 
 }  // namespace endplate::shell::testing

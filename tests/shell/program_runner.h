@@ -51,4 +51,11 @@ nlohmann::json read_dump(const ProgramRun& run, const std::string& name);
 const nlohmann::json* find_panel(const nlohmann::json& dump, const std::string& title);
 const nlohmann::json* find_control(const nlohmann::json& panel, int id);
 
+inline const std::string main_title = "Endplate: the neuromuscular junction";
+// A control of the main panel (null when the dump has none); the status
+// text; the readout as a number (NaN when it shows none).
+const nlohmann::json& main_control(const nlohmann::json& dump, int id);
+std::string status_text(const nlohmann::json& dump);
+double readout(const nlohmann::json& dump);
+
 }  // namespace endplate::shell::testing

@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const std::string main_title = "Endplate: the neuromuscular junction";
-
 class Session : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -36,17 +34,6 @@ protected:
     json dump(const std::string& name) { return read_dump(run_, name); }
     ProgramRun run_;
 };
-
-const json& main_control(const json& dump, int id) {
-    static const json none;
-    const json* panel = find_panel(dump, main_title);
-    if (panel == nullptr) return none;
-    const json* c = find_control(*panel, id);
-    return c != nullptr ? *c : none;
-}
-
-std::string status_text(const json& dump) { return main_control(dump, 1).value("value", ""); }
-double readout(const json& dump) { return std::stod(main_control(dump, 2).value("value", "nan")); }
 
 TEST_F(Session, StartsWithTheNameAndTheDefaultStatusLines) {
     auto& r = run("dump prompt.json\n" + session("dump start.json", "Ada Lovelace"));
@@ -181,6 +168,55 @@ TEST_F(Session, NoAtTheExitQuestionChangesNothing) {
     json after = dump("after.json");
     EXPECT_TRUE(after["popups"].empty());
     EXPECT_NEAR(readout(after), -85.9, 0.2) << "the sweep went on to its end";
+}
+
+// The window's close button or Ctrl+Q, wherever the student is: what was
+// open unwinds as if cancelled and the exit question comes up. No goes on
+// with nothing changed; the same Quit at the same place again, answered
+// Yes, ends the program with status 0 before the script runs out.
+TEST(SessionQuit, AQuitAnywhereAsksTheExitQuestion) {
+    struct Case {
+        const char* name;
+        std::string open;  // brings the student to the place
+        const char* quit;  // the script's line for the Quit
+    };
+    const Case cases[] = {
+        {"the main screen", "", "quit"},
+        {"the main screen, Ctrl+Q", "", "key Ctrl+Q"},
+        {"an open menu", "key Alt+B\n", "quit"},
+        {"an open menu, Ctrl+Q", "key Alt+B\n", "key Ctrl+Q"},
+        {"the ion dialog, a value typed", "key Alt+B\nkey c\nkey Enter\ntext 0.5\n", "quit"},
+        {"the value check", "key Alt+B\nkey c\nkey Enter\ntext 1000\nkey Tab\nkey Enter\n", "quit"},
+        {"an information panel", "key F1\n", "key Ctrl+Q"},
+        {"a page being printed", "key Alt+P\n", "quit"},
+        {"Halt printing?", "key Alt+P\nkey x\n", "quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string place = c.open + c.quit + "\n";
+        const ProgramRun r = run_program("text Ada\nkey Enter\npasses 2\n" + place + "dump no.json\n" +
+                                         "key Tab\nkey Enter\npasses 1\ndump after.json\n" + place +
+                                         "dump yes.json\nkey Enter\n");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(r.output, "");
+        for (const char* name : {"no.json", "yes.json"}) {
+            SCOPED_TRACE(name);
+            const json question = read_dump(r, name);
+            ASSERT_EQ(question["popups"].size(), 1u) << "the question alone: what was open has closed";
+            EXPECT_EQ(question["panels"].back()["controls"][0]["value"], std::string(exit_question));
+        }
+        const json after = read_dump(r, "after.json");
+        EXPECT_TRUE(after["popups"].empty());
+        EXPECT_NE(status_text(after).find("[Ca]= 2.0mM"), std::string::npos) << "the dialog was cancelled";
+        EXPECT_NEAR(readout(after), -85.9, 0.2);
+        // A printout cut short leaves nothing behind, its temporary file
+        // included.
+        for (const auto& e : fs::directory_iterator(r.directory)) {
+            const std::string file = e.path().filename().string();
+            EXPECT_FALSE(file.starts_with(".endplate-print-") || file.ends_with(".ps")) << file;
+        }
+        if (!::testing::Test::HasFailure()) fs::remove_all(r.directory);
+    }
 }
 
 TEST_F(Session, PrintWritesNumberedPostScriptPagesIntoTheCurrentDirectory) {
@@ -424,10 +460,13 @@ TEST(SessionEnd, TheExitStatusTellsHowTheSessionEnded) {
     };
     const Case cases[] = {
         {"the exit confirmed", "text Ada\nkey Enter\nkey Alt+X\npasses 1\nkey Enter\n", 0, ""},
-        {"the window closed", "text Ada\nkey Enter\npasses 2\nquit\n", 0, ""},
-        {"the window closed in a dialog", "text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey c\nkey Enter\nquit\n", 0,
-         ""},
-        {"the window closed at the name prompt", "quit\n", 0, ""},
+        {"the window closed, then Yes", "text Ada\nkey Enter\npasses 2\nquit\nkey Enter\n", 0, ""},
+        {"the window closed twice", "text Ada\nkey Enter\npasses 2\nquit\nquit\n", 0, ""},
+        {"the window closed in a dialog, then Yes",
+         "text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey c\nkey Enter\nquit\nkey Enter\n", 0, ""},
+        {"the window closed at the name prompt, then Yes", "quit\nkey Enter\n", 0, ""},
+        {"the script ended at the exit question", "text Ada\nkey Enter\npasses 2\nquit\n", 3,
+         "endplate: the script ended while the program was waiting for input"},
         {"the script ended", "text Ada\nkey Enter\npasses 2\n", 3,
          "endplate: the script ended while the program was waiting for input"},
         {"the script ended in a dialog", "text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey c\nkey Enter\n", 3,

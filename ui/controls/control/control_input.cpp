@@ -34,10 +34,10 @@ void present(const ControlEnv& env) {
 }
 
 // Takes pending input while the left button is held; false once it is
-// released (or the program is asked to quit).
+// released, or once a Quit came (the kit's poll then keeps returning it).
 bool still_held(const ControlEnv& env) {
     for (;;) {
-        const platform::InputEvent e = env.backend->poll(false);
+        const platform::InputEvent e = env.poll(false);
         if (e.kind == platform::InputEvent::Kind::None) break;
         if (e.kind == platform::InputEvent::Kind::MouseUp || e.kind == platform::InputEvent::Kind::Quit) return false;
     }
@@ -107,8 +107,14 @@ InputOutcome entry_key(const ControlEnv& env, uir::ControlRecord& c, ControlStat
             break;
         case keys::f10: ed.insert_mode = !ed.insert_mode; break;
         default: {
+            // A key with modifier or scan-code bits that has no editing
+            // function here is not the entry's key; the mark stays.
+            if (key > 0xFF) return {};
+            // Every character is the entry's: inserted, or refused (below 32,
+            // 127, outside the type's set, the text full); either way it
+            // clears the mark.
             const auto ch = static_cast<unsigned char>(key);
-            if (!is_character(key) || !accepts_character(e.data_type, e.number_format, ch)) return {};
+            if (!is_character(key) || !accepts_character(e.data_type, e.number_format, ch)) break;
             if (ed.replace_mark && ed.cursor == 0) text.assign(static_cast<std::size_t>(n), ' ');
             if (ed.insert_mode) {
                 if (static_cast<int>(uir::trim_trailing_blanks(text).size()) >= n) break;  // full: refused

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "ui/controls/control/draw_context.h"
 #include "ui/controls/kit/kit_result.h"
+#include "ui/controls/kit/modal_poll.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {
@@ -40,12 +41,15 @@ struct ControlState {
 struct ControlEnv {
     DrawContext draw;                      // the panel's own surface, panel coordinates
     const uir::ColourScheme& scheme;
-    platform::Backend* backend = nullptr;  // null in unit tests: no pauses, no mouse tracking
+    // Null in unit tests: no pauses, no mouse tracking. Pauses, the pointer
+    // and presenting go to it directly; input only through `poll`.
+    platform::Backend* backend = nullptr;
     std::function<void()> show;            // compose what changed onto the screen and present it
     platform::Surface* screen = nullptr;   // the screen, for popup lists drawn over everything
     int panel_screen_x = 0;                // the panel's top-left corner on the screen
     int panel_screen_y = 0;
     std::function<void(const platform::Rect&)> restore_screen;  // recompose a screen area
+    ModalPoll poll;                        // the kit's poll; set whenever `backend` is
 };
 
 // The value handed to and taken from a control: whole numbers (Integer,

@@ -1,5 +1,8 @@
 #include "ui/controls/control/number_text.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -30,10 +33,32 @@ std::string printf_string(const char* format, ...) {
     return text;
 }
 
-// Precision beyond this adds nothing but zeros to a double.
-constexpr int max_precision = 60;
+// The precision a record can hold (one byte). Every digit it asks for is
+// written: a double's decimal expansion is exact, so digits beyond the
+// 17th are the value's own, then zeros.
+constexpr int max_record_precision = 255;
 
-int clamp_precision(int precision) { return precision < 0 ? 0 : (precision > max_precision ? max_precision : precision); }
+int record_precision(int precision) {
+    return precision < 0 ? 0 : (precision > max_record_precision ? max_record_precision : precision);
+}
+
+// "%.*f" of a value below 1000000 in magnitude, or "%.*e" of any double
+// (or "inf", "nan"), at a precision of at most 255 digits: at most a sign,
+// seven integer digits or one digit, the point, the digits and an exponent
+// of five characters.
+constexpr std::size_t real_text_capacity = 1 + 7 + 1 + max_record_precision + 5 + 1;
+
+std::string printf_real(bool scientific, int precision, double value) {
+    std::array<char, real_text_capacity> text{};
+    const int n = std::snprintf(text.data(), text.size(), scientific ? "%.*e" : "%.*f", record_precision(precision),
+                                value);
+    assert(n >= 0 && static_cast<std::size_t>(n) < text.size());
+    return std::string(text.data(), static_cast<std::size_t>(std::max(n, 0)));
+}
+
+// The kit's formatting language ("%f[pN]") keeps to the digits a double
+// can tell apart and then some.
+constexpr int max_format_precision = 60;
 
 // With precision 16 the mantissa loses its trailing zeros, and the decimal
 // point too when nothing follows it.
@@ -164,13 +189,14 @@ std::string shorten_exponent(std::string text) {
 }
 
 std::string format_scientific(double value, int precision) {
-    return shorten_exponent(printf_string("%.*e", clamp_precision(precision), value));
+    return shorten_exponent(printf_real(true, precision, value));
 }
 
 std::string format_real(double value, int number_format, int precision) {
     double magnitude = std::fabs(value);
     bool scientific = number_format == 1 || magnitude >= 1000000.0 || (magnitude > 0 && magnitude <= 1e-06);
-    std::string text = printf_string(scientific ? "%.*e" : "%.*f", clamp_precision(precision), value);
+    // NaN takes the fixed-point branch and is written "nan" or "-nan".
+    std::string text = printf_real(scientific, precision, value);
     if (precision == 16) text = drop_trailing_zeros(std::move(text));
     return scientific ? shorten_exponent(std::move(text)) : text;
 }
@@ -323,7 +349,7 @@ std::string format_text(std::string_view format, std::span<const double> values)
                     char key = mods[m];
                     int number = 0;
                     while (m + 1 < mods.size() && is_digit(mods[m + 1])) number = number * 10 + (mods[++m] - '0');
-                    if (key == 'p') precision = number > max_precision ? max_precision : number;
+                    if (key == 'p') precision = number > max_format_precision ? max_format_precision : number;
                     if (key == 'w') width = number > 255 ? 255 : number;
                 }
                 i = close;

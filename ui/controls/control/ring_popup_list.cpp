@@ -80,7 +80,7 @@ int run_ring_popup(const ControlEnv& env, const uir::RingAttributes& ring) {
     bool open = true;
     draw_list(env, ring, list);
     while (open) {
-        const platform::InputEvent e = env.backend->poll(true);
+        const platform::InputEvent e = env.poll(true);
         const int before = list.highlight, first_before = list.first;
         switch (e.kind) {
             case platform::InputEvent::Kind::Key:
@@ -111,6 +111,8 @@ int run_ring_popup(const ControlEnv& env, const uir::RingAttributes& ring) {
                 chosen = list.item_at(e.x, e.y);
                 open = false;
                 break;
+            // A Quit closes the list without a choice; the kit's poll keeps
+            // it for the loops around this one.
             case platform::InputEvent::Kind::Quit: open = false; break;
             default: break;
         }

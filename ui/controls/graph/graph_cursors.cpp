@@ -470,7 +470,7 @@ bool follow_drag(const ControlEnv& env, const Painter& c, const uir::ControlReco
                  GraphRuntime& runtime, const Grab& grab) {
     bool moved = false;
     while (env.backend->pointer().left_down) {
-        const platform::InputEvent event = env.backend->poll(true);
+        const platform::InputEvent event = env.poll(true);
         if (event.kind == platform::InputEvent::Kind::Quit) break;
         if (event.kind != platform::InputEvent::Kind::MouseMove && event.kind != platform::InputEvent::Kind::MouseUp)
             continue;

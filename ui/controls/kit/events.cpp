@@ -39,23 +39,32 @@ unsigned char first_letter(const uir::BlockText& label) {
 
 }  // namespace
 
+platform::InputEvent Kit::State::modal_poll(bool wait) {
+    platform::InputEvent input;
+    if (quit) {
+        input.kind = platform::InputEvent::Kind::Quit;
+        return input;
+    }
+    input = backend->poll(wait);
+    if (input.kind == platform::InputEvent::Kind::Quit) quit = true;
+    return input;
+}
+
 std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
     if (!started) return std::nullopt;
     for (;;) {
-        if (quit) return std::nullopt;
-        const platform::InputEvent input = backend->poll(wait);
+        const platform::InputEvent input = modal_poll(wait);
+        if (input.kind == platform::InputEvent::Kind::Quit) return std::nullopt;
         if (input.kind == platform::InputEvent::Kind::None) {
             if (!wait) return std::nullopt;
             continue;
         }
-        auto event = input.kind == platform::InputEvent::Kind::Quit ? std::nullopt : handle_input(input, menus);
-        // A Quit may also arrive while a pull-down menu is open; the menu
-        // closes and hands it on.
-        if (input.kind == platform::InputEvent::Kind::Quit || quit_from_menu) {
-            quit_from_menu = false;
-            quit = true;
-            return std::nullopt;
-        }
+        auto event = handle_input(input, menus);
+        // A Quit taken by a loop inside (an open menu, a ring's list, the
+        // value check, a held button) ends this wait too; the event the
+        // input would have reported is dropped, since what it answered was
+        // not finished.
+        if (quit) return std::nullopt;
         refresh();
         if (event) return event;
     }
@@ -66,7 +75,6 @@ std::optional<KitEvent> Kit::State::handle_input(const platform::InputEvent& inp
     if (input.kind != Kind::Key && input.kind != Kind::MouseDown) return std::nullopt;
     if (menus && menu_bar) {
         const MenuOutcome outcome = offer_to_menu_bar(menu_env(), *menu_bar, input);
-        if (outcome.quit) quit_from_menu = true;
         if (outcome.command_id) return KitEvent{menu_bar_handle, *outcome.command_id};
         if (outcome.taken) return std::nullopt;
     }

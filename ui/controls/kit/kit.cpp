@@ -398,6 +398,8 @@ int Kit::start_up_exit_status() const { return state_->start_up_exit_status; }
 
 bool Kit::quit_requested() const { return state_->quit; }
 
+void Kit::clear_quit_request() { state_->quit = false; }
+
 platform::InputEnd Kit::input_end() const {
     return state_->backend ? state_->backend->input_end() : platform::InputEnd{};
 }

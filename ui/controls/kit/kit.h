@@ -52,15 +52,20 @@ public:
     int hide_panel(int panel);
     // One pass over pending input. Menu choices give (9999, command_id),
     // control events (panel, control_id), nothing (-1, -1). 1 for an event, 0 for none.
+    // A Quit (quit_requested()) is reported as nothing.
     int poll_event(bool wait, int& handle, int& control_id);
 
-    // Built-in popups.
+    // Built-in popups. While a Quit is recorded none opens (PopupFailed), and
+    // a Quit while one is open ends it without an answer (PopupFailed): no
+    // text is taken, and for ask_yes_no a negative answer is neither Yes nor No.
     int ask_string(std::string_view message, std::string& text, int max_length);
     int ask_yes_no(std::string_view message);  // 1 Yes, 0 No, negative on failure
     int show_message(std::string_view message);  // a message with an OK button
 
     int show_popup(int panel);
     int set_input_focus(int control_id);  // of the active panel
+    // 1 with the id of the top popup's control that reported, 0 when nothing
+    // came (without `wait`), PopupFailed once a Quit is recorded.
     int wait_popup_event(bool wait, int& control_id);
     int close_popup(int flag);
 
@@ -81,6 +86,9 @@ public:
     // Prints now (mode 0) the whole screen (scope 0) or the area of `panel`
     // (scope 1), which must be shown (-27 otherwise), on the printer of the
     // hardcopy profile. The facility's problems are shown in message popups.
+    // A Quit halts the printout wherever it comes (also while "Halt printing?"
+    // or the retry question is open): the page is dropped, no file is left,
+    // not even the temporary one, and the result is PrintFailed.
     int print_hardcopy(int mode, std::string_view device_name, int scope, int panel);
     // Takes a device name, orientation (0 portrait, 1 landscape), page size
     // in inches (0 for the profile's) and eject; without a device name it
@@ -115,10 +123,17 @@ public:
     // The status a program ends with after a failed start: 2 for a headless
     // script with a line that cannot be read, 1 otherwise; 0 after a start.
     int start_up_exit_status() const;
-    // The window was closed, or the back-end ended the input (a Quit from the
-    // back-end). poll_event then reports nothing and the kit's modal popups
-    // end as if cancelled; the program is to end, as input_end() says.
+    // A Quit came from the back-end: the window's close button or Ctrl+Q, a
+    // headless script's `quit`, or the back-end ending its input. From the
+    // poll that delivered it until the program clears it, every loop of the
+    // kit unwinds as if cancelled (open menus, a ring's list, held buttons,
+    // popups and prompts, the value check, printing, which drops its page),
+    // no event is reported and no prompt of the kit opens.
     bool quit_requested() const;
+    // Forgets the Quit, so that the program can ask whether to leave and go
+    // on when the answer is no. A back-end that ended its input (input_end())
+    // delivers Quit again at its next poll.
+    void clear_quit_request();
     // How the back-end ended the input, if it did (the headless script ran
     // out, or a screenshot or dump could not be written).
     platform::InputEnd input_end() const;

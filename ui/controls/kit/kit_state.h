@@ -96,8 +96,10 @@ struct Kit::State {
     int last_error = 0;
     HardcopySettings hardcopy;
     std::uint64_t activation_clock = 0;
+    // A Quit from the back-end (the window closed, Ctrl+Q, a script's
+    // `quit`, or the back-end ending its input), recorded by modal_poll()
+    // until the program clears it.
     bool quit = false;
-    bool quit_from_menu = false;  // a Quit arrived while a pull-down menu was open
     bool screen_changed = false;  // composed since the last present
 
     // --- start-up and look-up (kit.cpp) ---
@@ -137,6 +139,12 @@ struct Kit::State {
     void raise(Panel& panel);
 
     // --- events (events.cpp) ---
+    // The one poll of every loop the kit runs: the program's poll, popups
+    // and prompts, the value check, an open menu, a ring's list, a held
+    // button or a dragged cursor, printing's key check. A Quit is recorded
+    // in `quit`, and while it is recorded every call returns Quit at once
+    // without asking the back-end, so that whatever is open unwinds.
+    platform::InputEvent modal_poll(bool wait);
     // Takes input from the back-end until an event is reported, or, without
     // `wait`, until no input is pending. `menus`: the menu bar takes input.
     std::optional<KitEvent> next_event(bool wait, bool menus);

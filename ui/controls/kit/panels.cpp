@@ -21,6 +21,7 @@ ControlEnv Kit::State::env(Panel& panel) {
         r.left,
         r.top,
         [this](const Rect& area) { compose(area); },
+        [this](bool wait) { return modal_poll(wait); },
     };
 }
 
@@ -34,6 +35,7 @@ MenuEnv Kit::State::menu_env() {
         strip_height(),
         [this](const Rect& area) { compose(area); },
         [this] { refresh(true); },
+        [this](bool wait) { return modal_poll(wait); },
     };
 }
 

@@ -58,20 +58,23 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
     // written are drawn on the screen itself.
     platform::Surface picture = *s.screen;
 
+    // A key brings up "Halt printing?". A Quit (through the kit's poll, like
+    // every other wait) halts the printout: the facility drops the page and
+    // its temporary file, and both questions end as soon as one arrives.
     platform::PrintDialog dialog;
     dialog.key_pressed = [&s] {
         for (;;) {
-            const platform::InputEvent e = s.backend->poll(false);
-            if (e.kind == platform::InputEvent::Kind::None) return false;
-            if (e.kind == platform::InputEvent::Kind::Key) return true;
-            // The window closed, or the input ended: the printout goes on,
-            // and then the kit's waits end as after any Quit.
-            if (e.kind == platform::InputEvent::Kind::Quit) {
-                s.quit = true;
-                return false;
+            const platform::InputEvent e = s.modal_poll(false);
+            switch (e.kind) {
+                case platform::InputEvent::Kind::None:
+                case platform::InputEvent::Kind::Quit: return false;
+                case platform::InputEvent::Kind::Key: return true;
+                default: break;  // the mouse is not a key
             }
         }
     };
+    dialog.quitting = [&s] { return s.quit; };
+    // A question that a Quit ended gives a negative answer: halt, no retry.
     dialog.confirm_halt = [this](int percent) {
         const double done[] = {static_cast<double>(percent)};
         return ask_yes_no(format_text("Halt printing?  (%d%% complete)", done)) != 0;

@@ -36,11 +36,12 @@ struct Cells {
 
 Cells system_cells(const Kit::State& s) { return {s.fonts->system().cell_width(), s.fonts->system().height()}; }
 
-// 0 when a prompt can open: the platform has started and the popup stack
-// has room; otherwise the code that says why not.
+// 0 when a prompt can open: the platform has started, no Quit is recorded
+// (a prompt would end at once) and the popup stack has room; otherwise the
+// code that says why not.
 int prompt_can_open(Kit::State& s) {
     if (int rc = s.start(); rc != 0) return rc;
-    return s.popups.size() >= max_popups ? code(KitResult::PopupFailed) : 0;
+    return s.quit || s.popups.size() >= max_popups ? code(KitResult::PopupFailed) : 0;
 }
 
 std::string cut(std::string_view text, std::size_t n) { return std::string(text.substr(0, std::min(n, text.size()))); }

@@ -16,16 +16,19 @@ using uir::ControlRecord;
 using uir::ControlType;
 using namespace built_in;
 
+// The popup's fields for the limits and the default are 40 characters wide:
+// a longer number becomes "#" characters, a longer text is cut.
+constexpr int field_width = 40;
+
 std::string limit_text(const uir::EntryAttributes& e, const uir::ValueSlot& v, std::uint16_t missing_bit) {
     if (e.data_type == uir::DataType::String) return "Not Applicable";
     if (e.limit_flags & missing_bit) return "Not Specified";
-    return format_value(e.data_type, v, e.number_format, e.precision, 40);
+    return format_value(e.data_type, v, e.number_format, e.precision, field_width);
 }
 
 std::string default_text(const uir::EntryAttributes& e) {
     if (e.limit_flags & uir::limit_no_default) return "Not Specified";
-    if (e.data_type == uir::DataType::String) return e.default_value.text.value_or("");
-    return format_value(e.data_type, e.default_value, e.number_format, e.precision, 40);
+    return format_value(e.data_type, e.default_value, e.number_format, e.precision, field_width);
 }
 
 // Control ids of the value check popup.
@@ -64,10 +67,14 @@ uir::PanelRecord value_check_record(const ControlRecord& invalid, const uir::Ent
 }  // namespace
 
 void Kit::State::check_panel_values(Panel& panel) {
-    for (std::size_t i = 0; i < panel.record.controls.size(); ++i) {
+    // After a Quit the event this check guards is not reported, and no
+    // control is changed on its account.
+    for (std::size_t i = 0; i < panel.record.controls.size() && !quit; ++i) {
         auto& c = panel.record.controls[i];
         if (c.control_type != static_cast<std::uint16_t>(ControlType::EntryControl)) continue;
         if (!(c.control_flags & uir::control_enabled)) continue;
+        // A hidden entry can be neither seen nor reached by the student.
+        if (c.control_flags & uir::control_hidden) continue;
         if (uir::control_mode(c.control_flags) == ControlMode::DisplayOnly) continue;
         if (check_entry(c)) continue;
         if (!run_value_check(panel, static_cast<int>(i))) reset_value(env(panel), c, panel.states[i]);
@@ -91,10 +98,17 @@ bool Kit::State::run_value_check(Panel& panel, int index) {
     set_focus(*popup, check_entry_id);
     refresh();
 
+    // A Quit ends the popup without an answer: nothing typed into it is
+    // taken, and the invalid control keeps its text.
     bool use_default = false;
+    bool answered = true;
     for (;;) {
         auto id = wait_top_popup(true);
-        if (!id || *id == check_use_default) {
+        if (!id) {
+            answered = false;
+            break;
+        }
+        if (*id == check_use_default) {
             use_default = true;
             break;
         }
@@ -105,7 +119,7 @@ bool Kit::State::run_value_check(Panel& panel, int index) {
         refresh();
     }
     const auto& edited = std::get<uir::EntryAttributes>(edit.attributes);
-    if (!use_default) {
+    if (answered && !use_default) {
         entry.text_buffer = edited.text_buffer;
         check_entry(invalid);
     }

@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "platform/surface.h"
 #include "ui/controls/kit/kit_result.h"
+#include "ui/controls/kit/modal_poll.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {
@@ -21,12 +22,13 @@ struct MenuEnv {
     const platform::Font& system_font;
     const platform::DisplayMode& display;
     const uir::ColourScheme& scheme;
-    platform::Backend* backend = nullptr;  // input while a menu is open; null in unit tests
+    platform::Backend* backend = nullptr;  // null in unit tests: a menu opened closes at once
     int strip_height = 23;                 // the system font's height + 4
     // Puts back what an open pull-down covered (the kit recomposes panels).
     std::function<void(const platform::Rect&)> restore_screen;
     // Shows what was drawn (presents the screen).
     std::function<void()> show;
+    ModalPoll poll;  // input while a menu is open: the kit's poll; set whenever `backend` is
 };
 
 void lay_out_menu_bar(uir::MenuBarRecord& bar, const MenuEnv& env);
@@ -37,14 +39,12 @@ void erase_menu_bar(const MenuEnv& env);
 struct MenuOutcome {
     bool taken = false;                     // the bar used the input
     std::optional<std::int16_t> command_id; // a choice was made
-    // A Quit arrived while a menu was open: the menu closed, and the program
-    // is to end as if the Quit had come to its own poll.
-    bool quit = false;
 };
 
 // Offers a key or a mouse press to the bar while no menu is open. Opening a
-// menu runs it, reading input from env.backend, until it closes; the screen
-// under the pull-down is restored before returning.
+// menu runs it, reading input from env.poll, until it closes (a Quit closes
+// it without a choice); the screen under the pull-down is restored before
+// returning.
 MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const platform::InputEvent& event);
 
 // Ok, or UnknownCommandId when no item holds the id.

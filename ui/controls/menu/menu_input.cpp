@@ -46,16 +46,13 @@ public:
                 close();
                 break;
             }
-            const InputEvent e = env_.backend->poll(true);
+            const InputEvent e = env_.poll(true);
             switch (e.kind) {
             case InputEvent::Kind::Key: key(e.key); break;
             case InputEvent::Kind::MouseMove: track(e.x, e.y); break;
             case InputEvent::Kind::MouseDown: press(e.x, e.y); break;
             case InputEvent::Kind::MouseUp: release(e.x, e.y); break;
-            case InputEvent::Kind::Quit:
-                quit_ = true;
-                close();
-                break;
+            case InputEvent::Kind::Quit: close(); break;
             case InputEvent::Kind::None: break;
             }
             if (changed_) {
@@ -66,7 +63,6 @@ public:
         MenuOutcome outcome;
         outcome.taken = true;
         outcome.command_id = choice_;
-        outcome.quit = quit_;
         return outcome;
     }
 
@@ -285,7 +281,6 @@ private:
     bool dragging_ = false;
     bool changed_ = false;  // drawn since the screen was last shown
     bool done_ = false;
-    bool quit_ = false;
     std::optional<std::int16_t> choice_;
 };
 

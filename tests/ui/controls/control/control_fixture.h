@@ -64,7 +64,8 @@ struct Panel {
 
     ControlEnv env(platform::Backend* backend = nullptr) {
         return ControlEnv{DrawContext{surface, *fonts, display, 0, 0, 0x0F0F, 0x0F00, background}, scheme, backend,
-                          [this] { ++shows; }, &screen, 0, 0, [this](const platform::Rect&) { ++restores; }};
+                          [this] { ++shows; }, &screen, 0, 0, [this](const platform::Rect&) { ++restores; },
+                          [backend](bool wait) { return backend->poll(wait); }};
     }
 
     static constexpr uir::ColourWord background = 7;

@@ -55,7 +55,13 @@ TEST(EntryEditing, KeysEditTheTextAsTyped) {
         {"Del deletes at the cursor", DataType::Double, 8, "12.5", {keys::right, keys::del}, "1.5", 1, true},
         {"Ctrl+D blanks to the end", DataType::Double, 8, "12.5", {keys::right, keys::right, keys::ctrl_d}, "12", 2,
          true},
-        {"a refused character keeps the mark", DataType::Double, 8, "12.5", {'x', '7'}, "7", 1, true},
+        // Every character is the entry's key, a refused one too: it clears
+        // the mark. A key with no editing function here is not its key.
+        {"a refused character clears the mark", DataType::Double, 8, "12.5", {'x', '7'}, "712.5", 1, true},
+        {"a refused control character clears the mark", DataType::Double, 8, "12.5", {keys::esc, '7'}, "712.5", 1,
+         true},
+        {"Up is no key of the entry and keeps the mark", DataType::Double, 8, "12.5", {keys::up, '7'}, "7", 1, true},
+        {"Ctrl+A keeps the mark", DataType::Double, 8, "12.5", {0x0201, '7'}, "7", 1, true},
         {"integers take a sign but no point", DataType::Integer, 8, "", {'-', '5', '.'}, "-5", 2, true},
         {"hexadecimal digits only in format 1", DataType::Integer, 8, "", {'f', 'G', '1'}, "f1", 2, true, 8, 0, 1},
         {"insert is refused when the text is full", DataType::String, 4, "1234", {keys::home, '5'}, "1234", 0, false},
@@ -295,21 +301,34 @@ TEST(ControlMouse, ListBoxRowsArrowsAndTrack) {
     }
 }
 
+// The first step at once, the next after a pause, then one a pass while the
+// button stays down; released, or a Quit (the button still down), it stops.
 TEST(ControlMouse, HeldArrowRepeatsAfterAPause) {
-    Panel panel;
-    std::vector<std::string> items(10, "x");
-    auto c = list_box(items, 4);
-    lay_out_control(c, panel.env());
-    test::TestBackend backend;
-    backend.pointer_state.left_down = true;
-    backend.idle();  // two passes with the button held
-    backend.idle();
-    backend.mouse(InputEvent::Kind::MouseUp, 110, 85);
-    ControlState state;
-    control_mouse_press(panel.env(&backend), c, state, 110, 85);
-    EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, 3);
-    EXPECT_GE(backend.clock_ms, 120u);  // the first step waits 120 ms before repeating
-    EXPECT_EQ(backend.remaining(), 0u);
+    struct Case {
+        const char* name;
+        std::function<void(test::TestBackend&)> held;
+        int selected;
+    };
+    const Case cases[] = {
+        {"released after two passes",
+         [](auto& b) { b.idle(), b.idle(), b.mouse(InputEvent::Kind::MouseUp, 110, 85); }, 3},
+        {"a Quit after one pass", [](auto& b) { b.idle(), b.quit(); }, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel panel;
+        std::vector<std::string> items(10, "x");
+        auto c = list_box(items, 4);
+        lay_out_control(c, panel.env());
+        test::TestBackend backend;
+        backend.pointer_state.left_down = true;
+        k.held(backend);
+        ControlState state;
+        control_mouse_press(panel.env(&backend), c, state, 110, 85);
+        EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, k.selected);
+        EXPECT_GE(backend.clock_ms, 120u);  // the first step waits 120 ms before repeating
+        EXPECT_EQ(backend.remaining(), 0u);
+    }
 }
 
 TEST(ControlMouse, ThumbDragFollowsThePointer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace endplate::ui {
@@ -61,6 +62,39 @@ TEST(FormatValue, AgreesWithPrintfForPlainFixedAndScientific) {
             EXPECT_EQ(format_real(v, 0, precision), expected);
         }
     }
+}
+
+// A record's precision goes up to 255: every digit asked for is written (a
+// double's decimal expansion is exact), and the text's length decides
+// whether it fits its field.
+TEST(FormatValue, WritesEveryDigitAPrecisionAbove60AsksFor) {
+    struct Case {
+        const char* name;
+        double value;
+        int number_format;
+        int precision;
+        bool scientific;  // as written
+    };
+    const Case cases[] = {
+        {"0.1 at 61 digits, past its 55 exact ones", 0.1, 0, 61, false},
+        {"a third at 100 digits", 1.0 / 3.0, 0, 100, false},
+        {"the largest below a million at 255 digits", 999999.9999999999, 0, 255, false},
+        {"the smallest double at 255 digits", -4.9406564584124654e-324, 0, 255, true},
+        {"the largest double, scientific by format", 1.7976931348623157e308, 1, 255, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char printed[400];
+        std::snprintf(printed, sizeof printed, c.scientific ? "%.*e" : "%.*f", c.precision, c.value);
+        const std::string expected = c.scientific ? shorten_exponent(printed) : printed;
+        EXPECT_EQ(format_value(DataType::Double, ValueSlot::from_double(c.value), c.number_format, c.precision, 300),
+                  expected);
+    }
+    // 0.5 at 61 digits is 63 characters: it fills a field of 63, and a field
+    // of 62 shows hashes.
+    const ValueSlot half = ValueSlot::from_double(0.5);
+    EXPECT_EQ(format_value(DataType::Double, half, 0, 61, 63), "0.5" + std::string(60, '0'));
+    EXPECT_EQ(format_value(DataType::Double, half, 0, 61, 62), std::string(62, '#'));
 }
 
 TEST(ShortenExponent, KeepsAtLeastOneDigit) {

@@ -127,7 +127,7 @@ struct GraphBench {
     std::unique_ptr<platform::FontSet> fonts = block_fonts();
     platform::Surface surface{640, 480};
     uir::ColourScheme scheme;
-    ControlEnv env{DrawContext{surface, *fonts, display}, scheme, nullptr, {}, nullptr, 0, 0, {}};
+    ControlEnv env{DrawContext{surface, *fonts, display}, scheme, nullptr, {}, nullptr, 0, 0, {}, {}};
     uir::ControlRecord control;
     std::shared_ptr<GraphRuntime> runtime;
 

@@ -27,7 +27,7 @@ struct Screen {
         fonts = platform::FontSet::open(display, &error);
         if (!fonts) return false;
         env = std::make_unique<ControlEnv>(
-            ControlEnv{DrawContext{surface, *fonts, display}, scheme, nullptr, {}, nullptr, 0, 0, {}});
+            ControlEnv{DrawContext{surface, *fonts, display}, scheme, nullptr, {}, nullptr, 0, 0, {}, {}});
         surface.fill_rect(surface.bounds(), 3);
         return true;
     }

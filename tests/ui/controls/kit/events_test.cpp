@@ -215,7 +215,8 @@ TEST(KitMouse, PressesOutsideAPopupAreIgnored) {
     EXPECT_EQ(f.dump()["active"], popup);
 }
 
-TEST(KitMenuBar, AWindowClosedWhileAMenuIsOpenEndsThePoll) {
+// A menu bar with one menu, Run (Alt+R), of one item.
+uir::MenuBarRecord run_menu_bar() {
     uir::MenuBarRecord bar;
     uir::MenuRecord menu;
     menu.title = "Run";
@@ -227,14 +228,110 @@ TEST(KitMenuBar, AWindowClosedWhileAMenuIsOpenEndsThePoll) {
     item.item_flags = uir::item_enabled;
     menu.items.push_back(item);
     bar.menus.push_back(menu);
-    KitFixture f({panel(0, 0, 10000, 10000, "Main")}, {bar});
-    const int h = f.load(0);
-    ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
-    f.kit->show_panel(h);
-    f.input->key(keys::alt_form('r'));
-    f.input->quit();
-    EXPECT_EQ(f.poll(), none);
-    EXPECT_TRUE(f.kit->quit_requested());
+    return bar;
+}
+
+// The dialog (entry 0 limited to 0..100, a validating Accept 1, Cancel 2)
+// with a ring of three items (3) showing its second.
+uir::PanelRecord dialog_with_ring() {
+    auto d = dialog(ControlMode::SilentInput);
+    uir::ControlRecord ring;
+    ring.control_type = static_cast<std::uint16_t>(uir::ControlType::Ring);
+    ring.control_flags = mode_flags(ControlMode::EventInput);
+    ring.label = "Speed";
+    uir::RingAttributes r;
+    r.visible_width = 6;
+    for (const char* label : {"low", "medium", "high"}) {
+        uir::ItemEntry e;
+        e.item_label = label;
+        e.item_value = uir::ValueSlot::from_integer(static_cast<std::int16_t>(r.items.size()));
+        r.items.push_back(e);
+    }
+    r.item_count = static_cast<std::uint8_t>(r.items.size());
+    r.state = 1;
+    r.default_state = 1;
+    ring.attributes = r;
+    d.controls.push_back(with_position(ring, 1000, 1800));
+    return with_controls(d, d.controls);
+}
+
+// Whatever loop of the kit a Quit reaches unwinds as if cancelled, and the
+// kit keeps the Quit until the program clears it: meanwhile no event is
+// reported, no prompt opens and the back-end is not asked for input.
+TEST(KitQuit, EveryLoopUnwindsAndTheQuitIsKeptUntilCleared) {
+    struct Case {
+        const char* name;
+        bool in_popup;  // the dialog is open as a popup; else the main panel takes the input
+        std::function<void(KitFixture&, int dialog)> open;  // input that leads to the loop
+        std::function<void(KitFixture&, int dialog)> check = {};
+    };
+    const Case cases[] = {
+        {"a popup's wait", true, [](KitFixture&, int) {}},
+        {"a ring's list",
+         true,
+         [](KitFixture& f, int) {
+             ASSERT_EQ(f.kit->set_input_focus(3), 0);
+             f.input->key(keys::space);  // opens the list
+             f.input->key(keys::down);   // moves its highlight, chooses nothing
+         },
+         [](KitFixture& f, int d) {
+             double state = -1;
+             EXPECT_EQ(f.kit->get_control_value(d, 3, state), 0);
+             EXPECT_EQ(state, 1.0) << "the ring keeps its item";
+         }},
+        {"the value check",
+         true,
+         [](KitFixture& f, int) {
+             f.input->text("500");
+             f.input->key(keys::tab);
+             f.input->key(keys::enter);  // Accept: the check opens
+             f.input->text("50");        // typed into the check's own field
+         },
+         [](KitFixture& f, int d) {
+             EXPECT_EQ(f.shown(d)["controls"][0]["value"], "500") << "nothing typed into the check is taken";
+         }},
+        {"an open menu", false, [](KitFixture& f, int) {
+             f.input->key(keys::alt_form('r'));
+             f.input->key(keys::down);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitFixture f({panel(0, 0, 10000, 10000, "Main"), dialog_with_ring()}, {run_menu_bar()});
+        const int main = f.load(0), d = f.load(1);
+        ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+        f.kit->show_panel(main);
+        if (c.in_popup) {
+            ASSERT_EQ(f.kit->show_popup(d), 0);
+        }
+        c.open(f, d);
+        f.input->quit();
+        f.input->key(keys::tab);  // after the Quit: taken only once it is cleared
+        int id = 7;
+        if (c.in_popup) {
+            EXPECT_EQ(f.kit->wait_popup_event(true, id), code(KitResult::PopupFailed));
+            EXPECT_EQ(id, -1);
+        } else {
+            EXPECT_EQ(f.poll(), none);
+        }
+        EXPECT_TRUE(f.kit->quit_requested());
+        EXPECT_EQ(f.input->remaining(), 1u);
+        EXPECT_EQ(f.dump()["popups"].size(), c.in_popup ? 1u : 0u) << "the kit's own popups closed";
+        if (c.check) c.check(f, d);
+
+        EXPECT_EQ(f.poll(), none);
+        if (c.in_popup) {
+            EXPECT_EQ(f.kit->wait_popup_event(true, id), code(KitResult::PopupFailed));
+        }
+        EXPECT_EQ(f.kit->ask_yes_no("Exit Program! Are you sure? "), code(KitResult::PopupFailed));
+        EXPECT_EQ(f.input->remaining(), 1u) << "the back-end was asked for input";
+
+        f.kit->clear_quit_request();
+        EXPECT_FALSE(f.kit->quit_requested());
+        EXPECT_EQ(f.poll(), none);
+        EXPECT_EQ(f.input->remaining(), 0u) << "the input after the Quit is taken";
+        EXPECT_FALSE(f.kit->quit_requested());
+    }
 }
 
 TEST(KitFocus, FocusSetAgainMarksTheEntryForReplacement) {

@@ -130,5 +130,34 @@ TEST(KitPrint, AKeyPressedWhilePrintingAsksToHalt) {
     EXPECT_EQ(dir.printouts(), std::vector<std::string>{"p-1.ps"}) << "only the printout that was not halted";
 }
 
+// A Quit halts the printout wherever it comes: nothing is left on disk, no
+// temporary file either, and no question or message follows it.
+TEST(KitPrint, AQuitWhilePrintingLeavesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> keys;  // before the Quit
+        std::vector<std::string> questions;
+    };
+    const Case cases[] = {
+        {"while the page is written", {}, {}},
+        {"while Halt printing? is open", {'x'}, {"Halt printing?  (0% complete)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintDirectory dir("printer postscript\ndevice numbered p-#.ps\n");
+        KitFixture f({panel(0, 0, 10000, 10000, "Main")});
+        const int main = f.load(0);
+        f.kit->show_panel(main);
+        MessageWatch watch(f);
+        for (auto k : c.keys) f.input->key(k);
+        f.input->quit();
+        EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), code(KitResult::PrintFailed));
+        EXPECT_TRUE(f.kit->quit_requested());
+        EXPECT_EQ(watch.texts, c.questions);
+        EXPECT_TRUE(dir.printouts().empty()) << dir.printouts().front();
+        EXPECT_TRUE(f.dump()["popups"].empty());
+    }
+}
+
 }  // namespace
 }  // namespace endplate::ui::test

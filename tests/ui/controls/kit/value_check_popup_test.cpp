@@ -10,6 +10,7 @@ namespace {
 
 namespace keys = platform::keys;
 using nlohmann::json;
+using uir::ControlMode;
 using Event = std::pair<int, int>;
 
 // A dialog whose Accept button validates an entry control limited to 0..100
@@ -147,6 +148,77 @@ TEST_F(ValueCheck, WithoutADefaultUseDefaultIsInactive) {
     const json popup = PopupWatch::top(watch->seen.front());
     EXPECT_EQ(popup["controls"][10]["value"], "Not Specified");
     EXPECT_EQ(popup["controls"][14]["enabled"], false);
+}
+
+// A text entry that must not be empty, with a default of 50 characters: the
+// popup's default field shows its first 40, Use Default puts back all 50.
+TEST(ValueCheckFields, ALongTextDefaultIsCutToTheField) {
+    const std::string long_default = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+    auto d = dialog(ControlMode::SilentInput);
+    auto& e = std::get<uir::EntryAttributes>(d.controls[0].attributes);
+    e.data_type = uir::DataType::String;
+    e.max_length = 60;
+    e.visible_width = 20;
+    e.default_value = uir::ValueSlot::from_text(long_default);
+    KitFixture f(std::vector<uir::PanelRecord>{d});
+    const int h = f.load(0);
+    f.kit->show_panel(h);
+    ASSERT_EQ(f.kit->set_control_value(h, 0, std::string()), 0);
+    PopupWatch watch(f);
+    f.input->key(keys::tab);
+    f.input->key(keys::enter);  // Accept: the empty text opens the check
+    f.input->key(keys::alt_form('u'));
+    f.input->key(keys::enter);  // Use Default
+    EXPECT_EQ(f.poll(), Event(h, 1));
+    ASSERT_FALSE(watch.seen.empty());
+    const json popup = PopupWatch::top(watch.seen.front());
+    EXPECT_EQ(popup["controls"][7]["value"], "String");
+    EXPECT_EQ(popup["controls"][8]["value"], "Not Applicable");
+    EXPECT_EQ(popup["controls"][10]["value"], long_default.substr(0, 40));
+    ControlValue v;
+    ASSERT_EQ(f.kit->get_control_value(h, 0, v), 0);
+    EXPECT_EQ(std::get<std::string>(v), long_default);
+}
+
+// Only what the student can see and reach is checked: a hidden entry with
+// an invalid value lets the validated event through untouched, as a
+// disabled or display-only one does; a shown one brings the check.
+TEST(ValueCheckFields, OnlyShownEnabledOperableEntriesAreChecked) {
+    struct Case {
+        const char* name;
+        std::uint16_t flags;
+        bool checked;
+    };
+    const std::uint16_t input = mode_flags(ControlMode::SilentInput);
+    const Case cases[] = {
+        {"shown", input, true},
+        {"hidden", static_cast<std::uint16_t>(input | uir::control_hidden), false},
+        {"disabled", mode_flags(ControlMode::SilentInput, false), false},
+        {"display only", mode_flags(ControlMode::DisplayOnly), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The dialog's own entry is valid; a second one, limited to 10..100,
+        // is left empty by its default 1.0, which is outside its limits.
+        auto d = dialog(ControlMode::SilentInput);
+        d.controls.push_back(entry(ControlMode::SilentInput, 10.0, 100.0, 1000, 1800, "Other"));
+        d.controls.back().control_flags = c.flags;
+        d = with_controls(d, d.controls);
+        KitFixture f(std::vector<uir::PanelRecord>{d});
+        const int h = f.load(0);
+        f.kit->show_panel(h);
+        ASSERT_EQ(f.shown(h)["controls"][3]["value"], "");
+        PopupWatch watch(f);
+        f.input->key(keys::tab);
+        f.input->key(keys::enter);  // Accept
+        if (c.checked) {
+            f.input->text("50");
+            f.input->key(keys::enter);  // OK
+        }
+        EXPECT_EQ(f.poll(), Event(h, 1));
+        EXPECT_EQ(!watch.seen.empty(), c.checked);
+        EXPECT_EQ(f.shown(h)["controls"][3]["value"], c.checked ? "50" : "");
+    }
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ TEST(MenuDrawing, Screenshot) {
     const int plain = 1;
     surface.fill_rect(surface.bounds(), plain);
     MenuEnv env{surface, font, display, scheme, &backend, font.height() + 4,
-                [&](const Rect& r) { surface.fill_rect(r, plain); }, {}};
+                [&](const Rect& r) { surface.fill_rect(r, plain); }, {},
+                [&](bool wait) { return backend.poll(wait); }};
     auto bar = bar_of({
         menu("Stimulate", 0, true, alt_letter('s'),
              {item("Nerve", 1, enabled, alt_letter('n'), 3), item("Muscle...", 2, enabled | separator_after, alt_letter('m')),

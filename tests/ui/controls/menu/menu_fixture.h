@@ -147,7 +147,8 @@ struct MenuRig {
                     restored.push_back(r);
                     screen.fill_rect(r, background);
                 },
-                [this] { ++shows; }};
+                [this] { ++shows; },
+                [this](bool wait) { return backend.poll(wait); }};
 
     explicit MenuRig(uir::MenuBarRecord b) : bar(std::move(b)) {
         screen.fill_rect(screen.bounds(), background);

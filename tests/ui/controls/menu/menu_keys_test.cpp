@@ -65,7 +65,6 @@ TEST(MenuKeys, WhileAMenuIsOpen) {
         const MenuOutcome outcome = rig.offer(key(c.keys[0]));
         EXPECT_TRUE(outcome.taken);
         EXPECT_EQ(outcome.command_id, c.expected);
-        EXPECT_FALSE(outcome.quit);
         EXPECT_EQ(rig.backend.remaining(), 0u) << "the menu closed before the last key";
     }
 }
@@ -123,7 +122,9 @@ TEST(MenuKeys, NothingHappensWithoutAnEnabledMenu) {
     }
 }
 
-TEST(MenuKeys, AQuitClosesTheMenuAndIsPassedOn) {
+// The Quit itself stays with the poll that delivered it (the kit's, which
+// records it); the menu only closes.
+TEST(MenuKeys, AQuitClosesTheMenuWithoutAChoice) {
     MenuRig rig(choosing_bar());
     InputEvent quit;
     quit.kind = InputEvent::Kind::Quit;
@@ -132,9 +133,9 @@ TEST(MenuKeys, AQuitClosesTheMenuAndIsPassedOn) {
     rig.backend.push(key(keys::enter));
     const MenuOutcome outcome = rig.offer(key(keys::alt_space));
     EXPECT_TRUE(outcome.taken);
-    EXPECT_TRUE(outcome.quit);
     EXPECT_EQ(outcome.command_id, std::nullopt);
     EXPECT_EQ(rig.backend.remaining(), 1u);
+    EXPECT_FALSE(rig.restored.empty()) << "what the pull-down covered is put back";
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(MenuLayout, FollowsTheSystemFontAndScreenWidth) {
     display.height = 348;
     platform::Surface screen(720, 348);
     uir::ColourScheme scheme;
-    MenuEnv env{screen, font, display, scheme, nullptr, 18, {}, {}};
+    MenuEnv env{screen, font, display, scheme, nullptr, 18, {}, {}, {}};
     auto bar = bar_of({menu("Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstu", 0, true, 0),
                        menu("Ab", 1, true, 0, {item("Ab", 2, enabled | separator_after), item("Cd", 3)})});
     lay_out_menu_bar(bar, env);
