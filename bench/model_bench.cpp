@@ -2,19 +2,24 @@
 // that the step makes, on the arguments of the default nerve sweep. The
 // step's own arithmetic is what the difference shows.
 //
-// Two floors. The first is the calls of the straightforward step: the
-// exponentials of the gating rates, those of the evoked conductance from step
-// 81 and of the miniature after its onset, and two logarithms. The model
-// makes fewer: it keeps the logarithms of the bath sodium and potassium (and
-// the channel-drug divisors) for as long as those values do not change, and
-// takes the rise and decay factors of the conductances from its conductance
-// table, filled once for the sweep's decay time constant. The tight floor is
-// the calls the model does make: at every step the exponentials of the gating
-// rates (five, four where the potential lies within 0.1 mV of -50 mV, at the
-// removable singularity of alpha_m and alpha_n); for the whole sweep those of
-// every step and of the one binomial draw at the stimulus, and for the first
-// sweep after a change of the decay time constant also the 799 of the table's
-// decay column. The goal is a step at most 1.2 times its tight floor.
+// Three floors, each for a step and for the whole sweep (which adds the one
+// binomial draw at the stimulus: a tangent, eight logarithms, an exponential).
+// - floor: the calls of the straightforward step: the exponentials of the
+//   gating rates, those of the evoked conductance from step 81 and of the
+//   miniature after its onset, and two logarithms.
+// - tight: the exponentials of the step's formulas alone, those of the
+//   conductances included. The model keeps the logarithms of the bath sodium
+//   and potassium (and the channel-drug divisors) for as long as those values
+//   do not change, so they are left out. The goal is a step at most 1.2 times
+//   this floor.
+// - calls: the calls the model does make, as it takes the rise and decay
+//   factors of the conductances from its conductance table, filled once for
+//   the sweep's decay time constant: at every step the exponentials of the
+//   gating rates (five, four where the potential lies within 0.1 mV of
+//   -50 mV, at the removable singularity of alpha_m and alpha_n), and for the
+//   first sweep after a change of the decay time constant also the 799 of the
+//   table's decay column. What lies between a step and this floor is the
+//   step's own work.
 //
 // The step's own instructions (the arithmetic of the gates and currents, the
 // values kept across the calls, the checks of the cache and the table) are
@@ -125,8 +130,8 @@ std::vector<double> decay_arguments() {
 
 // The calls that a window's steps make, the same at each of its steps.
 struct WindowCalls {
-    int floor_exps;
-    int tight_exps;
+    int floor_exps;  // the straightforward step's, and the tight floor's
+    int call_exps;   // the model's
 };
 
 WindowCalls window_calls(const Window& w) {
@@ -156,18 +161,26 @@ void bm_step(benchmark::State& state, Window w) {
     if (snapshot.miniature_step != miniature_step) state.SkipWithError("unexpected miniature");
 }
 
-// The calls of the straightforward step (`tight` false), or those the model
-// makes (`tight` true).
-template <bool tight>
+// Which calls a floor makes.
+enum class Floor {
+    straightforward,  // every exponential of the step's formulas, two logs
+    formulas,         // every exponential of the step's formulas
+    calls,            // the exponentials the model calls
+};
+
+int exps_of(const StepArguments& a, Floor f) { return f == Floor::calls ? a.gating_exps : a.exp_count; }
+
+// A window's steps with the calls of floor `f`.
+template <Floor f>
 void bm_floor(benchmark::State& state, Window w) {
     const std::vector<StepArguments> steps = step_arguments();
     if (window_calls(w).floor_exps < 0) state.SkipWithError("the window's steps differ");
     int k = w.first;
     for (auto _ : state) {
         const StepArguments& a = steps[k];
-        const int exps = tight ? a.gating_exps : a.exp_count;
+        const int exps = exps_of(a, f);
         for (int i = 0; i < exps; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
-        if constexpr (!tight) {
+        if constexpr (f == Floor::straightforward) {
             benchmark::DoNotOptimize(std::log(a.logs[0]));
             benchmark::DoNotOptimize(std::log(a.logs[1]));
         }
@@ -195,9 +208,8 @@ void bm_sweep(benchmark::State& state, bool refill) {
 
 // The sweep's calls: those of the one binomial draw at the stimulus (one
 // tangent, eight logarithms, one exponential), then every step's: those of
-// the straightforward step (`tight` false), or those the model makes, with
-// `refill` the decay column of the conductance table as well.
-template <bool tight, bool refill = false>
+// floor `f`, with `refill` the decay column of the conductance table as well.
+template <Floor f, bool refill = false>
 void bm_floor_sweep(benchmark::State& state) {
     const std::vector<StepArguments> steps = step_arguments();
     const std::vector<double> decays = decay_arguments();
@@ -211,9 +223,9 @@ void bm_floor_sweep(benchmark::State& state) {
             for (double x : decays) benchmark::DoNotOptimize(std::exp(x));
         }
         for (const StepArguments& a : steps) {
-            const int exps = tight ? a.gating_exps : a.exp_count;
+            const int exps = exps_of(a, f);
             for (int i = 0; i < exps; ++i) benchmark::DoNotOptimize(std::exp(a.exps[i]));
-            if constexpr (!tight) {
+            if constexpr (f == Floor::straightforward) {
                 benchmark::DoNotOptimize(std::log(a.logs[0]));
                 benchmark::DoNotOptimize(std::log(a.logs[1]));
             }
@@ -241,30 +253,32 @@ public:
     }
 
     void print_ratios() const {
-        std::printf("\n%-40s %9s %9s %7s %9s %7s\n", "model step vs bare exp/log calls", "model ns",
-                    "floor ns", "ratio", "tight ns", "ratio");
+        std::printf("\n%-40s %9s %9s %7s %9s %7s %9s %7s\n", "model step vs bare exp/log calls", "model ns",
+                    "floor ns", "ratio", "tight ns", "ratio", "calls ns", "ratio");
         std::printf("(floor: the calls of the straightforward step, logs included; tight: the\n"
-                    " calls the model makes, which takes the logs and conductance factors it keeps)\n");
+                    " exponentials of its formulas alone, the goal's floor; calls: those the model\n"
+                    " makes, which takes the conductance factors from its table)\n");
         auto row = [&](const std::string& label, const std::string& model, const std::string& floor,
-                       const std::string& tight, double per) {
+                       const std::string& tight, const std::string& calls, double per) {
             const auto m = medians_.find(model);
             const auto f = medians_.find(floor);
             const auto t = medians_.find(tight);
-            if (m == medians_.end() || f == medians_.end() || t == medians_.end()) return;
-            std::printf("%-40s %9.2f %9.2f %7.3f %9.2f %7.3f\n", label.c_str(), m->second / per,
-                        f->second / per, m->second / f->second, t->second / per,
-                        m->second / t->second);
+            const auto c = medians_.find(calls);
+            if (m == medians_.end() || f == medians_.end() || t == medians_.end() || c == medians_.end()) return;
+            std::printf("%-40s %9.2f %9.2f %7.3f %9.2f %7.3f %9.2f %7.3f\n", label.c_str(), m->second / per,
+                        f->second / per, m->second / f->second, t->second / per, m->second / t->second,
+                        c->second / per, m->second / c->second);
         };
         for (const Window& w : {rest, endplate_potential, late}) {
             const WindowCalls calls = window_calls(w);
             const std::string name = w.name;
             row("one step, " + name + " (" + std::to_string(calls.floor_exps) + " exp 2 log | " +
-                    std::to_string(calls.tight_exps) + " exp)",
-                "step/" + name, "floor/" + name, "tight/" + name, 1.0);
+                    std::to_string(calls.call_exps) + " exp)",
+                "step/" + name, "floor/" + name, "tight/" + name, "calls/" + name, 1.0);
         }
-        row("whole sweep, per step", "sweep", "floor/sweep", "tight/sweep", C::sweep_steps);
-        row("whole sweep, new decay, per step", "sweep/new decay", "floor/sweep",
-            "tight/sweep/new decay", C::sweep_steps);
+        row("whole sweep, per step", "sweep", "floor/sweep", "tight/sweep", "calls/sweep", C::sweep_steps);
+        row("whole sweep, new decay, per step", "sweep/new decay", "floor/sweep", "tight/sweep",
+            "calls/sweep/new decay", C::sweep_steps);
     }
 
 private:
@@ -276,18 +290,22 @@ private:
 
 int main(int argc, char** argv) {
     for (const Window& w : {rest, endplate_potential, late}) {
-        benchmark::RegisterBenchmark((std::string("step/") + w.name).c_str(), bm_step, w)
+        const std::string name = w.name;
+        benchmark::RegisterBenchmark(("step/" + name).c_str(), bm_step, w)->Unit(benchmark::kNanosecond);
+        benchmark::RegisterBenchmark(("floor/" + name).c_str(), bm_floor<Floor::straightforward>, w)
             ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark((std::string("floor/") + w.name).c_str(), bm_floor<false>, w)
+        benchmark::RegisterBenchmark(("tight/" + name).c_str(), bm_floor<Floor::formulas>, w)
             ->Unit(benchmark::kNanosecond);
-        benchmark::RegisterBenchmark((std::string("tight/") + w.name).c_str(), bm_floor<true>, w)
+        benchmark::RegisterBenchmark(("calls/" + name).c_str(), bm_floor<Floor::calls>, w)
             ->Unit(benchmark::kNanosecond);
     }
     benchmark::RegisterBenchmark("sweep", bm_sweep, false)->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark("sweep/new decay", bm_sweep, true)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("floor/sweep", bm_floor_sweep<false>)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("tight/sweep", bm_floor_sweep<true>)->Unit(benchmark::kNanosecond);
-    benchmark::RegisterBenchmark("tight/sweep/new decay", bm_floor_sweep<true, true>)
+    benchmark::RegisterBenchmark("floor/sweep", bm_floor_sweep<Floor::straightforward>)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("tight/sweep", bm_floor_sweep<Floor::formulas>)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("calls/sweep", bm_floor_sweep<Floor::calls>)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("calls/sweep/new decay", bm_floor_sweep<Floor::calls, true>)
         ->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);
