@@ -28,8 +28,9 @@ void init_model(JunctionModel& model) {
 
     set_default_bath(model.bath);
     model.sweep = SweepState{};
-    // The only place that sets the potential; every later sweep starts where
-    // the previous one ended.
+    // Besides a sweep that runs away (which puts the fibre back at rest), the
+    // only place that sets the potential; every later sweep starts where the
+    // previous one ended.
     model.sweep.potential = d.rt_over_f * std::log(C::potassium_default / C::potassium_inside);
     model.drugs = DrugConcentrations{};
     model.stimulus.amplitude = C::stimulus_amplitude_default;

@@ -1,6 +1,6 @@
 # Shared by the scripts in this folder: installs the Debian packages that are
 # missing, then configures and builds a build folder. Source it; it defines
-# install_packages, configure_tree, build_quietly and build_tree.
+# LAUNCHER, install_packages, configure_tree, build_quietly and build_tree.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
@@ -44,14 +44,15 @@ install_packages() {
     "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Compiles through ccache when it is there. Paths under the checkout are
-# hashed relative to it, so that two checkouts share the cache.
-compiler_launcher() {
-    if command -v ccache >/dev/null 2>&1; then
-        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
-        echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
-    fi
-}
+# The cmake options that compile through ccache when it is there. Paths
+# under the checkout are hashed relative to it, so that two checkouts share
+# the cache: set when this file is sourced, so that the builds the script
+# runs see it.
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+    LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 # The tail of a log and where the whole of it is, after a failed step.
 show_failure() {
@@ -66,8 +67,7 @@ configure_tree() {
     local dir="$1"
     shift
     mkdir -p "$dir"
-    # shellcheck disable=SC2046
-    cmake -S "$ROOT" -B "$dir" -G Ninja $(compiler_launcher) "$@" >"$dir/configure.log" 2>&1 ||
+    cmake -S "$ROOT" -B "$dir" -G Ninja "${LAUNCHER[@]}" "$@" >"$dir/configure.log" 2>&1 ||
         show_failure "configuring $dir" "$dir/configure.log"
 }
 

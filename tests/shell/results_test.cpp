@@ -244,6 +244,40 @@ TEST_F(Results, ASaveIntoAFolderThatTakesNoFilesReportsTheFailure) {
     EXPECT_EQ(left, (std::vector<std::string>{"glyph-cache", "session.json", "session.script", "sweeps.json"}));
 }
 
+// A current directory that takes no file sends the saves to the documents
+// folder, else the home folder; the message names the file as the student
+// finds it: under the home folder from "~", and a path too long for the
+// popup's 72 characters by its end.
+TEST_F(Results, TheMessageNamesAFileSavedElsewhereAsTheStudentFindsIt) {
+    Folder home, elsewhere;
+    const fs::path documents = elsewhere.path() / std::string(60, 'd');
+    fs::create_directories(documents);
+    const std::string far = (documents / "endplate-sweeps-001.csv").string();
+    struct Case {
+        const char* name;
+        std::string environment;
+        fs::path file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the home folder", "HOME=" + home.path().string(), home.path() / "endplate-sweeps-001.csv",
+         "Sweeps saved in ~/endplate-sweeps-001.csv"},
+        {"a documents folder with a long path",
+         "HOME=" + home.path().string() + "\nXDG_DOCUMENTS_DIR=" + documents.string(), far,
+         "Sweeps saved in ..." + far.substr(far.size() - (72 - 19))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder dumps;
+        auto& r = run(session("key F2\npasses 850\n" + save_sweeps(dumps.path().string() + "/sweeps.json")),
+                      RunSetup{c.environment, "", "/proc"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        std::ifstream in(dumps.path() / "sweeps.json");
+        EXPECT_EQ(message(json::parse(in, nullptr, false)), c.message);
+        EXPECT_TRUE(fs::is_regular_file(c.file)) << c.file;
+    }
+}
+
 // A seed from the command line or from the student's own profile starts the
 // stream elsewhere, the command line winning; without one the stream is the
 // one every start shares, which the runner draws without a seed too.

@@ -219,6 +219,40 @@ TEST(SessionQuit, AQuitAnywhereAsksTheExitQuestion) {
     }
 }
 
+// A Quit ends the pulse dialog as its buttons do: both values are stored
+// and its sweep starts, and runs whole once No is answered; a value that
+// does not read (the Quit came while it was being typed) leaves its field
+// as it was.
+TEST_F(Session, AQuitInThePulseDialogStoresItsValuesAndStartsItsSweep) {
+    struct Case {
+        const char* typed;
+        const char* session;  // the saved session
+        const char* pulse;    // the end of the saved sweep's comment line
+    };
+    const Case cases[] = {
+        {"5", "# endplate session of Ada: 1 sweep\namp=5\ndirect\n", " amp=5 dur=1 direct"},
+        {"-", "# endplate session of Ada: 1 sweep\ndirect\n", " amp=2 dur=1 direct"},
+    };
+    const auto slurp = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto& r = run(session(std::string("key F3\npasses 1\nkey Tab\ntext ") + c.typed +
+                              "\nquit\nkey Tab\nkey Enter\npasses 850\n"
+                              "key Ctrl+S\npasses 1\nkey Enter\nkey Ctrl+E\npasses 1\nkey Enter"));
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_EQ(slurp(r.directory / "endplate-session-001.txt"), c.session);
+        const std::string sweeps = slurp(r.directory / "endplate-sweeps-001.csv");
+        const auto from = sweeps.find("# sweep1: ");
+        ASSERT_NE(from, std::string::npos) << sweeps.substr(0, 300);
+        const std::string comment = sweeps.substr(from, sweeps.find('\n', from) - from);
+        EXPECT_TRUE(comment.ends_with(c.pulse)) << comment;
+        if (!HasFailure()) fs::remove_all(r.directory);
+    }
+}
+
 TEST_F(Session, PrintWritesNumberedPostScriptPagesIntoTheCurrentDirectory) {
     // The profile installed beside the program is the one in force here.
     // Printing looks for a key between the parts of the page it writes, so
