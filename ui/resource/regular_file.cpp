@@ -107,7 +107,8 @@ FileBytes read_regular_file_part(const std::string& path, std::uint64_t offset, 
     std::uint64_t size = 0;
     if (auto problem = check_regular(fd.get(), size)) return *problem;
     std::vector<std::uint8_t> bytes;
-    if (offset >= size || offset > std::uint64_t(std::numeric_limits<off_t>::max())) return bytes;
+    // The size fits an off_t, so every offset the reads use does too.
+    if (offset >= size) return bytes;
     const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(length, size - offset));
     bytes.reserve(most);
     if (auto problem = read_into(fd.get(), offset, most, bytes)) return *problem;

@@ -54,14 +54,14 @@ std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
     if (!started) return std::nullopt;
     for (;;) {
         const platform::InputEvent input = modal_poll(wait);
-        if (input.kind == platform::InputEvent::Kind::Quit) return std::nullopt;
         if (input.kind == platform::InputEvent::Kind::None) {
             if (!wait) return std::nullopt;
             continue;
         }
         auto event = handle_input(input, menus);
-        // A Quit taken by a loop inside (an open menu, a ring's list, the
-        // value check, a held button) ends this wait too; the event the
+        // A Quit ends the wait, whether this poll took it (handle_input
+        // passes it over) or a loop inside did (an open menu, a ring's list,
+        // the value check, a held button); in the latter case the event the
         // input would have reported is dropped, since what it answered was
         // not finished.
         if (quit) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "ui/controls/control/control_helpers.h"
 #include "ui/controls/graph/graph.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"
@@ -16,8 +17,8 @@ namespace endplate::ui {
 namespace {
 
 bool is_graph(const uir::ControlRecord& control) {
-    return control.control_type == static_cast<std::uint16_t>(uir::ControlType::Graph) ||
-           control.control_type == static_cast<std::uint16_t>(uir::ControlType::StripChart);
+    using detail::is_type;
+    return is_type(control, uir::ControlType::Graph) || is_type(control, uir::ControlType::StripChart);
 }
 
 }  // namespace

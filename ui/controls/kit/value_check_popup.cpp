@@ -3,6 +3,7 @@
 // limits, is shown with its limits and default until a valid value is typed
 // or the default is taken.
 
+#include "ui/controls/control/control_helpers.h"
 #include "ui/controls/control/number_text.h"
 #include "ui/controls/kit/built_in_panels.h"
 #include "ui/controls/kit/kit_state.h"
@@ -15,6 +16,7 @@ using uir::ControlMode;
 using uir::ControlRecord;
 using uir::ControlType;
 using namespace built_in;
+using detail::is_type;
 
 // The popup's fields for the limits and the default are 40 characters wide:
 // a longer number becomes "#" characters, a longer text is cut.
@@ -71,7 +73,7 @@ void Kit::State::check_panel_values(Panel& panel) {
     // control is changed on its account.
     for (std::size_t i = 0; i < panel.record.controls.size() && !quit; ++i) {
         auto& c = panel.record.controls[i];
-        if (c.control_type != static_cast<std::uint16_t>(ControlType::EntryControl)) continue;
+        if (!is_type(c, ControlType::EntryControl)) continue;
         if (!(c.control_flags & uir::control_enabled)) continue;
         // A hidden entry can be neither seen nor reached by the student.
         if (c.control_flags & uir::control_hidden) continue;

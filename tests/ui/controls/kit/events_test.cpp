@@ -279,6 +279,18 @@ TEST(KitQuit, EveryLoopUnwindsAndTheQuitIsKeptUntilCleared) {
              EXPECT_EQ(f.kit->get_control_value(d, 3, state), 0);
              EXPECT_EQ(state, 1.0) << "the ring keeps its item";
          }},
+        {"a held arrow",
+         true,
+         [](KitFixture& f, int d) {
+             // The ring's up arrow lies at the left of its box.
+             const auto r = f.shown(d)["controls"][3]["rect"];
+             f.input->mouse(platform::InputEvent::Kind::MouseDown, r[0].get<int>() + 2, r[1].get<int>() + 3);
+         },
+         [](KitFixture& f, int d) {
+             double state = -1;
+             EXPECT_EQ(f.kit->get_control_value(d, 3, state), 0);
+             EXPECT_EQ(state, 0.0) << "the step taken at the press stands";
+         }},
         {"the value check",
          true,
          [](KitFixture& f, int) {
