@@ -337,8 +337,6 @@ int read_options(int argc, char** argv, Options& o) {
         if (c == -1) break;
         std::string error;
         switch (c) {
-        case endplate::command_line::help: return command_line().help();
-        case endplate::command_line::version: return command_line().version();
         case opt_json:
             if (!set_format(Format::json)) error = "choose one output: --json, --csv, --summary, --quantal";
             break;
@@ -380,7 +378,7 @@ int read_options(int argc, char** argv, Options& o) {
             break;
         }
         case opt_demo: o.demo = true; break;
-        default: return command_line().bad_option(c, argv);
+        default: return command_line().shared_option(c, argv);
         }
         if (!error.empty()) return usage_error(error);
     }
