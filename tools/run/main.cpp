@@ -230,31 +230,6 @@ bool write_file(const std::string& path, Draw draw, std::string& error) {
     return ok;
 }
 
-class JsonReceiver : public SweepReceiver {
-public:
-    explicit JsonReceiver(Output& out) : out_(out) {}
-    bool sweep(const SweepRecord& r) override {
-        write_json_sweep(out_, r);
-        return !out_.failed();
-    }
-
-private:
-    Output& out_;
-};
-
-class SummaryReceiver : public SweepReceiver {
-public:
-    SummaryReceiver(Output& out, char separator) : out_(out), separator_(separator) {}
-    bool sweep(const SweepRecord& r) override {
-        write_summary_row(out_, r, measure_sweep(r), separator_);
-        return !out_.failed();
-    }
-
-private:
-    Output& out_;
-    char separator_;
-};
-
 // The protocol as its commands spell it, on one line.
 std::string spelled(const ParsedProtocol& p) {
     std::string text;
