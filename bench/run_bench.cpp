@@ -33,30 +33,6 @@ private:
     std::FILE* file_;
 };
 
-class Summary : public SweepReceiver {
-public:
-    explicit Summary(Output& out) : out_(out) {}
-    bool sweep(const SweepRecord& r) override {
-        write_summary_row(out_, r, measure_sweep(r), ',');
-        return true;
-    }
-
-private:
-    Output& out_;
-};
-
-class Json : public SweepReceiver {
-public:
-    explicit Json(Output& out) : out_(out) {}
-    bool sweep(const SweepRecord& r) override {
-        write_json_sweep(out_, r);
-        return true;
-    }
-
-private:
-    Output& out_;
-};
-
 // The former output: fprintf for every number.
 class PrintfJson : public SweepReceiver {
 public:
@@ -111,7 +87,7 @@ void BM_Sweep_bare(benchmark::State& state) {
 void BM_Sweep_summary(benchmark::State& state) {
     Null null;
     Output out(null.file());
-    Summary receiver(out);
+    SummaryReceiver receiver(out, ',');
     run_sweeps(state, receiver);
     out.flush();
 }
@@ -119,7 +95,7 @@ void BM_Sweep_summary(benchmark::State& state) {
 void BM_Sweep_json(benchmark::State& state) {
     Null null;
     Output out(null.file());
-    Json receiver(out);
+    JsonReceiver receiver(out);
     run_sweeps(state, receiver);
     out.flush();
 }

@@ -251,13 +251,14 @@ TEST_F(Tools, HelpVersionAndBadOptionsOfEveryTool) {
         const char* name;
         const char* path;
         const char* option_with_value;  // given without its value
+        const char* first_unexpected;   // of the arguments "a b"
     };
     const Program programs[] = {
-        {"uirc", UIRC, "--format-version"},
-        {"uirdump", UIRDUMP, "--panel"},
-        {"uirview", UIRVIEW, "--menu-bar"},
+        {"uirc", UIRC, "--format-version", "b"},
+        {"uirdump", UIRDUMP, "--panel", "b"},
+        {"uirview", UIRVIEW, "--menu-bar", "b"},
 #ifdef FONTBAKE
-        {"fontbake", FONTBAKE, "--display"},
+        {"fontbake", FONTBAKE, "--display", "a"},
 #endif
     };
     for (const Program& p : programs) {
@@ -285,6 +286,7 @@ TEST_F(Tools, HelpVersionAndBadOptionsOfEveryTool) {
             {"--frobnicate", "unknown option \"--frobnicate\""},
             {"-x", "unknown option \"-x\""},
             {std::string("a.json ") + p.option_with_value, std::string("option \"") + p.option_with_value + "\" needs a value"},
+            {"a b", std::string("unexpected argument \"") + p.first_unexpected + "\""},
         };
         for (const Bad& b : bad) {
             SCOPED_TRACE(b.arguments);

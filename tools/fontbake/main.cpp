@@ -51,8 +51,6 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1;) {
         switch (c) {
-        case endplate::command_line::help: return line.help();
-        case endplate::command_line::version: return line.version();
         case 'o': o.output = optarg; break;
         case opt_font_dir: o.font_dir = optarg; break;
         case opt_display: {
@@ -62,10 +60,10 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
             o.displays.push_back(*display);
             break;
         }
-        default: return line.bad_option(c, argv);
+        default: return line.shared_option(c, argv);
         }
     }
-    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (optind < argc) return line.unexpected_argument(argv[optind]);
     if (o.output.empty()) return line.bad("give the file to write with -o");
     return -1;
 }

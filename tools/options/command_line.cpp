@@ -39,6 +39,16 @@ int CommandLine::bad_option(int result, char* const* argv) const {
     return bad("unknown option \"" + name + "\"");
 }
 
+int CommandLine::shared_option(int result, char* const* argv) const {
+    if (result == command_line::help) return help();
+    if (result == command_line::version) return version();
+    return bad_option(result, argv);
+}
+
+int CommandLine::unexpected_argument(const char* argument) const {
+    return bad(std::string("unexpected argument \"") + argument + "\"");
+}
+
 int CommandLine::fail(const std::string& message, int status) const {
     std::fprintf(stderr, "%s: %s\n", program_.c_str(), message.c_str());
     return status;

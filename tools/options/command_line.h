@@ -13,10 +13,10 @@
 //     opterr = 0;  // the messages are ours
 //     while ((c = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1)
 //         switch (c) {
-//         case command_line::help: return line.help();
-//         case command_line::version: return line.version();
-//         case ':': case '?': return line.bad_option(c, argv);
-//         ...
+//         case 'o': ...
+//         default: return line.shared_option(c, argv);
+//         }
+//     if (optind < argc) return line.unexpected_argument(argv[optind]);
 
 #include <getopt.h>
 
@@ -45,6 +45,11 @@ public:
     // The message for getopt_long's ':' (an option's value is missing) or
     // '?' (an unknown option), after the call that returned it. Returns 2.
     int bad_option(int result, char* const* argv) const;
+    // Any getopt_long result the program does not handle itself: --help,
+    // --version, or else a refused option (see bad_option).
+    int shared_option(int result, char* const* argv) const;
+    // "unexpected argument "ARGUMENT"" as bad() prints it. Returns 2.
+    int unexpected_argument(const char* argument) const;
     // A message for a fault that is no mistake of the command line
     // ("NAME: MESSAGE" on standard error), with the status it ends with.
     int fail(const std::string& message, int status = 1) const;

@@ -173,6 +173,16 @@ void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m
     out.character('\n');
 }
 
+bool JsonReceiver::sweep(const SweepRecord& record) {
+    write_json_sweep(out_, record);
+    return !out_.failed();
+}
+
+bool SummaryReceiver::sweep(const SweepRecord& record) {
+    write_summary_row(out_, record, measure_sweep(record), separator_);
+    return !out_.failed();
+}
+
 bool SweepKeeper::sweep(const SweepRecord& record) {
     KeptSweep& kept = sweeps.emplace_back();
     kept.record = record;

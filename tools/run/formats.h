@@ -37,6 +37,28 @@ void write_summary_header(Output& out, char separator);
 void write_summary_row(Output& out, const SweepRecord& record, const SweepMeasures& measures,
                        char separator);
 
+// Receivers that write each sweep as it ends: the JSON line, or the summary
+// row (after the header, which is the caller's). Both stop the run once a
+// write has failed.
+class JsonReceiver : public SweepReceiver {
+public:
+    explicit JsonReceiver(Output& out) : out_(out) {}
+    bool sweep(const SweepRecord& record) override;
+
+private:
+    Output& out_;
+};
+
+class SummaryReceiver : public SweepReceiver {
+public:
+    SummaryReceiver(Output& out, char separator) : out_(out), separator_(separator) {}
+    bool sweep(const SweepRecord& record) override;
+
+private:
+    Output& out_;
+    char separator_;
+};
+
 // A sweep kept for the CSV table, which needs every sweep before its first
 // row.
 struct KeptSweep {

@@ -230,31 +230,6 @@ bool write_file(const std::string& path, Draw draw, std::string& error) {
     return ok;
 }
 
-class JsonReceiver : public SweepReceiver {
-public:
-    explicit JsonReceiver(Output& out) : out_(out) {}
-    bool sweep(const SweepRecord& r) override {
-        write_json_sweep(out_, r);
-        return !out_.failed();
-    }
-
-private:
-    Output& out_;
-};
-
-class SummaryReceiver : public SweepReceiver {
-public:
-    SummaryReceiver(Output& out, char separator) : out_(out), separator_(separator) {}
-    bool sweep(const SweepRecord& r) override {
-        write_summary_row(out_, r, measure_sweep(r), separator_);
-        return !out_.failed();
-    }
-
-private:
-    Output& out_;
-    char separator_;
-};
-
 // The protocol as its commands spell it, on one line.
 std::string spelled(const ParsedProtocol& p) {
     std::string text;
@@ -337,8 +312,6 @@ int read_options(int argc, char** argv, Options& o) {
         if (c == -1) break;
         std::string error;
         switch (c) {
-        case endplate::command_line::help: return command_line().help();
-        case endplate::command_line::version: return command_line().version();
         case opt_json:
             if (!set_format(Format::json)) error = "choose one output: --json, --csv, --summary, --quantal";
             break;
@@ -380,7 +353,7 @@ int read_options(int argc, char** argv, Options& o) {
             break;
         }
         case opt_demo: o.demo = true; break;
-        default: return command_line().bad_option(c, argv);
+        default: return command_line().shared_option(c, argv);
         }
         if (!error.empty()) return usage_error(error);
     }

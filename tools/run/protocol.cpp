@@ -80,6 +80,22 @@ std::errc read_whole(std::string_view text, Whole& value) {
 }
 
 // Reads one word into command; returns an error line or an empty string.
+// The K of nerve@K, direct@K or resume@K (`rest`, after the '@'): a step
+// of the sweep, 0 to sweep_steps - 1.
+std::string read_pause_step(std::string_view word, std::string_view rest, Command& command) {
+    if (!rest.empty() && rest.front() == '-') return quoted(word) + ": the step must not be negative";
+    long number = 0;
+    const std::errc ec = read_whole(rest, number);
+    if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
+        return quoted(word) + ": " + quoted(rest) + " is not a whole number";
+    }
+    if (ec == std::errc::result_out_of_range || number >= ModelConstants::sweep_steps) {
+        return quoted(word) + ": the step must lie between 0 and " + std::to_string(ModelConstants::sweep_steps - 1);
+    }
+    command.pause_step = static_cast<int>(number);
+    return {};
+}
+
 std::string read_word(std::string_view word, Command& command) {
     if (const auto eq = word.find('='); eq != std::string_view::npos) {
         const std::string_view name = word.substr(0, eq);
@@ -117,19 +133,7 @@ std::string read_word(std::string_view word, Command& command) {
     }
     if (word.starts_with("resume@")) {
         command.action = Action::resume;
-        const std::string_view rest = word.substr(7);
-        if (!rest.empty() && rest.front() == '-') return quoted(word) + ": the step must not be negative";
-        long number = 0;
-        const std::errc ec = read_whole(rest, number);
-        if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
-            return quoted(word) + ": " + quoted(rest) + " is not a whole number";
-        }
-        if (ec == std::errc::result_out_of_range || number >= ModelConstants::sweep_steps) {
-            return quoted(word) + ": the step must lie between 0 and " +
-                   std::to_string(ModelConstants::sweep_steps - 1);
-        }
-        command.pause_step = static_cast<int>(number);
-        return {};
+        return read_pause_step(word, word.substr(7), command);
     }
     for (const auto& [name, action] : {std::pair{std::string_view("nerve"), Action::nerve_sweeps},
                                        std::pair{std::string_view("direct"), Action::direct_sweeps}}) {
@@ -141,22 +145,12 @@ std::string read_word(std::string_view word, Command& command) {
         const char mark = rest.front();
         if (mark != '*' && mark != '@') break;
         rest.remove_prefix(1);
-        if (!rest.empty() && rest.front() == '-') {
-            return quoted(word) + (mark == '*' ? ": the count must not be negative"
-                                               : ": the step must not be negative");
-        }
+        if (mark == '@') return read_pause_step(word, rest, command);
+        if (!rest.empty() && rest.front() == '-') return quoted(word) + ": the count must not be negative";
         long number = 0;
         const std::errc ec = read_whole(rest, number);
         if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
             return quoted(word) + ": " + quoted(rest) + " is not a whole number";
-        }
-        if (mark == '@') {
-            if (ec == std::errc::result_out_of_range || number >= ModelConstants::sweep_steps) {
-                return quoted(word) + ": the step must lie between 0 and " +
-                       std::to_string(ModelConstants::sweep_steps - 1);
-            }
-            command.pause_step = static_cast<int>(number);
-            return {};
         }
         if (ec == std::errc::result_out_of_range || number > max_sweep_count) {
             return quoted(word) + ": at most " + std::to_string(max_sweep_count) + " sweeps";

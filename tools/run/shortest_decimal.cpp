@@ -129,21 +129,25 @@ bool nearest_digits(double magnitude, int n, Digits& d) {
 // The shortest digits that read back as |v|, the nearest of that length. If
 // n digits hit, so do n + 1 (the n-digit string with a 0 appended reads back,
 // so the nearest n + 1 digits or a neighbour do), so the search halves the
-// range; 17 digits always hit.
+// range; 17 digits always hit. The last hit is kept, so the length found is
+// not printed a second time.
 void shortest_digits(double v, Digits& d) {
     const double magnitude = std::fabs(v);
     int low = 1;
     int high = 17;
+    bool hit = false;
     while (low < high) {
         const int middle = (low + high) / 2;
         Digits probe;
         if (nearest_digits(magnitude, middle, probe)) {
             high = middle;
+            d = probe;
+            hit = true;
         } else {
             low = middle + 1;
         }
     }
-    nearest_digits(magnitude, low, d);
+    if (!hit) nearest_digits(magnitude, high, d);
     while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
 }
 

@@ -90,8 +90,6 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
     for (int c; (c = getopt_long(argc, argv, ":ho:", long_options, nullptr)) != -1;) {
         int n = 0;
         switch (c) {
-        case endplate::command_line::help: return line.help();
-        case endplate::command_line::version: return line.version();
         case 'o': o.output = optarg; break;
         case opt_panel:
         case opt_menu_bar:
@@ -111,11 +109,11 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
             o.pixels = {w, h};
             break;
         }
-        default: return line.bad_option(c, argv);
+        default: return line.shared_option(c, argv);
         }
     }
     if (optind < argc) o.input = argv[optind++];
-    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (optind < argc) return line.unexpected_argument(argv[optind]);
     if (o.input.empty()) return line.bad("give the resource file to print");
     if (o.panel_id && o.menu_bar_id) return line.bad("give --panel or --menu-bar, not both");
     if (o.pixels && !o.panel_id) return line.bad("--pixels goes with --panel");

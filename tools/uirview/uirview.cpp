@@ -78,8 +78,6 @@ int read_options(int argc, char** argv, const endplate::command_line::CommandLin
     for (int c; (c = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1;) {
         int n = 0;
         switch (c) {
-        case endplate::command_line::help: return line.help();
-        case endplate::command_line::version: return line.version();
         case opt_panel:
         case opt_popup:
         case opt_menu_bar:
@@ -91,11 +89,11 @@ int read_options(int argc, char** argv, const endplate::command_line::CommandLin
             if (c == opt_popup) o.popups.push_back(n);
             if (c == opt_menu_bar) o.menu_bar = n;
             break;
-        default: return line.bad_option(c, argv);
+        default: return line.shared_option(c, argv);
         }
     }
     if (optind < argc) o.file = argv[optind++];
-    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (optind < argc) return line.unexpected_argument(argv[optind]);
     if (o.file.empty()) return line.bad("give the resource file to show");
     if (o.panels.empty() && o.popups.empty() && !o.menu_bar)
         return line.bad("give at least one of --panel, --popup and --menu-bar");
