@@ -49,8 +49,6 @@ int read_options(int argc, char** argv, endplate::shell::StartOptions& options) 
         const int c = getopt_long(argc, argv, ":h", long_options, nullptr);
         if (c == -1) break;
         switch (c) {
-        case endplate::command_line::help: return line.help();
-        case endplate::command_line::version: return line.version();
         case opt_seed: {
             std::uint64_t seed = 0;
             if (!endplate::run::read_seed(optarg, seed)) {
@@ -60,10 +58,10 @@ int read_options(int argc, char** argv, endplate::shell::StartOptions& options) 
             options.seed = seed;
             break;
         }
-        default: return line.bad_option(c, argv);
+        default: return line.shared_option(c, argv);
         }
     }
-    if (optind < argc) return line.bad(std::string("unexpected argument \"") + argv[optind] + "\"");
+    if (optind < argc) return line.unexpected_argument(argv[optind]);
     return -1;
 }
 

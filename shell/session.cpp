@@ -26,7 +26,7 @@ std::string comment_text(std::string_view text) {
 }  // namespace
 
 SweepProgress sweep_progress(const model::JunctionModel& model) {
-    return {model.sweep.running, model.sweep.first_step ? 0 : model.sweep.step};
+    return {model.sweep.running, run::computed_steps(model)};
 }
 
 void SessionRecord::seed(std::uint64_t seed) {
@@ -80,11 +80,7 @@ void SessionRecord::sweep_started(const model::JunctionModel& model, SweepProgre
 run::KeptSweep SessionRecord::snapshot(const model::JunctionModel& model) const {
     run::KeptSweep kept;
     kept.record = current_;
-    kept.record.steps = sweep_progress(model).steps;
-    kept.record.diverged = model.sweep.diverged;
-    const bool initialised = kept.record.steps > 0 || kept.record.diverged;
-    kept.record.miniature_step = initialised ? model.sweep.miniature_step : -1;
-    kept.record.pulse_end_step = initialised ? model.sweep.pulse_end_step : -1;
+    run::take_progress(kept.record, model);
     kept.record.trace = nullptr;
     kept.trace = model.trace;
     return kept;

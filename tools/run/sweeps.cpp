@@ -26,7 +26,7 @@ public:
         if (c.action == Action::resume) {
             return advance_to(c.pause_step >= 0 ? c.pause_step : ModelConstants::sweep_steps);
         }
-        if (pending_) record_.changes.push_back({computed_steps(), c});
+        if (pending_) record_.changes.push_back({computed_steps(model_), c});
         apply_setting(model_, c);
         apply_to_conditions(conditions_, c);
         return true;
@@ -37,8 +37,6 @@ public:
     bool finish() { return !pending_ || end_sweep(); }
 
 private:
-    int computed_steps() const { return model_.sweep.first_step ? 0 : model_.sweep.step; }
-
     // A new stimulus abandons a running sweep, which is reported first.
     bool start(Action action) {
         if (pending_ && !end_sweep()) return false;
@@ -61,7 +59,7 @@ private:
     // that ended is reported.
     bool advance_to(int steps) {
         if (!pending_) return true;  // resume after a sweep that already ended
-        while (model_.sweep.running && computed_steps() < steps) {
+        while (model_.sweep.running && computed_steps(model_) < steps) {
             model::advance_sweep(model_);
         }
         return model_.sweep.running || end_sweep();
@@ -69,11 +67,7 @@ private:
 
     bool end_sweep() {
         pending_ = false;
-        record_.steps = computed_steps();
-        record_.diverged = model_.sweep.diverged;
-        const bool initialised = record_.steps > 0 || record_.diverged;
-        record_.miniature_step = initialised ? model_.sweep.miniature_step : -1;
-        record_.pulse_end_step = initialised ? model_.sweep.pulse_end_step : -1;
+        take_progress(record_, model_);
         record_.trace = &model_.trace;
         return receiver_.sweep(record_);
     }
@@ -102,6 +96,14 @@ bool find_peak(const model::SweepTrace& trace, int first, int last, double& peak
 }
 
 }  // namespace
+
+void take_progress(SweepRecord& record, const JunctionModel& model) {
+    record.steps = computed_steps(model);
+    record.diverged = model.sweep.diverged;
+    const bool initialised = record.steps > 0 || record.diverged;
+    record.miniature_step = initialised ? model.sweep.miniature_step : -1;
+    record.pulse_end_step = initialised ? model.sweep.pulse_end_step : -1;
+}
 
 bool run_protocol(JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol,
                   SweepReceiver& receiver) {

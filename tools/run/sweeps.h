@@ -35,6 +35,16 @@ struct SweepRecord {
     bool complete() const { return !diverged && steps == model::ModelConstants::sweep_steps; }
 };
 
+// Trace entries of the model's sweep computed so far.
+inline int computed_steps(const model::JunctionModel& model) {
+    return model.sweep.first_step ? 0 : model.sweep.step;
+}
+
+// Fills what `record` says of how far the model's sweep ran: its steps, its
+// divergence, and the miniature and pulse steps once step 0 ran. The trace
+// pointer is the caller's.
+void take_progress(SweepRecord& record, const model::JunctionModel& model);
+
 // Receives each sweep as it ends; returns false to stop the run (a write
 // failed).
 class SweepReceiver {
