@@ -8,6 +8,14 @@
 
 namespace endplate::platform {
 
+void queue_input(std::deque<InputEvent>& queue, const InputEvent& e) {
+    if (e.kind == InputEvent::Kind::MouseMove && !queue.empty() && queue.back().kind == InputEvent::Kind::MouseMove) {
+        queue.back() = e;
+        return;
+    }
+    queue.push_back(e);
+}
+
 std::unique_ptr<Backend> open_backend(const DisplayMode& display, std::string* error, int* exit_status) {
     if (exit_status) *exit_status = 1;
     const char* choice = std::getenv("ENDPLATE_DISPLAY");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,16 @@ struct InputEvent {
     int x = 0;              // mouse position in framebuffer pixels
     int y = 0;
 };
+
+// The events as the back-ends make them.
+inline InputEvent key_event(std::uint16_t key) { return {InputEvent::Kind::Key, key, 0, 0}; }
+inline InputEvent mouse_event(InputEvent::Kind kind, int x, int y) { return {kind, 0, x, y}; }
+inline InputEvent quit_event() { return {InputEvent::Kind::Quit, 0, 0, 0}; }
+
+// Adds `e` to a window's input not yet polled. Motion the program has not
+// seen yet is replaced by newer motion, so that a program busy with a sweep
+// takes the pointer where it is now, not the path it took.
+void queue_input(std::deque<InputEvent>& queue, const InputEvent& e);
 
 struct PointerState {
     int x = 0;

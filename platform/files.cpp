@@ -54,12 +54,6 @@ void unlink_path(const std::string& path) { ::unlink(path.c_str()); }
 // owners have not run.
 using OpenTemporaryFiles = ExitList<std::string, unlink_path>;
 
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A write that cannot raise SIGPIPE: the signal is blocked in this thread
 // for the call, and one raised by it is taken before it is unblocked.
 ssize_t write_without_sigpipe(int fd, const void* data, std::size_t size) {
@@ -91,6 +85,12 @@ std::string describe_size(std::size_t bytes) {
     if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
     if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::variant<std::string, FileError> read_regular_file(const std::string& path, std::size_t limit) {

@@ -53,6 +53,10 @@ std::variant<std::string, FileError> read_regular_file(const std::string& path, 
 // "1 MiB", "64 KiB", "100 bytes": a limit as the reasons above give it.
 std::string describe_size(std::size_t bytes);
 
+// The folder that holds `path`: "." for a bare name, "/" for a name at the
+// root.
+std::string folder_of(const std::string& path);
+
 // How long a device may take none of the bytes offered to it before the
 // write counts as failed. A printer device or a spooler that makes no
 // progress for this long is surely stuck; the student can halt the printout

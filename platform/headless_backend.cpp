@@ -17,20 +17,6 @@ std::string at_line(const ScriptCommand& command, const std::string& message) {
     return ScriptError{command.line, message}.describe();
 }
 
-InputEvent mouse_event(InputEvent::Kind kind, int x, int y) {
-    InputEvent e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-
-InputEvent quit_event() {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Quit;
-    return e;
-}
-
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(const DisplayMode& display, std::vector<ScriptCommand> script)
@@ -67,18 +53,10 @@ InputEvent HeadlessBackend::poll(bool wait) {
         switch (c.kind) {
         case Kind::Key: {
             if (c.key == keys::ctrl_q) return quit_event();
-            InputEvent e;
-            e.kind = InputEvent::Kind::Key;
-            e.key = c.key;
-            return deliver(e);
+            return deliver(key_event(c.key));
         }
         case Kind::Text:
-            for (char ch : c.text) {
-                InputEvent e;
-                e.kind = InputEvent::Kind::Key;
-                e.key = static_cast<unsigned char>(ch);
-                pending_.push_back(e);
-            }
+            for (char ch : c.text) pending_.push_back(key_event(static_cast<unsigned char>(ch)));
             if (pending_.empty()) break;
             {
                 InputEvent e = pending_.front();

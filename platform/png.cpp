@@ -27,10 +27,14 @@ struct PngErrorState {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-// The bytes of the file being made, and the bytes of the file being read
-// with the position reached.
+// The bytes of the file being made.
 struct PngMemory {
     std::vector<std::uint8_t> bytes;
+};
+
+// The bytes of the file being read, and the position reached.
+struct PngInput {
+    std::span<const std::uint8_t> bytes;
     std::size_t read_at = 0;
 };
 
@@ -42,10 +46,10 @@ void png_append(png_structp png, png_bytep data, png_size_t length) {
 void png_flush_nothing(png_structp) {}
 
 void png_take(png_structp png, png_bytep data, png_size_t length) {
-    auto* memory = static_cast<PngMemory*>(png_get_io_ptr(png));
-    if (memory->bytes.size() - memory->read_at < length) png_error(png, "the file ends inside the image");
-    std::memcpy(data, memory->bytes.data() + memory->read_at, length);
-    memory->read_at += length;
+    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (input->bytes.size() - input->read_at < length) png_error(png, "the file ends inside the image");
+    std::memcpy(data, input->bytes.data() + input->read_at, length);
+    input->read_at += length;
 }
 
 // Frees the libpng structures on every way out.
@@ -124,10 +128,10 @@ struct PngReadResources {
 
 // As write_rows: nothing with a destructor is made between setjmp and the
 // end. The image's vectors are sized before the jump point is set.
-bool read_rows(png_structp png, png_infop info, PngMemory* memory, PngImage& image, std::vector<png_bytep>& rows,
+bool read_rows(png_structp png, png_infop info, PngInput* input, PngImage& image, std::vector<png_bytep>& rows,
                std::string& problem) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_read_fn(png, memory, png_take);
+    png_set_read_fn(png, input, png_take);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -168,9 +172,8 @@ std::optional<PngImage> read_png(const std::string& path, std::string* error) {
     auto text = read_regular_file(path, png_file_limit);
     if (auto* e = std::get_if<FileError>(&text)) return fail_read(e->reason);
     const std::string& file = std::get<std::string>(text);
-    PngMemory memory;
-    memory.bytes.assign(file.begin(), file.end());
-    if (memory.bytes.size() < 8 || png_sig_cmp(memory.bytes.data(), 0, 8) != 0) return fail_read("not a PNG file");
+    PngInput input{{reinterpret_cast<const std::uint8_t*>(file.data()), file.size()}};
+    if (input.bytes.size() < 8 || png_sig_cmp(input.bytes.data(), 0, 8) != 0) return fail_read("not a PNG file");
     PngErrorState state;
     PngReadResources res;
     res.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, on_png_error, on_png_warning);
@@ -183,7 +186,7 @@ std::optional<PngImage> read_png(const std::string& path, std::string* error) {
     rows.reserve(1);
     std::string problem;
     problem.reserve(64);
-    if (!read_rows(res.png, res.info, &memory, image, rows, problem))
+    if (!read_rows(res.png, res.info, &input, image, rows, problem))
         return fail_read(problem.empty() ? state.message : problem);
     return image;
 }

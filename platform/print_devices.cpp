@@ -110,11 +110,7 @@ private:
 };
 
 // The folder that the files of a numbered pattern go into.
-std::string folder_of_numbered(const std::string& pattern) {
-    const std::string first = numbered_name(pattern, 1);
-    const std::size_t slash = first.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : first.substr(0, slash);
-}
+std::string folder_of_numbered(const std::string& pattern) { return folder_of(numbered_name(pattern, 1)); }
 
 // The sink of a numbered pattern: a relative pattern is placed into the
 // output folder, where the student finds the files. Null with the reason

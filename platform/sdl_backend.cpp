@@ -263,47 +263,25 @@ private:
         return e;
     }
 
-    void push_key(std::uint16_t key) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Key;
-        e.key = key;
-        queue_.push_back(e);
-    }
+    void push_key(std::uint16_t key) { queue_.push_back(key_event(key)); }
 
     void push_mouse(InputEvent::Kind kind, int window_x, int window_y) {
         const FramebufferPoint p = to_framebuffer(scaler_.viewport(), display_.width, display_.height,
                                                   window_to_output(window_x, window_width_, output_->width()),
                                                   window_to_output(window_y, window_height_, output_->height()));
-        InputEvent e;
-        e.kind = kind;
-        e.x = p.x;
-        e.y = p.y;
-        // Motion the program has not seen yet is replaced by newer motion.
-        if (kind == InputEvent::Kind::MouseMove && !queue_.empty() &&
-            queue_.back().kind == InputEvent::Kind::MouseMove) {
-            queue_.back() = e;
-            return;
-        }
-        queue_.push_back(e);
+        queue_input(queue_, mouse_event(kind, p.x, p.y));
     }
 
     void handle(const SDL_Event& event) {
         switch (event.type) {
-        case SDL_QUIT: {
-            InputEvent e;
-            e.kind = InputEvent::Kind::Quit;
-            queue_.push_back(e);
+        case SDL_QUIT:
+            queue_.push_back(quit_event());
             break;
-        }
         case SDL_KEYDOWN: {
             const KeyDown k = translate_key_down(event.key.keysym.sym, event.key.keysym.mod);
             drop_text_ = k.action == KeyDown::Action::Key || k.action == KeyDown::Action::Quit;
             if (k.action == KeyDown::Action::Key) push_key(k.key);
-            if (k.action == KeyDown::Action::Quit) {
-                InputEvent e;
-                e.kind = InputEvent::Kind::Quit;
-                queue_.push_back(e);
-            }
+            if (k.action == KeyDown::Action::Quit) queue_.push_back(quit_event());
             break;
         }
         case SDL_TEXTINPUT: {

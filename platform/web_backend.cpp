@@ -193,26 +193,8 @@ private:
         }
     }
 
-    void push_key(std::uint16_t key) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Key;
-        e.key = key;
-        queue_.push_back(e);
-    }
-
-    void push_mouse(InputEvent::Kind kind, int x, int y) {
-        InputEvent e;
-        e.kind = kind;
-        e.x = x;
-        e.y = y;
-        // Motion the program has not seen yet is replaced by newer motion.
-        if (kind == InputEvent::Kind::MouseMove && !queue_.empty() &&
-            queue_.back().kind == InputEvent::Kind::MouseMove) {
-            queue_.back() = e;
-            return;
-        }
-        queue_.push_back(e);
-    }
+    void push_key(std::uint16_t key) { queue_.push_back(key_event(key)); }
+    void push_mouse(InputEvent::Kind kind, int x, int y) { queue_input(queue_, mouse_event(kind, x, y)); }
 
     InputEvent deliver(const InputEvent& e) {
         last_activity_ = emscripten_get_now();

@@ -29,10 +29,8 @@ bool file_exists(const std::string& path) {
 
 // Whether the folder that would hold the printout's file is there.
 bool folder_exists(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::stat(folder_of(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string base_name(const std::string& path) {

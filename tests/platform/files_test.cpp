@@ -125,6 +125,15 @@ TEST(ReadRegularFile, ReadsUpToTheLimitAndNoFurther) {
     EXPECT_EQ(describe_size(1000), "1000 bytes");
 }
 
+// Where the temporary file of a replaced file and the files of a numbered
+// pattern are made.
+TEST(FolderOf, ABareNameIsInTheCurrentDirectoryAndTheRootKeepsItsSlash) {
+    EXPECT_EQ(folder_of("print.ps"), ".");
+    EXPECT_EQ(folder_of("/print.ps"), "/");
+    EXPECT_EQ(folder_of("/tmp/out/print.ps"), "/tmp/out");
+    EXPECT_EQ(folder_of("out/print.ps"), "out");
+}
+
 TEST(WriteWithin, AReaderThatWentAwayIsAnErrorNotASignal) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

@@ -156,6 +156,47 @@ TEST_F(WindowBackendTest, MousePositionsBecomeFramebufferPixels) {
     }
 }
 
+TEST_F(WindowBackendTest, MotionNotYetPolledGivesWayToNewerMotionButNotAcrossAPress) {
+    SDL_SetWindowSize(window_, 2 * display_.width, 2 * display_.height);
+    while (next_event().kind != InputEvent::Kind::None) {
+    }
+    const auto move = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+    move(20, 20);
+    move(40, 60);
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 40;
+    press.button.y = 60;
+    SDL_PushEvent(&press);
+    move(80, 100);
+    move(120, 140);
+
+    struct Expected {
+        InputEvent::Kind kind;
+        int x;
+        int y;
+    };
+    const Expected expected[] = {
+        {InputEvent::Kind::MouseMove, 20, 30},
+        {InputEvent::Kind::MouseDown, 20, 30},
+        {InputEvent::Kind::MouseMove, 60, 70},
+    };
+    for (const Expected& want : expected) {
+        const InputEvent got = next_event();
+        EXPECT_EQ(got.kind, want.kind);
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+    }
+    EXPECT_EQ(next_event().kind, InputEvent::Kind::None);
+}
+
 TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
     // Ctrl+Q, and the text that may follow it, are one Quit.
     push_key(SDLK_q, KMOD_LCTRL);
