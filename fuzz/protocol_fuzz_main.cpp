@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/run/protocol.h"
+#include "experiment/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace endplate::run;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "shell/shell.h"
-#include "tools/options/command_line.h"
-#include "tools/run/protocol.h"
+#include "options/command_line.h"
+#include "experiment/protocol.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "platform/hardcopy.h"
 #include "shell/shell.h"
-#include "tools/run/formats.h"
-#include "tools/run/output.h"
+#include "experiment/formats.h"
+#include "experiment/output.h"
 
 namespace endplate::shell {
 

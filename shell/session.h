@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "model/junction_model.h"
-#include "tools/run/formats.h"
-#include "tools/run/protocol.h"
-#include "tools/run/sweeps.h"
+#include "experiment/formats.h"
+#include "experiment/protocol.h"
+#include "experiment/sweeps.h"
 
 namespace endplate::shell {
 

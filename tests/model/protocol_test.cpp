@@ -1,4 +1,4 @@
-#include "tools/run/protocol.h"
+#include "experiment/protocol.h"
 
 #include <gtest/gtest.h>
 

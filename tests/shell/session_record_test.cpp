@@ -11,10 +11,10 @@
 
 #include "model/junction_model.h"
 #include "shell/session.h"
-#include "tools/run/formats.h"
-#include "tools/run/output.h"
-#include "tools/run/protocol.h"
-#include "tools/run/sweeps.h"
+#include "experiment/formats.h"
+#include "experiment/output.h"
+#include "experiment/protocol.h"
+#include "experiment/sweeps.h"
 
 namespace endplate::shell {
 namespace {

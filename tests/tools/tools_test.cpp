@@ -14,7 +14,7 @@
 
 #include <endplate/version.h>
 
-#include "tools/options/command_line.h"
+#include "options/command_line.h"
 #include "ui/resource/reader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/glyph_file.h"
-#include "tools/options/command_line.h"
+#include "options/command_line.h"
 
 using namespace endplate::platform;
 using endplate::command_line::CommandLine;

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "platform/files.h"
-#include "tools/options/command_line.h"
-#include "tools/uirc/description.h"
+#include "options/command_line.h"
+#include "ui/description/description.h"
 #include "ui/resource/regular_file.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tools/options/command_line.h"
-#include "tools/uirc/description.h"
+#include "options/command_line.h"
+#include "ui/description/description.h"
 #include "ui/resource/reader.h"
 
 namespace fs = std::filesystem;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "tools/options/command_line.h"
+#include "options/command_line.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/resource/reader.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "tests/ui/resource/fixtures.h"
-#include "tools/uirc/description.h"
+#include "ui/description/description.h"
 
 namespace endplate::uir::description {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/uirc/description.h"
+#include "ui/description/description.h"
 
 #include "platform/cp437.h"
 #include "platform/files.h"

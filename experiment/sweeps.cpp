@@ -1,4 +1,4 @@
-#include "tools/run/sweeps.h"
+#include "experiment/sweeps.h"
 
 #include <algorithm>
 #include <cmath>

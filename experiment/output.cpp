@@ -1,4 +1,4 @@
-#include "tools/run/output.h"
+#include "experiment/output.h"
 
 #include <algorithm>
 #include <cerrno>

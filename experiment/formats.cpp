@@ -1,4 +1,4 @@
-#include "tools/run/formats.h"
+#include "experiment/formats.h"
 
 #include <cmath>
 

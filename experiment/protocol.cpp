@@ -1,10 +1,10 @@
-#include "tools/run/protocol.h"
+#include "experiment/protocol.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-#include "tools/run/shortest_decimal.h"
+#include "experiment/shortest_decimal.h"
 
 namespace endplate::run {
 

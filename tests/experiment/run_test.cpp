@@ -26,12 +26,12 @@
 #include <nlohmann/json.hpp>
 
 #include "model/junction_model.h"
-#include "tools/run/formats.h"
-#include "tools/run/output.h"
-#include "tools/run/protocol.h"
-#include "tools/run/quantal.h"
-#include "tools/run/shortest_decimal.h"
-#include "tools/run/sweeps.h"
+#include "experiment/formats.h"
+#include "experiment/output.h"
+#include "experiment/protocol.h"
+#include "experiment/quantal.h"
+#include "experiment/shortest_decimal.h"
+#include "experiment/sweeps.h"
 
 namespace endplate::run {
 namespace {

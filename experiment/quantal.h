@@ -34,9 +34,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/run/output.h"
-#include "tools/run/protocol.h"
-#include "tools/run/sweeps.h"
+#include "experiment/output.h"
+#include "experiment/protocol.h"
+#include "experiment/sweeps.h"
 
 namespace endplate::run {
 

@@ -1,4 +1,4 @@
-#include "tools/run/shortest_decimal.h"
+#include "experiment/shortest_decimal.h"
 
 #include <cerrno>
 #include <charconv>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/junction_model.h"
-#include "tools/run/protocol.h"
+#include "experiment/protocol.h"
 
 namespace endplate::run {
 

@@ -1,4 +1,4 @@
-#include "tools/options/command_line.h"
+#include "options/command_line.h"
 
 #include <cstdio>
 #include <exception>

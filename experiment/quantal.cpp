@@ -1,4 +1,4 @@
-#include "tools/run/quantal.h"
+#include "experiment/quantal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/run/quantal.h"
+#include "experiment/quantal.h"
 
 namespace endplate::run {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/junction_model.h"
-#include "tools/run/output.h"
-#include "tools/run/sweeps.h"
+#include "experiment/output.h"
+#include "experiment/sweeps.h"
 
 namespace endplate::run {
 

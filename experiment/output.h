@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/run/shortest_decimal.h"
+#include "experiment/shortest_decimal.h"
 
 namespace endplate::run {
 
