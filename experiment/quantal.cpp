@@ -181,8 +181,7 @@ Moments moments(const std::vector<double>& x) {
 
 // The amplitude a quantum would have added at the resting driving force.
 double corrected(double amplitude_mV, double baseline_mV) {
-    const double driving_force = endplate_reversal_mV - baseline_mV;
-    return amplitude_mV / (1.0 - amplitude_mV / driving_force);
+    return summation_corrected_mV(amplitude_mV, baseline_mV, 1.0);
 }
 
 std::string count_text(long n, const char* one, const char* many) {

@@ -36,12 +36,12 @@
 
 #include "experiment/output.h"
 #include "experiment/protocol.h"
+#include "experiment/summation.h"
 #include "experiment/sweeps.h"
 
 namespace endplate::run {
 
 inline constexpr double detection_threshold_mV = 0.5;
-inline constexpr double endplate_reversal_mV = 0.0;
 
 struct Estimate {
     bool given = false;
