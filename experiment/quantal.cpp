@@ -533,11 +533,10 @@ void build_histogram(QuantalReport& r, const std::vector<QuantalSweep>& sweeps, 
 
 // ---------------------------------------------------------------- the curve's fits
 
-// Least squares of y on x, each point weighted by w; the slope's standard
-// error from the weights as known variances, or from the residuals when
-// `from_residuals`.
+// Least squares of y on x, each point weighted by w, the inverse of its
+// variance; the slope's standard error from those variances.
 Estimate weighted_slope(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w,
-                        bool from_residuals, double& intercept, const char* what) {
+                        double& intercept, const char* what) {
     const std::size_t n = x.size();
     if (n < 2) {
         return not_given("needs " + std::string(what) + " at two calcium values at least, " +
@@ -555,20 +554,7 @@ Estimate weighted_slope(const std::vector<double>& x, const std::vector<double>&
     if (!(sxx > 0.0)) return not_given("the calcium values are all the same");
     const double slope = sxy / sxx;
     intercept = my - slope * mx;
-    Estimate e = given(slope, std::sqrt(1.0 / sxx));
-    if (!from_residuals) return e;
-    if (n < 3) {
-        e.se_given = false;
-        e.reason = "its standard error needs three calcium values";
-        return e;
-    }
-    double ssr = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double r = y[i] - (intercept + slope * x[i]);
-        ssr += w[i] * r * r;
-    }
-    e.se = std::sqrt(ssr / static_cast<double>(n - 2) / sxx);
-    return e;
+    return given(slope, std::sqrt(1.0 / sxx));
 }
 
 // failures_i ~ binomial(sweeps_i, exp(-exp(a + b x_i))) by Fisher scoring; the
@@ -1038,15 +1024,15 @@ void fit_curve(QuantalCurve& curve) {
             y.push_back(std::log(e.value));
             w.push_back(e.value * e.value / (e.se * e.se));
         }
-        if (r.m_true.given && r.m_true.value > 0.0) {
+        if (p.used_direct && r.m_true.given && r.m_true.value > 0.0 && r.m_true.se > 0.0) {
             xt.push_back(lx);
             yt.push_back(std::log(r.m_true.value));
-            wt.push_back(1.0);
+            wt.push_back(r.m_true.value * r.m_true.value / (r.m_true.se * r.m_true.se));
         }
     }
     curve.slope = failures_slope(counts, curve.intercept);
-    curve.slope_direct = weighted_slope(x, y, w, false, curve.intercept_direct, "m_direct");
-    curve.slope_true = weighted_slope(xt, yt, wt, true, curve.intercept_true, "m_true");
+    curve.slope_direct = weighted_slope(x, y, w, curve.intercept_direct, "m_direct");
+    curve.slope_true = weighted_slope(xt, yt, wt, curve.intercept_true, "m_true");
 }
 
 QuantalCurve run_quantal_curve(model::JunctionModel& model, Conditions& conditions,

@@ -210,7 +210,7 @@ struct QuantalCurve {
     // ln m_direct on ln Ca, each point weighted by 1 / Var(ln m_direct)
     Estimate slope_direct;
     double intercept_direct = 0.0;
-    Estimate slope_true;  // least squares of ln m_true
+    Estimate slope_true;  // ln m_true weighted alike, over the points of slope_direct
     double intercept_true = 0.0;
     // The model's own release for the curve's magnesium and drugs: m = N p
     // at any calcium.

@@ -15,11 +15,11 @@ namespace endplate::run {
 namespace {
 
 constexpr double width = 640.0;
-constexpr double height = 480.0;
+constexpr double height = 500.0;
 constexpr double left = 78.0;
 constexpr double right = 24.0;
 constexpr double top = 96.0;
-constexpr double bottom = 70.0;
+constexpr double bottom = 90.0;
 constexpr double plot_width = width - left - right;
 constexpr double plot_height = height - top - bottom;
 
@@ -35,12 +35,15 @@ std::string label(double v, int digits = 3) {
     return text;
 }
 
+// A standard error to two significant digits, or to the unit above 10.
+std::string error_label(double se) { return se >= 10.0 ? label(std::round(se), 12) : label(se, 2); }
+
 std::string plus_minus(const Estimate& e) {
     if (e.lower_given) return "> " + label(e.lower_95, 2);
     if (!e.given) return "none";
     if (e.upper_given) return "< " + label(e.upper_95, 2);
     std::string text = label(e.value);
-    if (e.se_given) text += " \xc2\xb1 " + label(e.se, 2);
+    if (e.se_given) text += " \xc2\xb1 " + error_label(e.se);
     return text;
 }
 
@@ -269,8 +272,11 @@ void write_histogram_svg(Output& out, const QuantalReport& r) {
         polyline(out, binomial_points, binomial_style);
         for (const auto& [x, y] : binomial_points) square(out, x, y, 3.0, "fill=\"#1e8449\"");
     }
-    // The legend, top right.
-    const double lx = left + plot_width - 290;
+    // The legend, top right, or top left when the sweeps lie mostly right.
+    double weighted = 0.0;
+    for (const HistogramBin& b : r.bins) weighted += static_cast<double>(b.quanta) * static_cast<double>(b.observed);
+    const double centre = r.amplitude_sweeps > 0 ? weighted / static_cast<double>(r.amplitude_sweeps) : 0.0;
+    const double lx = centre > 0.5 * x_high ? left + 12 : left + plot_width - 310;
     const double ly = top + 16;
     out.text("<rect x=\"");
     px(out, lx);
@@ -282,18 +288,20 @@ void write_histogram_svg(Output& out, const QuantalReport& r) {
     text(out, lx + 22, ly + 18,
          r.poisson_given ? "Poisson, m " + label(r.m_direct.value) + ": " + chi2_text(r.chi2_poisson)
                          : std::string("no Poisson prediction"),
-         "start", 12);
+         "start", 11);
     line(out, lx, ly + 32, lx + 14, ly + 32, binomial_style);
     text(out, lx + 22, ly + 36,
          r.binomial_given ? "binomial, n " + label(r.binomial_n) + ", p " + label(r.binomial_p) +
                                 ": " + chi2_text(r.chi2_binomial)
                           : std::string("no binomial prediction"),
-         "start", 12);
-    double wy = ly + 56;
+         "start", 11);
+    double wy = top + plot_height + 72;
     for (const std::string& warning : r.warnings) {
-        text(out, lx - 60, wy, "\xe2\x9a\xa0 " + warning.substr(0, 70) + (warning.size() > 70 ? "\xe2\x80\xa6" : ""),
-             "start", 11, " fill=\"#a04000\"");
-        wy += 15;
+        if (wy > height - 4) break;
+        text(out, left + plot_width / 2, wy,
+             "\xe2\x9a\xa0 " + warning.substr(0, 100) + (warning.size() > 100 ? "\xe2\x80\xa6" : ""), "middle", 11,
+             " fill=\"#a04000\"");
+        wy += 14;
     }
     out.text("</svg>\n");
 }
@@ -324,6 +332,10 @@ void write_curve_svg(Output& out, const QuantalCurve& curve) {
             if (!e->given || e->value <= 0.0) continue;
             y_min = std::min(y_min, e->se_given && e->value - e->se > 0.0 ? e->value - e->se : e->value);
             y_max = std::max(y_max, e->value + (e->se_given ? e->se : 0.0));
+        }
+        for (const double bound : {p.report.m_direct.upper_given ? p.report.m_direct.upper_95 : 0.0,
+                                   p.report.m_failures.lower_given ? p.report.m_failures.lower_95 : 0.0}) {
+            if (bound > 0.0) y_min = std::min(y_min, bound), y_max = std::max(y_max, bound);
         }
     }
     // Without points (or without estimates) the axes show one decade each.
@@ -363,11 +375,11 @@ void write_curve_svg(Output& out, const QuantalCurve& curve) {
     const double c_hi = std::pow(10.0, lx1);
     const double y_lo = std::pow(10.0, ly0);
     const double y_hi = std::pow(10.0, ly1);
-    const auto sampled = [&](auto m_at, std::string_view style) {
+    const auto sampled = [&](auto m_at, std::string_view style, double from, double to) {
         std::vector<std::pair<double, double>> points;
         constexpr int samples = 120;
         for (int i = 0; i <= samples; ++i) {
-            const double ca = c_lo * std::pow(c_hi / c_lo, static_cast<double>(i) / samples);
+            const double ca = from * std::pow(to / from, static_cast<double>(i) / samples);
             const double m = m_at(ca);
             if (m >= y_lo && m <= y_hi) {
                 points.emplace_back(sx(ca), sy(m));
@@ -381,13 +393,22 @@ void write_curve_svg(Output& out, const QuantalCurve& curve) {
     const char* const model_style = "stroke=\"#c0392b\" stroke-width=\"1.5\"";
     const char* const failures_style = "stroke=\"#2b5d9b\" stroke-width=\"1.5\"";
     const char* const direct_style = "stroke=\"#2b5d9b\" stroke-dasharray=\"6 4\"";
-    if (curve.model_given) sampled([&](double ca) { return model_curve_at(curve, ca); }, model_style);
-    if (curve.slope.given) {
-        sampled([&](double ca) { return std::exp(curve.intercept + curve.slope.value * std::log(ca)); }, failures_style);
+    const char* const used_style = "fill=\"#2b5d9b\"";
+    const char* const left_out_style = "fill=\"white\" stroke=\"#2b5d9b\" stroke-width=\"1.5\"";
+    // The fitted lines span the calcium values of their points.
+    double used_lo = HUGE_VAL, used_hi = 0.0, direct_lo = HUGE_VAL, direct_hi = 0.0;
+    for (const CurvePoint& p : curve.points) {
+        if (p.used) used_lo = std::min(used_lo, p.calcium_mM), used_hi = std::max(used_hi, p.calcium_mM);
+        if (p.used_direct) direct_lo = std::min(direct_lo, p.calcium_mM), direct_hi = std::max(direct_hi, p.calcium_mM);
     }
-    if (curve.slope_direct.given) {
+    if (curve.model_given) sampled([&](double ca) { return model_curve_at(curve, ca); }, model_style, c_lo, c_hi);
+    if (curve.slope.given && used_lo < used_hi) {
+        sampled([&](double ca) { return std::exp(curve.intercept + curve.slope.value * std::log(ca)); }, failures_style,
+                used_lo, used_hi);
+    }
+    if (curve.slope_direct.given && direct_lo < direct_hi) {
         sampled([&](double ca) { return std::exp(curve.intercept_direct + curve.slope_direct.value * std::log(ca)); },
-                direct_style);
+                direct_style, direct_lo, direct_hi);
     }
     for (const CurvePoint& p : curve.points) {
         const Estimate& t = p.report.m_true;
@@ -396,18 +417,39 @@ void write_curve_svg(Output& out, const QuantalCurve& curve) {
                    "fill=\"none\" stroke=\"#7d3c98\" stroke-width=\"1.2\"");
         }
         const Estimate& e = p.report.m_direct;
-        if (!e.given || e.value <= 0.0) continue;
-        if (e.se_given && e.se > 0.0) {
-            const double lo = e.value - e.se > 0.0 ? e.value - e.se : y_lo;
-            line(out, sx(p.calcium_mM), sy(lo), sx(p.calcium_mM), sy(e.value + e.se), "stroke=\"#2b5d9b\"");
+        const double x = sx(p.calcium_mM);
+        if (e.given && e.value > 0.0) {
+            if (e.se_given && e.se > 0.0) {
+                const double lo = e.value - e.se > 0.0 ? e.value - e.se : y_lo;
+                line(out, x, sy(lo), x, sy(e.value + e.se), "stroke=\"#2b5d9b\"");
+            }
+            circle(out, x, sy(e.value), 4, p.used_direct ? used_style : left_out_style);
+            continue;
         }
-        circle(out, sx(p.calcium_mM), sy(e.value), 4,
-               p.used_direct ? "fill=\"#2b5d9b\"" : "fill=\"white\" stroke=\"#2b5d9b\" stroke-width=\"1.5\"");
+        // A point left out with only a bound: hollow at the bound, a tick
+        // pointing to where m lies.
+        const Estimate& f = p.report.m_failures;
+        double bound = 0.0, towards = 0.0;
+        if (e.upper_given) {
+            bound = e.upper_95, towards = -1.0;
+        } else if (f.lower_given) {
+            bound = f.lower_95, towards = 1.0;
+        } else if (f.given && f.value > 0.0) {
+            bound = f.value;
+        }
+        if (!(bound >= y_lo && bound <= y_hi)) continue;
+        if (towards != 0.0) line(out, x, sy(bound), x, sy(bound) - towards * 14.0, "stroke=\"#2b5d9b\"");
+        circle(out, x, sy(bound), 4, left_out_style);
     }
-    const double lx = left + 14;
-    const double ly = top + 18;
+    const double lx = left + plot_width - 232;
+    const double ly = top + plot_height - 84;
+    out.text("<rect x=\"");
+    px(out, lx - 6);
+    out.text("\" y=\"");
+    px(out, ly - 16);
+    out.text("\" width=\"236\" height=\"94\" fill=\"white\" fill-opacity=\"0.85\"/>\n");
     circle(out, lx + 7, ly - 4, 4, "fill=\"#2b5d9b\"");
-    text(out, lx + 22, ly, "m_direct \xc2\xb1 se (hollow: left out of the fit)", "start", 12);
+    text(out, lx + 22, ly, "m_direct \xc2\xb1 se (hollow: left out)", "start", 12);
     square(out, lx + 7, ly + 14, 4.5, "fill=\"none\" stroke=\"#7d3c98\" stroke-width=\"1.2\"");
     text(out, lx + 22, ly + 18, "m_true", "start", 12);
     line(out, lx, ly + 32, lx + 14, ly + 32, failures_style);
