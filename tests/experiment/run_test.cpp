@@ -904,6 +904,7 @@ protected:
 TEST_F(Program, HelpVersionAndBadOptions) {
     EXPECT_EQ(run("--help"), 0);
     EXPECT_TRUE(out_.starts_with("usage: endplate-run")) << out_;
+    EXPECT_NE(out_.find("--summation-factor F"), std::string::npos);
     EXPECT_EQ(err_, "");
     EXPECT_EQ(run("--version"), 0);
     EXPECT_EQ(out_, std::string("endplate-run ") + endplate::version + "\n");
@@ -933,6 +934,12 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--quantal-curve 0.3,x 'nerve'", "--quantal-curve: \"x\" is not a number", false},
         {"--quantal-curve 0.3,400 'nerve'", "calcium 400 mM lies outside 0.01 to 300 mM", false},
         {"--quantal-curve 0.3,0.4 'ca=1 nerve'", "\"ca=1\": with --quantal-curve the calcium is set by the curve", false},
+        {"--quantal --summation-factor 1.5 nerve", "--summation-factor takes a number from 0 to 1, not \"1.5\"", false},
+        {"--quantal --summation-factor x nerve", "--summation-factor takes a number from 0 to 1, not \"x\"", false},
+        {"--summary --summation-factor 0.5 nerve", "--summation-factor corrects the quantal analysis", true},
+        {"--quantal 'nerve*1000000 direct nerve@10'",
+         "--quantal keeps the amplitudes of at most 1000000 nerve sweeps (this protocol runs 1000001)", false},
+        {"--quantal-curve 0.3 'nerve*600000 nerve*600000'", "--quantal-curve keeps the amplitudes of at most", false},
         {"--replay session.txt", "session.txt, line 3: \"k=0.001\": potassium must lie between", false},
         {"--replay missing.txt", "missing.txt: cannot be read: No such file or directory", false},
         {"--replay .", ".: not a regular file", false},
@@ -1021,6 +1028,11 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     const nlohmann::json report = nlohmann::json::parse(out_);
     EXPECT_EQ(report["sweeps"], 100);
     EXPECT_TRUE(report["seed"].is_null());
+    EXPECT_EQ(report["summation_factor"], 0.8);
+    ASSERT_EQ(run("--quantal --summation-factor 0 'ca=0.4 mg=3 nerve*100'"), 0) << err_;
+    const nlohmann::json uncorrected = nlohmann::json::parse(out_);
+    EXPECT_EQ(uncorrected["summation_factor"], 0);
+    EXPECT_EQ(uncorrected["m_direct"], uncorrected["m_direct_raw"]);
     EXPECT_TRUE(slurp(at("h.svg")).starts_with("<?xml"));
     // A drawing that cannot be written leaves nothing behind and says so.
     EXPECT_EQ(run("--quantal --svg '" + at("no/such/dir.svg") + "' 'nerve'"), 1);
@@ -1032,6 +1044,8 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     EXPECT_EQ(curve["points"].size(), 2u);
     EXPECT_EQ(curve["seed"].get<std::uint64_t>(), 18446744073709551615ull);
     EXPECT_TRUE(curve["slope"]["value"].is_number());
+    EXPECT_TRUE(curve["slope_direct"]["value"].is_number());
+    EXPECT_EQ(curve["points"][0]["used"], true);
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
