@@ -522,12 +522,12 @@ void build_histogram(QuantalReport& r, const std::vector<QuantalSweep>& sweeps, 
     if (r.poisson_given) {
         r.chi2_poisson = chi_squared(r.bins, total, false, 1);
     } else {
-        r.chi2_poisson.reason = "no Poisson prediction: m_direct " + r.m_direct.reason;
+        r.chi2_poisson.reason = "no Poisson prediction (m_direct: " + r.m_direct.reason + ")";
     }
     if (r.binomial_given) {
         r.chi2_binomial = chi_squared(r.bins, total, true, 2);
     } else {
-        r.chi2_binomial.reason = "no binomial prediction: n " + r.binomial.n.reason;
+        r.chi2_binomial.reason = "no binomial prediction (n: " + r.binomial.n.reason + ")";
     }
 }
 
