@@ -270,7 +270,8 @@ Amplitudes measure_amplitudes(const std::vector<QuantalSweep>& sweeps, double th
 
 // Step 4: the unit. The model has no recording noise, so the sweeps of one
 // quantum share one amplitude; the lowest cluster is taken as one quantum
-// when it lies near what the miniature says one evoked quantum gives.
+// when it lies within half of what the miniature says one evoked quantum
+// gives (two quanta lie at twice that).
 struct Unit {
     bool evoked = false;
     long sweeps = 0;
@@ -294,7 +295,7 @@ Unit find_unit(const std::vector<QuantalSweep>& sweeps, const Amplitudes& a, con
         }
     }
     Unit u;
-    if (raw.count() >= static_cast<double>(min_unit_sweeps) && std::fabs(raw.mean() / guess - 1.0) <= 0.25) {
+    if (raw.count() >= static_cast<double>(min_unit_sweeps) && std::fabs(raw.mean() / guess - 1.0) <= 0.5) {
         u.evoked = true;
         u.sweeps = static_cast<long>(raw.count());
         u.raw_mV = raw.mean();
@@ -853,7 +854,6 @@ bool QuantalCollector::sweep(const SweepRecord& record) {
     s.baseline_mV = static_cast<float>(m.baseline_mV);
     s.miniature_baseline_mV = static_cast<float>(m.miniature_baseline_mV);
     s.fired = m.fired;
-    s.miniature = true;
     sweeps.push_back(s);
     return true;
 }

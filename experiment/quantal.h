@@ -21,10 +21,11 @@
 //   3. Non-linear summation: every amplitude v on a baseline V0 is corrected
 //      to v / (1 - f v / (0 mV - V0)) (summation.h), f the summation factor.
 //   4. The unit, one evoked quantum: the mean of the lowest cluster of
-//      amplitudes above the threshold (within half a unit guess of the
-//      smallest, the guess being 0.94 x the miniature, and within a quarter
-//      of the guess), when it holds min_unit_sweeps sweeps; otherwise the
-//      miniature x 0.94, the ratio of the two conductances' peaks.
+//      amplitudes above the threshold (those within half a guess of the
+//      smallest, the guess being 0.94 x the miniature), when it holds
+//      min_unit_sweeps sweeps and its mean lies within half the guess of
+//      it; otherwise the miniature x 0.94, the ratio of the two
+//      conductances' peaks.
 //   5. The estimates, N sweeps, F failures, x the corrected amplitudes of the
 //      sweeps that did not fire, q the corrected unit:
 //        m_failures   ln(N / F); se sqrt((N - F) / (N F)); a bound when F is
@@ -74,7 +75,10 @@ struct Estimate {
     std::string reason;  // why it is not given, or why it is a bound
 };
 
-// One complete nerve sweep as the workbench keeps it.
+// One complete nerve sweep as the workbench keeps it, 40 bytes: its two
+// amplitudes, their baselines (for the summation correction, to float
+// precision, which moves a corrected amplitude by less than 1e-7 of itself)
+// and the quanta the model drew.
 struct QuantalSweep {
     double evoked_amplitude_mV = 0.0;
     double miniature_amplitude_mV = 0.0;
@@ -82,7 +86,6 @@ struct QuantalSweep {
     float baseline_mV = 0.0f;
     float miniature_baseline_mV = 0.0f;
     bool fired = false;
-    bool miniature = false;  // its window was computed
 };
 
 // Collects the sweeps of a run: nerve sweeps that ran to their end are

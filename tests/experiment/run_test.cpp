@@ -704,6 +704,38 @@ TEST(Quantal, TheThresholdFollowsTheMiniatureUnderTubocurarine) {
     EXPECT_NEAR(r.m_expected.value, 50.0 * 0.015384615384615385, 1e-9);
 }
 
+// Sweeps made by hand: one quantum of 0.55 mV beside a miniature of 1 mV is
+// taken as the unit, and lies below twice the threshold of 0.3 mV.
+TEST(Quantal, WarnsWhenOneQuantumIsLessThanTwiceTheThreshold) {
+    QuantalCollector c;
+    const auto add = [&](double evoked, int n) {
+        for (int i = 0; i < n; ++i) {
+            QuantalSweep s;
+            s.evoked_amplitude_mV = evoked;
+            s.miniature_amplitude_mV = 1.0;
+            s.baseline_mV = s.miniature_baseline_mV = -80.0f;
+            c.sweeps.push_back(s);
+        }
+    };
+    add(0.01, 10);
+    add(0.55, 10);
+    add(1.1, 5);
+    const QuantalReport r = analyse_quanta(c, 0.0);
+    EXPECT_DOUBLE_EQ(r.detection_threshold_mV, 0.3);
+    EXPECT_EQ(r.failures, 10);
+    EXPECT_TRUE(r.unit_evoked);
+    EXPECT_DOUBLE_EQ(r.unit_mV, 0.55);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("less than twice the detection threshold"), std::string::npos) << r.warnings[0];
+    EXPECT_DOUBLE_EQ(r.m_direct.value, (10 * 0.55 + 5 * 1.1) / 25 / 0.55);
+    // With fewer than five one-quantum sweeps the miniature gives the unit.
+    c.sweeps.erase(c.sweeps.begin() + 10, c.sweeps.begin() + 16);
+    const QuantalReport few = analyse_quanta(c, 0.0);
+    EXPECT_FALSE(few.unit_evoked);
+    EXPECT_DOUBLE_EQ(few.unit_mV, 0.94);
+    EXPECT_TRUE(few.warnings.empty());
+}
+
 // Binomial release under tubocurarine in the normal bath: 1/CV^2 is labelled
 // for what it estimates, n and p come close to the model's, the unit comes
 // from the miniature, fired sweeps are left out and said to be.
