@@ -532,6 +532,14 @@ void build_histogram(QuantalReport& r, const std::vector<QuantalSweep>& sweeps, 
     }
 }
 
+// Without a sweep that measures an endplate potential.
+void no_amplitude_estimates(QuantalReport& r, const std::string& reason) {
+    r.m_direct = r.m_direct_miniature = r.m_direct_raw = r.m_variance = r.m_variance_raw = r.dispersion_index =
+        r.miniature_mV = not_given(reason);
+    r.binomial.p = r.binomial.n = r.binomial_raw.p = r.binomial_raw.n = not_given(reason);
+    r.histogram_reason = r.chi2_poisson.reason = r.chi2_binomial.reason = reason;
+}
+
 // ---------------------------------------------------------------- the curve's fits
 
 // Least squares of y on x, each point weighted by w, the inverse of its
@@ -906,10 +914,8 @@ QuantalReport analyse_quanta(const QuantalCollector& c, double f) {
     if (c.sweeps.empty()) {
         std::string reason = "no nerve sweep was measured";
         if (c.left_out > 0) reason += " (" + count_text(c.left_out, "nerve sweep", "nerve sweeps") + " did not run to the end)";
-        r.m_true = r.m_expected = r.m_failures = r.m_direct = r.m_direct_miniature = r.m_direct_raw = r.m_variance =
-            r.m_variance_raw = r.dispersion_index = r.miniature_mV = not_given(reason);
-        r.binomial.p = r.binomial.n = r.binomial_raw.p = r.binomial_raw.n = not_given(reason);
-        r.histogram_reason = r.chi2_poisson.reason = r.chi2_binomial.reason = reason;
+        r.m_true = r.m_expected = r.m_failures = not_given(reason);
+        no_amplitude_estimates(r, reason);
         return r;
     }
     const double n = static_cast<double>(r.sweeps);
@@ -936,10 +942,7 @@ QuantalReport analyse_quanta(const QuantalCollector& c, double f) {
         "the fibre fired in every sweep, so none measures an endplate potential: lower the calcium, raise the "
         "magnesium or add tubocurarine";
     if (!r.threshold_given) {
-        r.m_direct = r.m_direct_miniature = r.m_direct_raw = r.m_variance = r.m_variance_raw = r.dispersion_index =
-            r.miniature_mV = not_given(fired_reason);
-        r.binomial.p = r.binomial.n = r.binomial_raw.p = r.binomial_raw.n = not_given(fired_reason);
-        r.histogram_reason = r.chi2_poisson.reason = r.chi2_binomial.reason = fired_reason;
+        no_amplitude_estimates(r, fired_reason);
         r.warnings.push_back("the fibre fired in every sweep: only the failures can be counted");
         return r;
     }
