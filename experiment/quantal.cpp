@@ -318,13 +318,13 @@ Unit find_unit(const std::vector<QuantalSweep>& sweeps, const Amplitudes& a, con
 Estimate failures_estimate(long sweeps, long failures) {
     const double n = static_cast<double>(sweeps);
     if (failures == sweeps) {
-        return zero_below(ln_twenty / n, "every stimulus failed: m lies below the bound with 95 % confidence");
+        return zero_below(ln_twenty / n, "every stimulus failed: a one-sided 95 % upper bound");
     }
     if (failures == 0) {
         Estimate e;
         e.lower_given = true;
         e.lower_95 = -std::log(1.0 - std::pow(0.05, 1.0 / n));
-        e.reason = "no failures: m lies above the bound with 95 % confidence";
+        e.reason = "no failures: a one-sided 95 % lower bound";
         return e;
     }
     const double f = static_cast<double>(failures);
@@ -338,7 +338,7 @@ Estimate direct_estimate(const Moments& x, double unit, double unit_variance, do
     if (!(unit > 0.0)) return not_given("the unit is not above 0 mV");
     if (x.mean() == 0.0) {
         return zero_below(ln_twenty / x.count(),
-                          "every stimulus failed: m lies below the bound with 95 % confidence");
+                          "every stimulus failed: a one-sided 95 % upper bound");
     }
     const double value = x.mean() / unit;
     const double se2 = x.variance() / x.count() / (unit * unit) +
@@ -721,7 +721,10 @@ void write_report_members(JsonWriter& w, const QuantalReport& r) {
     w.optional_member("p", r.m_expected.given, r.expected_probability);
     w.text_member("reason", r.m_expected.reason);
     w.close('}');
-    write_estimate(w, "m_failures", r.m_failures);
+    write_estimate(w, "m_failures", r.m_failures,
+                   !r.dispersion_index.given ? std::string_view{}
+                   : r.regime_binomial      ? "-n ln(1 - p), above m: release is binomial"
+                                            : "m: release is Poisson");
     write_estimate(w, "m_direct", r.m_direct);
     write_estimate(w, "m_direct_miniature", r.m_direct_miniature);
     write_estimate(w, "m_direct_raw", r.m_direct_raw);
