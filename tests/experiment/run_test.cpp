@@ -808,6 +808,7 @@ TEST(Quantal, TheCurveFitsBothSlopesAndSaysWhichPointsItUsed) {
     // At low release the probability grows as the cube of calcium.
     EXPECT_NEAR(curve.slope.value, 3.0, 4.0 * curve.slope.se);
     EXPECT_NEAR(curve.slope_direct.value, 3.0, 4.0 * curve.slope_direct.se);
+    EXPECT_NEAR(curve.slope_true.value, 3.0, 0.5);
     // The model's own curve: N r^3 / (1 + r^3), r = Ca / Mg.
     const double r = 0.5 / 3.0;
     EXPECT_NEAR(model_curve_at(curve, 0.5), 50.0 * r * r * r / (1.0 + r * r * r), 1e-12);
