@@ -6,8 +6,15 @@
 //
 // The bare sweep (no output at all) is there to show what the formatting
 // itself costs beside the model.
+//
+// The quantal workbench keeps each nerve sweep's amplitudes until the run
+// ends: BM_Quantal_collect shows the heap it holds per sweep (counter
+// heap_bytes_per_sweep, the goal a few dozen bytes), BM_Quantal_analysis the
+// time of the analysis of 10 000 kept sweeps.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +23,7 @@
 #include "experiment/formats.h"
 #include "experiment/output.h"
 #include "experiment/protocol.h"
+#include "experiment/quantal.h"
 #include "experiment/sweeps.h"
 
 namespace {
@@ -107,10 +115,45 @@ void BM_Sweep_json_printf(benchmark::State& state) {
     std::fflush(null.file());
 }
 
+// The collector as --quantal fills it: reserved for the protocol's nerve
+// sweeps, then one sweep after another.
+void BM_Quantal_collect(benchmark::State& state) {
+    const ParsedProtocol protocol = parse_protocol("ca=0.8 mg=2 nerve*2000");
+    double bytes = 0.0;
+    for (auto _ : state) {
+        JunctionModel model;
+        endplate::model::init_model(model);
+        Conditions conditions = start_up_conditions();
+        const std::size_t before = mallinfo2().uordblks;
+        QuantalCollector collector;
+        collector.sweeps.reserve(static_cast<std::size_t>(nerve_sweep_count(protocol)));
+        run_protocol(model, conditions, protocol, collector);
+        bytes = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(collector.sweeps.size());
+        benchmark::DoNotOptimize(collector.sweeps.data());
+    }
+    state.counters["heap_bytes_per_sweep"] = bytes;
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+void BM_Quantal_analysis(benchmark::State& state) {
+    JunctionModel model;
+    endplate::model::init_model(model);
+    Conditions conditions = start_up_conditions();
+    QuantalCollector collector;
+    run_protocol(model, conditions, parse_protocol("ca=0.8 mg=2 nerve*10000"), collector);
+    for (auto _ : state) {
+        const QuantalReport report = analyse_quanta(collector);
+        benchmark::DoNotOptimize(report.m_direct.value);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+
 BENCHMARK(BM_Sweep_bare);
 BENCHMARK(BM_Sweep_summary);
 BENCHMARK(BM_Sweep_json);
 BENCHMARK(BM_Sweep_json_printf);
+BENCHMARK(BM_Quantal_collect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quantal_analysis)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -207,6 +207,17 @@ void init_model(JunctionModel& model);
 void reset_drugs(JunctionModel& model);
 void reset_bath(JunctionModel& model);
 
+// What a nerve stimulus in this bath and with these drugs draws its quantal
+// content from: binomial(quanta, probability). The probability grows with the
+// calcium term r = (gain x DAP / (K + DAP) + 1) x calcium / magnesium as
+// r^3 / (r^3 + 1); the quanta are the releasable pool, enlarged by
+// 3,4-diaminopyridine, or 0 when the impulse does not reach the terminal.
+struct NerveRelease {
+    double probability = 0.0;
+    double quanta = 0.0;
+};
+NerveRelease nerve_release(const BathConcentrations& bath, const DrugConcentrations& drugs);
+
 // Draws the quantal content of a nerve stimulus and starts a nerve sweep; a
 // running sweep is abandoned.
 void start_nerve_sweep(JunctionModel& model);

@@ -111,9 +111,7 @@ double binomial_deviate(RandomStream& stream, double pp, double trials) {
     return p != pp ? trials - count : count;
 }
 
-void start_nerve_sweep(JunctionModel& model) {
-    const BathConcentrations& bath = model.bath;
-    const DrugConcentrations& drugs = model.drugs;
+NerveRelease nerve_release(const BathConcentrations& bath, const DrugConcentrations& drugs) {
     const double dap = drugs.diaminopyridine;
 
     const double r =
@@ -121,18 +119,23 @@ void start_nerve_sweep(JunctionModel& model) {
         bath.calcium;
     static_assert(C::release_power == 3);
     const double r3 = r * r * r;
+    NerveRelease release;
     // Without magnesium the ratio is infinite; the probability takes its limit.
-    const double p = r3 == std::numeric_limits<double>::infinity() ? 1.0 : r3 / (r3 + 1.0);
+    release.probability = r3 == std::numeric_limits<double>::infinity() ? 1.0 : r3 / (r3 + 1.0);
 
-    double trials = (dap / (C::pool_dap_scale * C::k_diaminopyridine + dap) + 1.0) *
-                    C::releasable_pool;
+    release.quanta = (dap / (C::pool_dap_scale * C::k_diaminopyridine + dap) + 1.0) *
+                     C::releasable_pool;
     if (bath.sodium < C::conduction_min_sodium ||
         bath.potassium > C::conduction_max_potassium ||
         C::conduction_max_ttx_ratio * C::k_tetrodotoxin < drugs.tetrodotoxin) {
-        trials = 0.0;
+        release.quanta = 0.0;
     }
+    return release;
+}
 
-    model.sweep.quantal_content = binomial_deviate(model.random, p, trials);
+void start_nerve_sweep(JunctionModel& model) {
+    const NerveRelease release = nerve_release(model.bath, model.drugs);
+    model.sweep.quantal_content = binomial_deviate(model.random, release.probability, release.quanta);
     model.sweep.running = true;
     model.sweep.first_step = true;
     model.sweep.diverged = false;

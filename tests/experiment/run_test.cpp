@@ -497,10 +497,20 @@ TEST(Sweeps, MeasuresTheResponseAndTheMiniatureInTheirWindows) {
 
 // ---------------------------------------------------------------- quantal analysis
 
-QuantalReport analysed(const std::string& protocol) {
+QuantalCollector collected(const std::string& protocol, std::uint64_t seed = 0) {
     QuantalCollector collector;
-    run_text(protocol, collector);
-    return analyse_quanta(collector);
+    const ParsedProtocol parsed = parse_protocol(protocol);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    JunctionModel model;
+    model::init_model(model);
+    if (seed != 0) model::seed_random_stream(model.random, seed);
+    Conditions conditions = start_up_conditions();
+    run_protocol(model, conditions, parsed, collector);
+    return collector;
+}
+
+QuantalReport analysed(const std::string& protocol, double factor = default_summation_factor) {
+    return analyse_quanta(collected(protocol), factor);
 }
 
 std::string report_json(const QuantalReport& r) {
@@ -509,114 +519,344 @@ std::string report_json(const QuantalReport& r) {
     return c.text();
 }
 
-TEST(Quantal, KnownAnswers) {
-    // Calcium high, magnesium at its least: every stimulus releases the whole
-    // pool and the fibre fires, so only failures can be counted (none).
-    const QuantalReport all = analysed("ca=10 mg=0.01 nerve*20");
-    EXPECT_EQ(all.sweeps, 20);
-    EXPECT_EQ(all.failures, 0);
-    EXPECT_EQ(all.fired, 20);
-    EXPECT_EQ(all.m_true.value, 50.0);
-    EXPECT_FALSE(all.m_failures.given);
-    EXPECT_NE(all.m_failures.reason.find("no failures"), std::string::npos);
-    EXPECT_FALSE(all.m_direct.given);
-    EXPECT_FALSE(all.m_variance.given);
-    EXPECT_FALSE(all.histogram_given);
-
-    // Calcium below release: every stimulus fails.
-    const QuantalReport none = analysed("ca=0.01 mg=3 nerve*30");
-    EXPECT_EQ(none.failures, 30);
-    EXPECT_EQ(none.m_true.value, 0.0);
-    ASSERT_TRUE(none.m_failures.given);
-    EXPECT_EQ(none.m_failures.value, 0.0);
-    EXPECT_EQ(none.m_failures.se, 0.0);
-    ASSERT_TRUE(none.m_direct.given);
-    EXPECT_EQ(none.m_direct.value, 0.0);
-    EXPECT_FALSE(none.m_variance.given);
-    ASSERT_TRUE(none.histogram_given);
-    ASSERT_EQ(none.bins.size(), 1u);
-    EXPECT_EQ(none.bins[0].observed, 30);
-    EXPECT_EQ(none.bins[0].poisson, 30.0);
-
-    // No nerve sweep at all.
-    const QuantalReport empty = analysed("direct*2");
-    EXPECT_EQ(empty.sweeps, 0);
-    EXPECT_EQ(empty.direct_sweeps, 2);
-    for (const Estimate* e : {&empty.m_true, &empty.m_failures, &empty.m_direct, &empty.m_variance}) {
-        EXPECT_FALSE(e->given);
-        EXPECT_FALSE(e->reason.empty());
+// Sweeps the model drew with k quanta, k = 0, 1, ...
+std::vector<long> drawn_counts(const QuantalCollector& c) {
+    std::vector<long> counts;
+    for (const QuantalSweep& s : c.sweeps) {
+        const auto k = static_cast<std::size_t>(s.quantal_content);
+        if (k >= counts.size()) counts.resize(k + 1, 0);
+        ++counts[k];
     }
+    return counts;
+}
 
-    // Tubocurarine hides the miniature below the detection threshold.
-    const QuantalReport hidden = analysed("tub=1e-5 nerve*5");
-    EXPECT_FALSE(hidden.m_direct.given);
-    EXPECT_FALSE(hidden.histogram_given);
-
-    // Every report is JSON with a value or null and a reason, never NaN.
-    for (const QuantalReport* r : {&all, &none, &empty, &hidden}) {
-        const std::string text = report_json(*r);
-        const nlohmann::json j = nlohmann::json::parse(text);
-        EXPECT_EQ(j["protocol"], "protocol \"quoted\"\n");
-        for (const char* name : {"m_true", "m_failures", "m_direct", "m_variance"}) {
-            SCOPED_TRACE(name);
-            EXPECT_TRUE(j[name]["value"].is_number() || j[name].contains("reason"));
+TEST(Quantal, ReportsEveryEstimateAsAValueWithItsErrorOrABound) {
+    struct Case {
+        const char* protocol;
+        long failures;
+        long fired;
+        const char* m_failures;  // "se", "upper" or "lower"
+        const char* m_direct;    // "se", "upper" or "none"
+    };
+    const Case cases[] = {
+        // Calcium below release: every stimulus fails.
+        {"ca=0.01 mg=3 nerve*30", 30, 0, "upper", "upper"},
+        // The whole pool at every stimulus, and the fibre fires.
+        {"ca=10 mg=0.01 nerve*20", 0, 20, "lower", "none"},
+        // Tubocurarine keeps the fibre below threshold: no failures.
+        {"tub=2e-6 nerve*40", 0, 0, "lower", "se"},
+        {"ca=0.8 mg=2 nerve*100", -1, 0, "se", "se"},
+        // No nerve sweep at all.
+        {"direct*2", 0, 0, "none", "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        const QuantalReport r = analysed(c.protocol);
+        if (c.failures >= 0) {
+            EXPECT_EQ(r.failures, c.failures);
         }
+        EXPECT_EQ(r.fired, c.fired);
+        const nlohmann::json j = nlohmann::json::parse(report_json(r));
+        const auto kind = [&](const char* name) -> std::string {
+            const nlohmann::json& e = j[name];
+            if (e.contains("lower_95")) return "lower";
+            if (e.contains("upper_95")) return "upper";
+            if (e["value"].is_number() && e["se"].is_number()) return "se";
+            EXPECT_TRUE(e.contains("reason")) << e;
+            return "none";
+        };
+        EXPECT_EQ(kind("m_failures"), c.m_failures);
+        EXPECT_EQ(kind("m_direct"), c.m_direct);
+        if (r.sweeps > 0) {
+            const double n = static_cast<double>(r.sweeps);
+            if (r.failures == r.sweeps) {
+                EXPECT_EQ(j["m_failures"]["value"], 0.0);
+                EXPECT_DOUBLE_EQ(j["m_failures"]["upper_95"].get<double>(), -std::log(0.05) / n);
+                EXPECT_DOUBLE_EQ(j["m_direct"]["upper_95"].get<double>(), -std::log(0.05) / n);
+            }
+            if (r.failures == 0) {
+                EXPECT_DOUBLE_EQ(j["m_failures"]["lower_95"].get<double>(), -std::log(1.0 - std::pow(0.05, 1.0 / n)));
+            }
+        }
+        // The names the panels read, and never NaN or infinity.
+        for (const char* name : {"unit_mV", "unit_source", "summation_factor", "detection_threshold_mV", "m_direct",
+                                 "m_direct_miniature", "m_direct_raw", "m_variance", "binomial", "dispersion_index",
+                                 "regime", "m_expected", "chi2", "fired_left_out", "m_true", "m_failures"}) {
+            EXPECT_TRUE(j.contains(name)) << name;
+        }
+        for (const char* test : {"poisson", "binomial"}) {
+            EXPECT_TRUE(j["chi2"][test].contains("value") && j["chi2"][test].contains("df") &&
+                        j["chi2"][test].contains("p"));
+        }
+        EXPECT_TRUE(j["binomial"].contains("p") && j["binomial"].contains("n"));
+        const std::string text = j.dump();
         EXPECT_EQ(text.find("nan"), std::string::npos);
         EXPECT_EQ(text.find("inf"), std::string::npos);
     }
 }
 
-TEST(Quantal, TheThreeEstimatesLieWithinFourStandardErrorsOfTheTrueMean) {
+// Every estimate comes from the traces: the same sweeps without the quanta
+// the model drew give the same report but for m_true.
+TEST(Quantal, EstimatesComeFromTheTracesAlone) {
+    for (const char* protocol : {"ca=0.8 mg=2 nerve*300", "tub=2e-6 nerve*100", "nerve*3 tub=2e-6 nerve*50"}) {
+        SCOPED_TRACE(protocol);
+        const QuantalCollector drawn = collected(protocol);
+        QuantalCollector scrubbed = drawn;
+        for (QuantalSweep& s : scrubbed.sweeps) s.quantal_content = 0.0;
+        nlohmann::json a = nlohmann::json::parse(report_json(analyse_quanta(drawn)));
+        nlohmann::json b = nlohmann::json::parse(report_json(analyse_quanta(scrubbed)));
+        EXPECT_NE(a["m_true"], b["m_true"]);
+        a.erase("m_true");
+        b.erase("m_true");
+        EXPECT_EQ(a, b);
+    }
+}
+
+TEST(Quantal, TheEstimatesLieWithinFourStandardErrorsOfTheTrueMean) {
     const QuantalReport r = analysed("ca=0.4 mg=3 nerve*400");
     EXPECT_EQ(r.sweeps, 400);
     EXPECT_EQ(r.fired, 0);
     EXPECT_GT(r.failures, 300);
     EXPECT_LT(r.failures, 400);
-    for (const Estimate* e : {&r.m_failures, &r.m_direct, &r.m_variance}) {
+    for (const Estimate* e : {&r.m_failures, &r.m_direct, &r.m_direct_raw, &r.m_direct_miniature, &r.m_variance}) {
         ASSERT_TRUE(e->given) << e->reason;
         EXPECT_GT(e->se, 0.0);
         EXPECT_LE(std::fabs(e->value - r.m_true.value), 4.0 * e->se) << e->value << " " << r.m_true.value;
     }
     EXPECT_NEAR(r.miniature_mV.value, 3.0, 0.1);
-    // The histogram: failures in bin 0, its Poisson prediction from m_failures
-    // equal to them by construction, the bins adding up to every sweep.
+    // The histogram: failures in bin 0, the bins adding up to every sweep.
     ASSERT_TRUE(r.histogram_given && r.poisson_given);
     EXPECT_EQ(r.bins[0].observed, r.failures);
-    EXPECT_NEAR(r.bins[0].poisson, static_cast<double>(r.failures), 1e-9);
     long total = 0;
     for (const HistogramBin& b : r.bins) total += b.observed;
     EXPECT_EQ(total, r.sweeps);
-    EXPECT_EQ(r.bins[1].from_mV, detection_threshold_mV);
+    EXPECT_EQ(r.bins[1].from_mV, r.detection_threshold_mV);
 }
 
-TEST(Quantal, TheCurveOfContentAgainstCalciumHasTheSlopeOfTheRelease) {
+// At m of about 3 without drugs: the unit is one evoked quantum, and with the
+// summation correction each bin holds exactly the sweeps of that many quanta
+// (the model has no recording noise).
+TEST(Quantal, TheHistogramBinsHoldTheSweepsOfThatManyQuanta) {
+    const QuantalCollector c = collected("ca=0.8 mg=2 nerve*1500");
+    const QuantalReport r = analyse_quanta(c);
+    ASSERT_EQ(r.fired, 0);
+    EXPECT_TRUE(r.unit_evoked);
+    EXPECT_NEAR(r.unit_raw_mV, 2.82, 0.02);
+    EXPECT_NEAR(r.miniature_mV.value, 3.01, 0.02);
+    EXPECT_NEAR(r.detection_threshold_mV, 0.3 * r.miniature_mV.value, 1e-12);
+    const std::vector<long> drawn = drawn_counts(c);
+    ASSERT_GT(drawn.size(), 9u);
+    ASSERT_TRUE(r.histogram_given);
+    for (std::size_t k = 0; k <= 8; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r.bins.at(k).observed, drawn[k]);
+    }
+    EXPECT_EQ(r.failures, drawn[0]);
+    EXPECT_EQ(r.unit_sweeps, drawn[1]);
+    long total = 0;
+    double poisson = 0.0;
+    for (const HistogramBin& b : r.bins) total += b.observed, poisson += b.poisson;
+    EXPECT_EQ(total, r.sweeps);
+    EXPECT_NEAR(poisson, static_cast<double>(r.sweeps), 1.0);
+    // The Poisson release here fits: neither test rejects it.
+    ASSERT_TRUE(r.chi2_poisson.given && r.chi2_binomial.given);
+    EXPECT_GT(r.chi2_poisson.p, 0.01);
+    EXPECT_GE(r.chi2_binomial.df, 1);
+    EXPECT_FALSE(r.regime_binomial);
+}
+
+// The summation factor: none reads low, Martin's full form high, 0.8 right;
+// the uncorrected estimate and the one over the miniature read low by the
+// known amounts.
+TEST(Quantal, TheSummationFactorAndTheUnitDecideHowM_directReads) {
+    const QuantalCollector c = collected("ca=0.8 mg=2 nerve*600");
+    struct Case {
+        double factor;
+        double low;  // m_direct / m_true
+        double high;
+    };
+    const Case cases[] = {{0.0, 0.90, 0.96}, {0.8, 0.995, 1.005}, {1.0, 1.005, 1.04}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.factor);
+        const QuantalReport r = analyse_quanta(c, k.factor);
+        EXPECT_EQ(r.summation_factor, k.factor);
+        const double ratio = r.m_direct.value / r.m_true.value;
+        EXPECT_GT(ratio, k.low);
+        EXPECT_LT(ratio, k.high);
+        EXPECT_NEAR(r.m_direct_miniature.value / r.m_direct.value, 0.94, 0.01);
+        if (k.factor == 0.0) {
+            EXPECT_EQ(r.m_direct.value, r.m_direct_raw.value);
+        }
+    }
+}
+
+// Under tubocurarine one quantum is about 0.5 mV: the threshold follows the
+// miniature down, so failures are exactly the sweeps without release.
+TEST(Quantal, TheThresholdFollowsTheMiniatureUnderTubocurarine) {
+    const QuantalCollector c = collected("ca=0.5 mg=2 tub=1.15e-6 nerve*800");
+    const QuantalReport r = analyse_quanta(c);
+    EXPECT_LT(r.detection_threshold_mV, 0.2);
+    EXPECT_LT(r.unit_raw_mV, 0.6);
+    EXPECT_EQ(r.failures, drawn_counts(c)[0]);
+    ASSERT_TRUE(r.m_failures.given && r.m_failures.se_given);
+    EXPECT_LE(std::fabs(r.m_failures.value - r.m_true.value), 3.0 * r.m_failures.se);
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_NEAR(r.m_expected.value, 50.0 * 0.015384615384615385, 1e-9);
+}
+
+// Sweeps made by hand: one quantum of 0.55 mV beside a miniature of 1 mV is
+// taken as the unit, and lies below twice the threshold of 0.3 mV.
+TEST(Quantal, WarnsWhenOneQuantumIsLessThanTwiceTheThreshold) {
+    QuantalCollector c;
+    const auto add = [&](double evoked, int n) {
+        for (int i = 0; i < n; ++i) {
+            QuantalSweep s;
+            s.evoked_amplitude_mV = evoked;
+            s.miniature_amplitude_mV = 1.0;
+            s.baseline_mV = s.miniature_baseline_mV = -80.0f;
+            c.sweeps.push_back(s);
+        }
+    };
+    add(0.01, 10);
+    add(0.55, 10);
+    add(1.1, 5);
+    const QuantalReport r = analyse_quanta(c, 0.0);
+    EXPECT_DOUBLE_EQ(r.detection_threshold_mV, 0.3);
+    EXPECT_EQ(r.failures, 10);
+    EXPECT_TRUE(r.unit_evoked);
+    EXPECT_DOUBLE_EQ(r.unit_mV, 0.55);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_NE(r.warnings[0].find("less than twice the detection threshold"), std::string::npos) << r.warnings[0];
+    EXPECT_DOUBLE_EQ(r.m_direct.value, (10 * 0.55 + 5 * 1.1) / 25 / 0.55);
+    // With fewer than five one-quantum sweeps the miniature gives the unit.
+    c.sweeps.erase(c.sweeps.begin() + 10, c.sweeps.begin() + 16);
+    const QuantalReport few = analyse_quanta(c, 0.0);
+    EXPECT_FALSE(few.unit_evoked);
+    EXPECT_DOUBLE_EQ(few.unit_mV, 0.94);
+    EXPECT_TRUE(few.warnings.empty());
+}
+
+// Binomial release under tubocurarine in the normal bath: 1/CV^2 is labelled
+// for what it estimates, n and p come close to the model's, the unit comes
+// from the miniature, fired sweeps are left out and said to be.
+TEST(Quantal, BinomialReleaseAndFiredSweeps) {
+    const QuantalReport r = analysed("nerve*3 tub=2e-6 nerve*300");
+    EXPECT_EQ(r.fired, 3);
+    EXPECT_EQ(r.amplitude_sweeps, 300);
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_NE(r.warnings[0].find("fired in 3 of 303 sweeps"), std::string::npos) << r.warnings[0];
+    EXPECT_FALSE(r.unit_evoked);
+    EXPECT_TRUE(r.regime_binomial);
+    EXPECT_NEAR(r.m_expected.value, 400.0 / 9.0, 1e-9);
+    EXPECT_NEAR(r.expected_probability, 8.0 / 9.0, 1e-12);
+    EXPECT_NEAR(r.binomial.p.value, 8.0 / 9.0, 4.0 * r.binomial.p.se);
+    EXPECT_NEAR(r.binomial.n.value, 50.0, 4.0 * r.binomial.n.se);
+    // 1/CV^2 reads about 9 m here: it estimates m / (1 - p).
+    EXPECT_GT(r.m_variance.value, 5.0 * r.m_direct.value);
+    const nlohmann::json j = nlohmann::json::parse(report_json(r));
+    EXPECT_EQ(j["regime"], "binomial");
+    EXPECT_EQ(j["unit_source"], "miniature");
+    EXPECT_EQ(j["fired_left_out"], 3);
+    EXPECT_EQ(j["m_variance"]["estimates"], "m / (1 - p): release is binomial");
+    ASSERT_TRUE(r.chi2_poisson.given);
+    EXPECT_LT(r.chi2_poisson.p, 1e-6);
+    const QuantalReport poisson = analysed("ca=0.5 mg=2 nerve*300");
+    EXPECT_EQ(nlohmann::json::parse(report_json(poisson))["m_variance"]["estimates"], "m: release is Poisson");
+}
+
+TEST(Quantal, UpperIncompleteGammaGivesTheChiSquaredTail) {
+    struct Case {
+        double a;
+        double x;
+        double q;
+    };
+    // Whole a: Q(a, x) = e^-x sum_{j < a} x^j / j!; a = 1/2: erfc(sqrt x).
+    const auto whole = [](int a, double x) {
+        double term = 1.0, sum = 0.0;
+        for (int j = 0; j < a; ++j) sum += term, term *= x / (j + 1);
+        return std::exp(-x) * sum;
+    };
+    const Case cases[] = {
+        {1.0, 0.0, 1.0},          {1.0, 0.5, std::exp(-0.5)}, {1.0, 30.0, std::exp(-30.0)},
+        {3.0, 2.0, whole(3, 2.0)}, {3.0, 9.0, whole(3, 9.0)},  {20.0, 12.0, whole(20, 12.0)},
+        {20.0, 30.0, whole(20, 30.0)}, {60.0, 60.0, whole(60, 60.0)},
+        {0.5, 0.2, std::erfc(std::sqrt(0.2))}, {0.5, 4.0, std::erfc(2.0)},
+        {5.0, 9.15352, 0.05},  // chi-squared of 10 degrees of freedom at 18.307
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.x));
+        EXPECT_NEAR(upper_incomplete_gamma(c.a, c.x), c.q, 1e-9 + 2e-5 * c.q);
+    }
+}
+
+TEST(Quantal, TheCurveFitsBothSlopesAndSaysWhichPointsItUsed) {
     JunctionModel model;
     model::init_model(model);
     Conditions conditions = start_up_conditions();
-    const double calcium[] = {0.4, 0.6, 1.0};
+    // 0.05 mM: every stimulus fails; 12 mM: the fibre fires.
+    const double calcium[] = {0.05, 0.4, 0.6, 1.0, 12.0};
     const QuantalCurve curve = run_quantal_curve(model, conditions, parse_protocol("mg=3 nerve*200"), calcium);
-    ASSERT_EQ(curve.points.size(), 3u);
-    EXPECT_EQ(curve.points[2].report.conditions.values[static_cast<std::size_t>(Action::set_calcium)], 1.0);
-    ASSERT_TRUE(curve.slope.given);
-    ASSERT_TRUE(curve.slope.se_given);
+    ASSERT_EQ(curve.points.size(), 5u);
+    EXPECT_EQ(curve.points[2].report.conditions.values[static_cast<std::size_t>(Action::set_calcium)], 0.6);
+    for (const CurvePoint& p : curve.points) EXPECT_TRUE(p.used) << p.calcium_mM;
+    EXPECT_FALSE(curve.points[0].used_direct);
+    EXPECT_NE(curve.points[0].reason_direct.find("no release"), std::string::npos) << curve.points[0].reason_direct;
+    EXPECT_FALSE(curve.points[4].used_direct);
+    EXPECT_NE(curve.points[4].reason_direct.find("fired"), std::string::npos) << curve.points[4].reason_direct;
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(curve.points[static_cast<std::size_t>(i)].used_direct);
+    ASSERT_TRUE(curve.slope.given && curve.slope_direct.given);
     // At low release the probability grows as the cube of calcium.
-    EXPECT_NEAR(curve.slope.value, 3.0, 4.0 * curve.slope.se + 0.3);
+    EXPECT_NEAR(curve.slope.value, 3.0, 4.0 * curve.slope.se);
+    EXPECT_NEAR(curve.slope_direct.value, 3.0, 4.0 * curve.slope_direct.se);
     EXPECT_NEAR(curve.slope_true.value, 3.0, 0.5);
+    // The model's own curve: N r^3 / (1 + r^3), r = Ca / Mg.
+    const double r = 0.5 / 3.0;
+    EXPECT_NEAR(model_curve_at(curve, 0.5), 50.0 * r * r * r / (1.0 + r * r * r), 1e-12);
 
+    const nlohmann::json j = [&] {
+        Captured c;
+        write_curve_json(c.out(), curve, "mg=3 nerve*200", false, 0);
+        return nlohmann::json::parse(c.text());
+    }();
+    EXPECT_EQ(j["points"][0]["used"], true);
+    EXPECT_EQ(j["points"][4]["used_direct"], false);
+    EXPECT_TRUE(j["points"][4]["reason_direct"].is_string());
+    EXPECT_TRUE(j["slope_direct"]["se"].is_number());
+
+    // One point fixes no slope; failures that never change with calcium
+    // neither.
     QuantalCurve one;
-    one.points.push_back(curve.points.front());
+    one.points.push_back(curve.points[1]);
     fit_curve(one);
     EXPECT_FALSE(one.slope.given);
+    EXPECT_FALSE(one.slope_direct.given);
+    QuantalCurve flat;
+    flat.points.push_back(curve.points[0]);
+    flat.points.push_back(curve.points[0]);
+    flat.points[1].calcium_mM = 0.06;
+    fit_curve(flat);
+    EXPECT_FALSE(flat.slope.given);
+    EXPECT_FALSE(flat.slope.reason.empty());
 }
 
-// The drawings are SVG that librsvg renders, for a report with estimates and
+// The workbench keeps a few dozen bytes of each sweep.
+TEST(Quantal, KeepsAFewDozenBytesASweep) {
+    EXPECT_LE(sizeof(QuantalSweep), 40u);
+    EXPECT_EQ(nerve_sweep_count(parse_protocol("nerve*3 direct*5 nerve@100 resume nerve")), 5);
+}
+
+// The drawings are SVG that librsvg renders, for reports with estimates and
 // for ones without.
 TEST(Quantal, DrawingsRenderWithRsvg) {
     const fs::path dir = fs::temp_directory_path() / ("endplate_run_svg_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     QuantalCurve curve;
-    curve.points.push_back({0.4, analysed("ca=0.4 mg=3 nerve*100")});
-    curve.points.push_back({0.8, analysed("ca=0.8 mg=3 nerve*100")});
+    for (double ca : {0.05, 0.4, 0.8, 12.0}) {
+        CurvePoint p;
+        p.calcium_mM = ca;
+        p.report = analysed("ca=" + std::to_string(ca) + " mg=3 nerve*100");
+        curve.points.push_back(p);
+    }
     fit_curve(curve);
     QuantalCurve empty_curve;
     fit_curve(empty_curve);
@@ -624,12 +864,16 @@ TEST(Quantal, DrawingsRenderWithRsvg) {
         const char* name;
         std::function<void(Output&)> draw;
     };
-    const QuantalReport full = analysed("ca=0.4 mg=3 nerve*100");
+    const QuantalReport full = analysed("ca=0.8 mg=2 nerve*200");
+    const QuantalReport binomial = analysed("nerve tub=2e-6 nerve*100");
     const QuantalReport fired = analysed("nerve*3");
+    const QuantalReport failed = analysed("ca=0.01 nerve*10");
     const QuantalReport empty = analysed("direct");
     const Drawing drawings[] = {
         {"histogram", [&](Output& o) { write_histogram_svg(o, full); }},
+        {"binomial", [&](Output& o) { write_histogram_svg(o, binomial); }},
         {"fired", [&](Output& o) { write_histogram_svg(o, fired); }},
+        {"failed", [&](Output& o) { write_histogram_svg(o, failed); }},
         {"empty", [&](Output& o) { write_histogram_svg(o, empty); }},
         {"curve", [&](Output& o) { write_curve_svg(o, curve); }},
         {"empty_curve", [&](Output& o) { write_curve_svg(o, empty_curve); }},
@@ -653,6 +897,9 @@ TEST(Quantal, DrawingsRenderWithRsvg) {
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_TRUE(slurp(png).starts_with("\x89PNG")) << "rsvg-convert comes from librsvg2-bin";
     }
+    // Points left out of the fit are drawn hollow.
+    const std::string drawn = slurp(dir / "curve.svg");
+    EXPECT_NE(drawn.find("fill=\"white\" stroke=\"#2b5d9b\""), std::string::npos);
     fs::remove_all(dir);
 }
 
@@ -690,6 +937,7 @@ protected:
 TEST_F(Program, HelpVersionAndBadOptions) {
     EXPECT_EQ(run("--help"), 0);
     EXPECT_TRUE(out_.starts_with("usage: endplate-run")) << out_;
+    EXPECT_NE(out_.find("--summation-factor F"), std::string::npos);
     EXPECT_EQ(err_, "");
     EXPECT_EQ(run("--version"), 0);
     EXPECT_EQ(out_, std::string("endplate-run ") + endplate::version + "\n");
@@ -719,6 +967,12 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--quantal-curve 0.3,x 'nerve'", "--quantal-curve: \"x\" is not a number", false},
         {"--quantal-curve 0.3,400 'nerve'", "calcium 400 mM lies outside 0.01 to 300 mM", false},
         {"--quantal-curve 0.3,0.4 'ca=1 nerve'", "\"ca=1\": with --quantal-curve the calcium is set by the curve", false},
+        {"--quantal --summation-factor 1.5 nerve", "--summation-factor takes a number from 0 to 1, not \"1.5\"", false},
+        {"--quantal --summation-factor x nerve", "--summation-factor takes a number from 0 to 1, not \"x\"", false},
+        {"--summary --summation-factor 0.5 nerve", "--summation-factor corrects the quantal analysis", true},
+        {"--quantal 'nerve*1000000 direct nerve@10'",
+         "--quantal keeps the amplitudes of at most 1000000 nerve sweeps (this protocol runs 1000001)", false},
+        {"--quantal-curve 0.3 'nerve*600000 nerve*600000'", "--quantal-curve keeps the amplitudes of at most", false},
         {"--replay session.txt", "session.txt, line 3: \"k=0.001\": potassium must lie between", false},
         {"--replay missing.txt", "missing.txt: cannot be read: No such file or directory", false},
         {"--replay .", ".: not a regular file", false},
@@ -807,6 +1061,11 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     const nlohmann::json report = nlohmann::json::parse(out_);
     EXPECT_EQ(report["sweeps"], 100);
     EXPECT_TRUE(report["seed"].is_null());
+    EXPECT_EQ(report["summation_factor"], 0.8);
+    ASSERT_EQ(run("--quantal --summation-factor 0 'ca=0.4 mg=3 nerve*100'"), 0) << err_;
+    const nlohmann::json uncorrected = nlohmann::json::parse(out_);
+    EXPECT_EQ(uncorrected["summation_factor"], 0);
+    EXPECT_EQ(uncorrected["m_direct"], uncorrected["m_direct_raw"]);
     EXPECT_TRUE(slurp(at("h.svg")).starts_with("<?xml"));
     // A drawing that cannot be written leaves nothing behind and says so.
     EXPECT_EQ(run("--quantal --svg '" + at("no/such/dir.svg") + "' 'nerve'"), 1);
@@ -818,6 +1077,8 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     EXPECT_EQ(curve["points"].size(), 2u);
     EXPECT_EQ(curve["seed"].get<std::uint64_t>(), 18446744073709551615ull);
     EXPECT_TRUE(curve["slope"]["value"].is_number());
+    EXPECT_TRUE(curve["slope_direct"]["value"].is_number());
+    EXPECT_EQ(curve["points"][0]["used"], true);
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }

@@ -42,8 +42,9 @@ constexpr std::size_t max_curve_points = 20;
 constexpr const char* usage_text =
     "usage: endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] PROTOCOL\n"
     "       endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] --replay FILE\n"
-    "       endplate-run --quantal [--svg FILE] [--seed N] PROTOCOL\n"
-    "       endplate-run --quantal-curve CA,CA,... [--svg FILE] [--seed N] PROTOCOL\n"
+    "       endplate-run --quantal [--summation-factor F] [--svg FILE] [--seed N] PROTOCOL\n"
+    "       endplate-run --quantal-curve CA,CA,... [--summation-factor F] [--svg FILE]\n"
+    "                    [--seed N] PROTOCOL\n"
     "       endplate-run --demo | --help | --version\n"
     "\n"
     "Runs the junction model on one protocol: commands separated by blanks,\n"
@@ -78,13 +79,21 @@ constexpr const char* usage_text =
     "               steps 81 to 439, its step and amplitude over the potential at\n"
     "               step 80, fired when above 0 mV) and the miniature (its onset,\n"
     "               amplitude and peak step within 60 steps of onset)\n"
-    "  --quantal    the quantal analysis of the nerve sweeps as JSON: failures\n"
-    "               (evoked amplitude below 0.5 mV), m_true, m_failures, m_direct,\n"
-    "               m_variance with standard errors, the amplitude histogram with\n"
-    "               its Poisson prediction\n"
+    "  --quantal    the quantal analysis of the nerve sweeps as JSON, from their\n"
+    "               traces alone: failures (below 0.3 x the mean miniature), the\n"
+    "               evoked unit, m_failures, m_direct, m_variance, binomial n and\n"
+    "               p, raw and corrected for summation, beside m_true (the quanta\n"
+    "               drawn) and m_expected (N p of the bath and drugs); the\n"
+    "               histogram in quanta with its Poisson and binomial predictions\n"
+    "               and their chi-squared tests; at most 1000000 nerve sweeps\n"
     "  --quantal-curve CA,CA,...\n"
     "               the quantal analysis at each calcium value (the protocol must\n"
-    "               not set calcium) and the slope of log m against log calcium\n"
+    "               not set calcium) and the slope of log m against log calcium,\n"
+    "               fitted to the failures and to m_direct\n"
+    "  --summation-factor F\n"
+    "               with --quantal or --quantal-curve: corrects each amplitude v\n"
+    "               to v / (1 - F v / (0 mV - baseline)); 0.8 unless given\n"
+    "               (McLachlan & Martin 1981), 0 for none, 1 for Martin's form\n"
     "  --svg FILE   with --quantal or --quantal-curve: draws the histogram, or the\n"
     "               curve on log-log axes, as SVG\n"
     "\n"
@@ -280,12 +289,14 @@ struct Options {
     const char* svg = nullptr;
     const char* protocol = nullptr;
     std::vector<double> calcium;
+    double summation_factor = default_summation_factor;
+    bool summation_given = false;
 };
 
 // Returns -1 to go on, or the exit status.
 int read_options(int argc, char** argv, Options& o) {
     enum : int { opt_json = 256, opt_csv, opt_summary, opt_quantal, opt_curve, opt_svg, opt_replay,
-                 opt_seed, opt_demo };
+                 opt_seed, opt_demo, opt_summation };
     static const option long_options[] = {
         {"json", no_argument, nullptr, opt_json},
         {"csv", no_argument, nullptr, opt_csv},
@@ -296,6 +307,7 @@ int read_options(int argc, char** argv, Options& o) {
         {"replay", required_argument, nullptr, opt_replay},
         {"seed", required_argument, nullptr, opt_seed},
         {"demo", no_argument, nullptr, opt_demo},
+        {"summation-factor", required_argument, nullptr, opt_summation},
         endplate::command_line::help_option,
         endplate::command_line::version_option,
         {nullptr, 0, nullptr, 0},
@@ -353,6 +365,16 @@ int read_options(int argc, char** argv, Options& o) {
             break;
         }
         case opt_demo: o.demo = true; break;
+        case opt_summation: {
+            double f = 0.0;
+            if (!read_number(optarg, f) || !(f >= 0.0 && f <= 1.0)) {
+                return input_error("--summation-factor takes a number from 0 to 1, not \"" + std::string(optarg) +
+                                   "\"");
+            }
+            o.summation_factor = f;
+            o.summation_given = true;
+            break;
+        }
         default: return command_line().shared_option(c, argv);
         }
         if (!error.empty()) return usage_error(error);
@@ -370,6 +392,10 @@ int read_options(int argc, char** argv, Options& o) {
     if (o.protocol == nullptr && o.replay == nullptr) return usage_error("");
     if (o.svg != nullptr && o.format != Format::quantal && o.format != Format::quantal_curve) {
         return usage_error("--svg draws the quantal analysis: use it with --quantal or --quantal-curve");
+    }
+    if (o.summation_given && o.format != Format::quantal && o.format != Format::quantal_curve) {
+        return usage_error("--summation-factor corrects the quantal analysis: use it with --quantal or "
+                           "--quantal-curve");
     }
     return -1;
 }
@@ -432,6 +458,13 @@ int run(int argc, char** argv) {
                            std::to_string(sweep_count(protocol)) +
                            "); use the JSON lines or --summary, which stream");
     }
+    const long nerve_sweeps = nerve_sweep_count(protocol);
+    if ((o.format == Format::quantal || o.format == Format::quantal_curve) && nerve_sweeps > max_quantal_sweeps) {
+        return input_error(std::string(o.format == Format::quantal ? "--quantal" : "--quantal-curve") +
+                           " keeps the amplitudes of at most " + std::to_string(max_quantal_sweeps) +
+                           " nerve sweeps (this protocol runs " + std::to_string(nerve_sweeps) +
+                           "); split it into shorter runs");
+    }
     if (o.format == Format::quantal_curve) {
         for (const Command& c : protocol.commands) {
             if (c.action == Action::set_calcium || c.action == Action::reset_bath) {
@@ -468,13 +501,14 @@ int run(int argc, char** argv) {
     }
     case Format::quantal: {
         QuantalCollector collector;
+        collector.sweeps.reserve(static_cast<std::size_t>(nerve_sweeps));
         run_protocol(model, conditions, protocol, collector);
-        const QuantalReport report = analyse_quanta(collector);
+        const QuantalReport report = analyse_quanta(collector, o.summation_factor);
         write_quantal_json(out, report, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
         return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, report); });
     }
     case Format::quantal_curve: {
-        const QuantalCurve curve = run_quantal_curve(model, conditions, protocol, o.calcium);
+        const QuantalCurve curve = run_quantal_curve(model, conditions, protocol, o.calcium, o.summation_factor);
         write_curve_json(out, curve, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
         return finish_quantal(out, o.svg, [&](Output& svg) { write_curve_svg(svg, curve); });
     }
