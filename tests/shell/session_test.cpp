@@ -477,10 +477,8 @@ TEST(Program, AFifoNamedLikeTheResourceFileEndsTheStartWithOneLine) {
     fs::remove_all(dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_TRUE(run.output.starts_with("endplate: cannot load panel ")) << run.output;
-    EXPECT_TRUE(run.output.ends_with(
-        "FileReadFailed (-20): " + (dir / "zel.uir").string() + ": a FIFO, not a regular file\n"))
-        << run.output;
+    EXPECT_EQ(run.output,
+              "endplate: " + (dir / "zel.uir").string() + ": a FIFO, not a regular file (FileReadFailed, -20)\n");
 }
 
 // How a session ends decides the exit status, and only the program's main

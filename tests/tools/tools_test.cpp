@@ -15,6 +15,7 @@
 #include <endplate/version.h>
 
 #include "options/command_line.h"
+#include "tests/ui/resource/fixtures.h"
 #include "ui/resource/reader.h"
 
 namespace {
@@ -84,9 +85,54 @@ TEST_F(Tools, SingleResourcesAreDumpedAsTheKitLoadsThem) {
     EXPECT_NE(slurp(at("m.json")).find("\"command_id\": 99"), std::string::npos);
 
     EXPECT_EQ(run(std::string(UIRDUMP) + " " + at("a.uir") + " --panel 2"), 1);
-    EXPECT_NE(err_.find("ResourceIdOutOfRange (-24)"), std::string::npos) << err_;
+    EXPECT_EQ(err_, at("a.uir") + ": the file holds no panel 2 (its panels: 0 to 1) (ResourceIdOutOfRange, -24)\n");
     EXPECT_EQ(run(std::string(UIRDUMP) + " " + at("missing.uir") + " --menu-bar 0"), 1);
-    EXPECT_NE(err_.find("FileOpenFailed (-19)"), std::string::npos) << err_;
+    EXPECT_EQ(err_, at("missing.uir") + ": No such file or directory (FileOpenFailed, -19)\n");
+}
+
+// A damaged resource file is one line naming the record and the byte, the
+// same whether the whole file is dumped or the panel as the kit loads it.
+TEST_F(Tools, ADamagedResourceFileIsToldByRecordAndByte) {
+    namespace t = endplate::uir::test;
+    const t::Bytes good = t::written(t::sample_file());
+    const std::size_t last = t::every_control_panel().controls.size() - 1;
+    const std::size_t odd = t::find_bytes(good, "odd") - 2;  // the last control's label block
+    // After the 58-byte panel record, its title block and an empty skipped block.
+    const std::size_t first_control =
+        t::panel_offset(good, 0) + 58 + 2 + t::every_control_panel().title->size() + 1 + 2;
+    const auto hex = [](std::size_t v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%zx", v);
+        return std::string(text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(t::Bytes&)> damage;
+        std::string line;  // after the file's name
+    };
+    const Case cases[] = {
+        {"cut inside the last label", [&](t::Bytes& b) { b.resize(odd + 3); },
+         ": panel 0, control " + std::to_string(last) + ", byte " + hex(odd) +
+             ": the label (4 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a label past the end", [&](t::Bytes& b) { t::set16(b, odd, 0x7FFF); },
+         ": panel 0, control " + std::to_string(last) + ", byte " + hex(odd) +
+             ": the label (32767 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a control count the file cannot hold", [&](t::Bytes& b) { b[t::panel_offset(b, 0) + 1] = 255; },
+         ": panel 0, byte " + hex(first_control) + ": the control count (255) needs at least 12750 bytes, and the file holds " +
+             std::to_string(good.size() - first_control) + " more (FileReadFailed, -20)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t::Bytes bytes = good;
+        c.damage(bytes);
+        std::ofstream(at("zel.uir"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+        for (const char* option : {"", " --panel 0"}) {
+            SCOPED_TRACE(option);
+            EXPECT_EQ(run(std::string(UIRDUMP) + " " + at("zel.uir") + option + " >/dev/null"), 1);
+            EXPECT_EQ(err_, at("zel.uir") + c.line + "\n");
+        }
+    }
 }
 
 TEST_F(Tools, ErrorsAreOneLineWithTheFileAndThePath) {
@@ -196,11 +242,11 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
         {"an output in a missing folder", UIRC, description("{}"), "in", "missing/out.uir",
          "missing/out.uir: cannot be written: "},
         {"a resource file that is a FIFO", UIRDUMP, fifo, "in", "out.json",
-         "in: FileReadFailed (-20): in: a FIFO, not a regular file"},
+         "in: a FIFO, not a regular file (FileReadFailed, -20)"},
         {"a resource file larger than the kit reads", UIRDUMP, sparse("in", (16u << 20) + 1), "in", "out.json",
-         "in: OutOfMemory (-12): in: larger than 16 MiB"},
+         "in: larger than 16 MiB (OutOfMemory, -12)"},
         {"/dev/zero as the resource file", UIRDUMP, nullptr, "/dev/zero", "out.json",
-         "/dev/zero: FileReadFailed (-20): /dev/zero: a character device, not a regular file"},
+         "/dev/zero: a character device, not a regular file (FileReadFailed, -20)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
