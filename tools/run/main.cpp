@@ -408,25 +408,23 @@ int run(int argc, char** argv) {
     // Everything is read and checked before anything runs, so a bad protocol
     // prints nothing.
     std::string text;
-    std::string where;
     if (o.replay != nullptr) {
         std::string error;
         if (!read_text_file(o.replay, max_replay_bytes, text, error)) return input_error(error);
-        where = std::string(o.replay) + ", line ";
     } else {
         text = o.protocol;
     }
+    // A replay file is named with the line; a protocol given on the command
+    // line needs a line only when it has more than one.
     const bool one_line = text.find('\n') == std::string::npos;
-    const auto located = [&](int line, const std::string& message) {
-        if (o.replay != nullptr) return where + std::to_string(line) + ": " + message;
-        if (!one_line) return "line " + std::to_string(line) + ": " + message;
-        return message;
+    const auto located = [&](endplate::platform::TextError error) {
+        if (o.replay != nullptr) error.file = o.replay;
+        else if (one_line) error.line = 0;
+        return error.describe();
     };
     const ParsedProtocol protocol = parse_protocol(text);
-    if (!protocol.ok()) return input_error(located(protocol.error_line, protocol.error));
-    if (const LimitError limit = check_dialog_limits(protocol); !limit.message.empty()) {
-        return input_error(located(limit.line, limit.message));
-    }
+    if (!protocol.ok()) return input_error(located(protocol.error));
+    if (const auto limit = check_dialog_limits(protocol); !limit.what.empty()) return input_error(located(limit));
     if (o.format == Format::csv && sweep_count(protocol) > max_csv_sweeps) {
         return input_error("--csv holds at most " + std::to_string(max_csv_sweeps) + " sweeps (this protocol runs " +
                            std::to_string(sweep_count(protocol)) +
@@ -435,9 +433,9 @@ int run(int argc, char** argv) {
     if (o.format == Format::quantal_curve) {
         for (const Command& c : protocol.commands) {
             if (c.action == Action::set_calcium || c.action == Action::reset_bath) {
-                return input_error(located(c.line, "\"" + command_text(c) +
-                                                       "\": with --quantal-curve the calcium is set by the curve; "
-                                                       "the protocol must not set it"));
+                return input_error(located({{}, c.line, 0, {}, "\"" + command_text(c) +
+                                                                   "\": with --quantal-curve the calcium is set by "
+                                                                   "the curve; the protocol must not set it"}));
             }
         }
     }
