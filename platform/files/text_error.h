@@ -25,6 +25,9 @@ namespace endplate::platform {
 
 // The most bytes of a word a message shows; longer words end in "...".
 inline constexpr std::size_t quote_excerpt_bytes = 40;
+// The most bytes of a JSON pointer a message shows: room for the deepest
+// pointer of a sound description, not for a hostile key.
+inline constexpr std::size_t path_excerpt_bytes = 200;
 
 namespace text_error_detail {
 
@@ -67,12 +70,12 @@ inline bool must_escape(std::uint32_t code) {
 
 }  // namespace text_error_detail
 
-// At most quote_excerpt_bytes bytes of `text`, whole characters only,
+// At most `most` bytes of `text`, whole characters only,
 // followed by "..." when it was longer; control characters are shown as \n,
 // \r, \t or \xHH, other characters a terminal would act on as \uHHHH, bytes
 // that are no UTF-8 as \xHH, and a backslash as \\, so that what is shown
 // is always one printable line.
-inline std::string excerpt(std::string_view text) {
+inline std::string excerpt(std::string_view text, std::size_t most = quote_excerpt_bytes) {
     using namespace text_error_detail;
     std::string out;
     std::size_t taken = 0;
@@ -80,7 +83,7 @@ inline std::string excerpt(std::string_view text) {
         std::uint32_t code = 0;
         const std::size_t n = utf8_sequence(text.substr(taken), code);
         const std::size_t length = n == 0 ? 1 : n;
-        if (taken + length > quote_excerpt_bytes) break;
+        if (taken + length > most) break;
         const char c = text[taken];
         if (n == 0) append_hex(out, "\\x", static_cast<unsigned char>(c), 2);
         else if (c == '\\') out += "\\\\";
@@ -120,7 +123,7 @@ struct TextError {
             where += file.empty() ? "line " + std::to_string(line) : ":" + std::to_string(line);
             if (column > 0) where += (file.empty() ? ", column " : ":") + std::to_string(column);
         }
-        if (!path.empty()) where += (where.empty() ? "" : ": ") + excerpt(path);
+        if (!path.empty()) where += (where.empty() ? "" : ": ") + excerpt(path, path_excerpt_bytes);
         return where.empty() ? what : where + ": " + what;
     }
 };

@@ -73,8 +73,8 @@ TEST(Uirview, HowTheInputEndsDecidesTheExitStatus) {
     const Case cases[] = {
         {"the script ends", "key Tab\n", 0, ""},
         {"the window closes", "quit\nkey Tab\n", 0, ""},
-        {"a screenshot that cannot be written", "screenshot no/such/dir.png\n", 2, "endplate: script line 1: "},
-        {"a script line that cannot be read", "kye Tab\n", 2, "endplate: script line 1: unknown command 'kye'\n"},
+        {"a screenshot that cannot be written", "screenshot no/such/dir.png\n", 2, "endplate: view.script:1: "},
+        {"a script line that cannot be read", "kye Tab\n", 2, "endplate: view.script:1: unknown command \"kye\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

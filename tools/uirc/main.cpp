@@ -69,9 +69,11 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
     return -1;
 }
 
-// "FILE: WHERE: WHAT", or "FILE: WHAT" for the whole description.
-int description_failed(const std::string& file, const description::DescriptionError& e) {
-    std::fprintf(stderr, "%s: %s%s%s\n", file.c_str(), e.where.c_str(), e.where.empty() ? "" : ": ", e.what.c_str());
+// "FILE: /json/pointer: WHAT", "FILE:LINE:COLUMN: WHAT", or "FILE: WHAT" for
+// the whole description.
+int description_failed(const std::string& file, description::DescriptionError e) {
+    e.file = file;
+    std::fprintf(stderr, "%s\n", e.describe().c_str());
     return 1;
 }
 
