@@ -290,6 +290,21 @@ TEST(GuardedMain, AnExceptionEndsTheProgramWithOneLine) {
     }
 }
 
+// The old spelling of the format version is refused, pointing to the new
+// one, and nothing is written.
+TEST_F(Tools, UircRefusesVersionWithAValue) {
+    const std::string description = std::string(TOOLS_DATA) + "/every_control.json";
+    for (const char* spelling : {" --version 4", " --version=4"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(run(std::string(UIRC) + " " + description + " -o " + at("a.uir") + spelling + " >" + at("stdout")), 2);
+        EXPECT_TRUE(err_.starts_with("uirc: --version takes no value; the file format version is given with "
+                                     "--format-version \"4\"\nusage: uirc "))
+            << err_;
+        EXPECT_EQ(slurp(at("stdout")), "");
+        EXPECT_FALSE(fs::exists(at("a.uir")));
+    }
+}
+
 // Every tool answers --help and --version without opening a window or
 // reading a file, and refuses a bad option with the message and the usage.
 TEST_F(Tools, HelpVersionAndBadOptionsOfEveryTool) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/files.h"
+#include "platform/files/text_error.h"
 #include "options/command_line.h"
 #include "ui/description/description.h"
 #include "ui/resource/regular_file.h"
@@ -39,6 +41,11 @@ struct Options {
     int format_version = 0;  // 0: the description's
 };
 
+int version_with_value(const CommandLine& line, std::string_view value) {
+    return line.bad("--version takes no value; the file format version is given with --format-version " +
+                    endplate::platform::quote(value));
+}
+
 // -1 to go on, or the exit status.
 int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
     enum : int { opt_format_version = 256 };
@@ -59,6 +66,15 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
             o.format_version = v[0] - '0';
             break;
         }
+        case endplate::command_line::version:
+            // The old spelling of --format-version: refused, so that it
+            // neither prints the version nor compiles with the wrong one.
+            if (optind < argc && argv[optind][0] != '-') return version_with_value(line, argv[optind]);
+            return line.version();
+        case '?':
+            if (const std::string_view given = argv[optind - 1]; given.starts_with("--version="))
+                return version_with_value(line, given.substr(10));
+            return line.shared_option(c, argv);
         default: return line.shared_option(c, argv);
         }
     }
