@@ -721,8 +721,8 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--quantal-curve 0.3,0.4 'ca=1 nerve'", "\"ca=1\": with --quantal-curve the calcium is set by the curve", false},
         {"--replay session.txt", "session.txt:3: \"k=0.001\": potassium must lie between", false},
         {"--replay missing.txt", "missing.txt: cannot be read: No such file or directory", false},
-        {"--replay .", ".: not a regular file", false},
-        {"--replay fifo", "fifo: not a regular file", false},
+        {"--replay .", ".: cannot be read: a folder, not a regular file", false},
+        {"--replay fifo", "fifo: cannot be read: a FIFO, not a regular file", false},
         {"--replay session.txt nerve", "give a protocol or --replay FILE, not both", true},
     };
     for (const Case& c : cases) {

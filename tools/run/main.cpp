@@ -18,6 +18,7 @@
 
 #include "model/junction_model.h"
 #include "options/command_line.h"
+#include "platform/files.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
 #include "experiment/protocol.h"
@@ -142,42 +143,16 @@ std::string write_failure(int error) {
     return std::string("writing the output failed: ") + std::strerror(error);
 }
 
-// Reads a whole regular file of at most `limit` bytes. A FIFO or device is
-// refused without waiting on it.
+// Reads a whole regular file of at most `limit` bytes by the platform's
+// rule: a FIFO or device is refused without waiting on it.
 bool read_text_file(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot be read: " + std::strerror(errno);
+    auto read = endplate::platform::read_regular_file(path, limit);
+    if (const auto* problem = std::get_if<endplate::platform::FileError>(&read)) {
+        error = path + ": cannot be read: " + problem->reason;
         return false;
     }
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        ok = false;
-    }
-    if (ok && static_cast<unsigned long long>(st.st_size) > limit) {
-        error = path + ": longer than " + std::to_string(limit) + " bytes";
-        ok = false;
-    }
-    char block[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = path + ": cannot be read: " + std::strerror(errno);
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else if (text.size() + static_cast<std::size_t>(n) > limit) {
-            error = path + ": longer than " + std::to_string(limit) + " bytes";
-            ok = false;
-        } else {
-            text.append(block, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return ok;
+    text = std::move(std::get<std::string>(read));
+    return true;
 }
 
 // Writes a drawing to `path`. A regular file (or none) is replaced by

@@ -120,7 +120,7 @@ int run(int argc, char** argv) {
     const auto& bytes = std::get<std::vector<std::uint8_t>>(written);
     if (bytes.size() > endplate::uir::resource_file_limit) {
         std::fprintf(stderr, "%s: the resource file would take %zu bytes, more than the %s the kit reads\n",
-                     o.input.c_str(), bytes.size(), endplate::uir::describe_size(endplate::uir::resource_file_limit).c_str());
+                     o.input.c_str(), bytes.size(), endplate::platform::describe_size(endplate::uir::resource_file_limit).c_str());
         return 1;
     }
     // A regular file is replaced whole when the new one is complete, so that
