@@ -15,9 +15,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/files/text_error.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/files/text_error.h"
 #include "platform/geometry.h"
 #include "platform/surface.h"
 

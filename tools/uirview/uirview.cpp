@@ -115,16 +115,17 @@ std::string value_text(const ControlValue& v) {
     return std::get<std::string>(v);
 }
 
-// A load failure: the kit's line for it, and the program's exit status, 1;
-// a headless script that cannot be read is told alone, with status 2.
+// A load failure: the kit's line for it, and the program's exit status, 1.
+// A platform that could not start has its own line (a headless script that
+// cannot be read, status 2).
 int load_failed(Kit& kit) {
     const std::string message = kit.start_up_message();
     const int start_status = kit.start_up_exit_status();
     const std::string problem = kit.load_problem();
     kit.close_user_interface();
-    if (start_status == 2) {
+    if (!message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
-        return 2;
+        return start_status != 0 ? start_status : 1;
     }
     std::fprintf(stderr, "uirview: %s\n", problem.c_str());
     return 1;
