@@ -55,14 +55,9 @@ bool is_separator(char c) {
            c == '\f';
 }
 
-std::string quoted(std::string_view text) {
-    std::string q;
-    q.reserve(text.size() + 2);
-    q += '"';
-    q.append(text);
-    q += '"';
-    return q;
-}
+// A word of the text in a message: a short excerpt, its control characters
+// escaped.
+std::string quoted(std::string_view text) { return platform::quote(text); }
 
 std::string shortest_text(double v) {
     char text[max_number_length];
@@ -196,8 +191,8 @@ ParsedProtocol parse_protocol(std::string_view text) {
     int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
-        parsed.error = std::move(error);
-        parsed.error_line = line;
+        parsed.error.line = line;
+        parsed.error.what = std::move(error);
         return parsed;
     };
     while (pos < text.size()) {
@@ -236,7 +231,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
     return parsed;
 }
 
-LimitError check_dialog_limits(const ParsedProtocol& protocol) {
+platform::TextError check_dialog_limits(const ParsedProtocol& protocol) {
     for (const Command& c : protocol.commands) {
         if (!is_setting(c.action)) continue;
         const SettingInfo& s = setting_info(c.action);
@@ -244,9 +239,11 @@ LimitError check_dialog_limits(const ParsedProtocol& protocol) {
         const std::string what = c.value < 0.0 && s.minimum >= 0.0
                                      ? " cannot be negative; it must lie between "
                                      : " must lie between ";
-        return {quoted(command_text(c)) + ": " + std::string(s.quantity) + what + limits_text(s) +
-                    ", the limits of the simulator's dialog",
-                c.line};
+        platform::TextError error;
+        error.line = c.line;
+        error.what = quoted(command_text(c)) + ": " + std::string(s.quantity) + what + limits_text(s) +
+                     ", the limits of the simulator's dialog";
+        return error;
     }
     return {};
 }

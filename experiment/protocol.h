@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "model/junction_model.h"
+#include "platform/files/text_error.h"
 
 namespace endplate::run {
 
@@ -128,22 +129,20 @@ void apply_to_conditions(Conditions& conditions, const Command& command);
 
 struct ParsedProtocol {
     std::vector<Command> commands;
-    std::string error;  // one line naming the offending word; empty when read
-    int error_line = 0; // the line of the offending word
-    bool ok() const { return error.empty(); }
+    // The line of the offending word and what is wrong with it, the word
+    // quoted; `what` is empty when the text was read. The caller names the
+    // file.
+    platform::TextError error;
+    bool ok() const { return error.what.empty(); }
 };
 
 ParsedProtocol parse_protocol(std::string_view text);
 
 // The first setting outside the limits of its dialog, as a message naming
 // them ("\"k=0.001\": potassium must lie between 0.01 and 300 mM, the limits
-// of the simulator's dialog"), with its line; an empty message when every
+// of the simulator's dialog"), with its line; an empty `what` when every
 // value lies within.
-struct LimitError {
-    std::string message;
-    int line = 0;
-};
-LimitError check_dialog_limits(const ParsedProtocol& protocol);
+platform::TextError check_dialog_limits(const ParsedProtocol& protocol);
 
 // Sweeps the protocol runs (each nerve@K or direct@K counts as one).
 long sweep_count(const ParsedProtocol& protocol);

@@ -61,12 +61,13 @@ void fuzz_hardcopy_profile(const std::uint8_t* data, std::size_t size) {
     const auto shifted = parse_profile("\n" + std::string(text));
     if (const auto* error = std::get_if<ProfileError>(&parsed)) {
         check(error->line >= 1 && error->line <= lines);
-        const std::string prefix = "hardcopy.pro line " + std::to_string(error->line) + ": ";
-        check(error->message.rfind(prefix, 0) == 0);
-        check(error->message.find('\n') == std::string::npos);
+        const std::string message = error->describe();
+        const std::string prefix = "hardcopy.pro:" + std::to_string(error->line) + ": ";
+        check(message.rfind(prefix, 0) == 0);
+        for (char c : message) check(static_cast<unsigned char>(c) >= 0x20);
         const auto* later = std::get_if<ProfileError>(&shifted);
         check(later != nullptr && later->line == error->line + 1);
-        check(later->message.substr(later->message.find(": ")) == error->message.substr(error->message.find(": ")));
+        check(later->what == error->what);
         return;
     }
     const HardcopyProfile& profile = std::get<HardcopyProfile>(parsed);

@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (c == '\n') ++lines;
     const ParsedProtocol parsed = parse_protocol(text);
     if (!parsed.ok()) {
-        if (parsed.error_line < 1 || parsed.error_line > lines || !parsed.commands.empty()) std::abort();
+        if (parsed.error.line < 1 || parsed.error.line > lines || !parsed.commands.empty()) std::abort();
         return 0;
     }
     if (parsed.commands.empty() || sweep_count(parsed) < 0) std::abort();
-    const LimitError limit = check_dialog_limits(parsed);
-    if (!limit.message.empty() && (limit.line < 1 || limit.line > lines)) std::abort();
+    const auto limit = check_dialog_limits(parsed);
+    if (!limit.what.empty() && (limit.line < 1 || limit.line > lines)) std::abort();
     for (const Command& c : parsed.commands) {
         if (c.line < 1 || c.line > lines) std::abort();
         if (c.action == Action::resume) continue;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <variant>
 
 #include "ui/resource/reader.h"
@@ -23,6 +24,15 @@ int count_at(std::span<const std::uint8_t> file, std::size_t at) {
     return file[at] | (file[at + 1] << 8);
 }
 
+// A fault is one printable line that names the byte it points at: inside
+// the file, or, for a seek, the offset the file does not reach.
+void check_fault(const ReadFault& fault, std::size_t size) {
+    const std::string line = describe(fault);
+    for (char c : line) check(static_cast<unsigned char>(c) >= 0x20);
+    check(!fault.what().empty());
+    if (fault.offset && fault.problem != "lies past the end of the file") check(*fault.offset <= size);
+}
+
 }  // namespace
 
 void fuzz_resource_file(const std::uint8_t* data, std::size_t size) {
@@ -31,7 +41,10 @@ void fuzz_resource_file(const std::uint8_t* data, std::size_t size) {
     const int panels = std::min(count_at(file, 6), max_ids);
     for (int id = -1; id <= panels; ++id) {
         auto p = decode_panel(state, file, id, "fuzz.uir ");
-        if (!p.ok()) continue;
+        if (!p.ok()) {
+            check_fault(p.fault(), size);
+            continue;
+        }
         check(p->panel.controls.size() == p->panel.control_count);
         for (std::size_t i = 0; i < p->panel.controls.size(); ++i) {
             const auto& c = p->panel.controls[i];
@@ -54,10 +67,14 @@ void fuzz_resource_file(const std::uint8_t* data, std::size_t size) {
     for (int id = -1; id <= menu_bars; ++id) {
         auto m = decode_menu_bar(state, file, id);
         if (m.ok()) check(m->menus.size() == m->menu_count);
+        else check_fault(m.fault(), size);
     }
 
     auto whole = read_resource_file(file, "fuzz.uir");
-    if (!whole.ok()) return;
+    if (!whole.ok()) {
+        check_fault(whole.fault(), size);
+        return;
+    }
     // A file the writer refuses holds what the format cannot, e.g. a text
     // that fills its whole 65535-byte block.
     const auto written = write_resource_file(whole.value());

@@ -54,8 +54,8 @@ std::optional<bool> parse_yes_no(const std::string& word) {
     return std::nullopt;
 }
 
-ProfileError line_error(int line, const std::string& what) {
-    return {line, std::string(hardcopy_profile_name) + " line " + std::to_string(line) + ": " + what};
+ProfileError line_error(std::string_view file, int line, const std::string& what) {
+    return {std::string(file), line, 0, {}, what};
 }
 
 // A profile holds a dozen settings; a file beyond this is not one.
@@ -99,7 +99,7 @@ Rect clipped_area(const PrintImage& image) { return intersect(image.area, image.
 
 }  // namespace
 
-std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text) {
+std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text, std::string_view file) {
     HardcopyProfile profile;
     int line_number = 0;
     std::size_t pos = 0;
@@ -123,15 +123,15 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
         const std::string& key = words[0];
         auto args = std::span(words).subspan(1);
         if (key == "printer") {
-            if (args.size() != 1) return line_error(line_number, "printer is postscript, bitmap or none");
+            if (args.size() != 1) return line_error(file, line_number, "printer is postscript, bitmap or none");
             if (args[0] == "postscript") profile.printer = PrinterKind::PostScript;
             else if (args[0] == "bitmap") profile.printer = PrinterKind::Bitmap;
             else if (args[0] == "none") profile.printer = PrinterKind::None;
-            else return line_error(line_number, "unknown printer '" + args[0] + "'");
+            else return line_error(file, line_number, "unknown printer " + quote(args[0]));
         } else if (key == "device") {
-            if (args.size() < 2) return line_error(line_number, "device: file, numbered or spooler and a name");
+            if (args.size() < 2) return line_error(file, line_number, "device: file, numbered or spooler and a name");
             if (args[0] == "file" || args[0] == "numbered") {
-                if (args.size() != 2) return line_error(line_number, "a file name may not contain blanks");
+                if (args.size() != 2) return line_error(file, line_number, "a file name may not contain blanks");
                 profile.device_kind = args[0] == "file" ? DeviceKind::File : DeviceKind::Numbered;
                 profile.device = args[1];
             } else if (args[0] == "spooler") {
@@ -139,11 +139,11 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
                 profile.spooler.assign(args.begin() + 1, args.end());
                 profile.device = args[1];
             } else {
-                return line_error(line_number, "unknown device kind '" + args[0] + "'");
+                return line_error(file, line_number, "unknown device kind " + quote(args[0]));
             }
         } else if (key == "orientation") {
             if (args.size() != 1 || (args[0] != "portrait" && args[0] != "landscape"))
-                return line_error(line_number, "orientation is portrait or landscape");
+                return line_error(file, line_number, "orientation is portrait or landscape");
             profile.landscape = args[0] == "landscape";
         } else if (key == "page") {
             if (args.size() == 1 && (args[0] == "letter" || args[0] == "a4")) {
@@ -153,30 +153,30 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
                 std::optional<double> w = args.size() == 2 ? parse_number(args[0]) : std::nullopt;
                 std::optional<double> l = args.size() == 2 ? parse_number(args[1]) : std::nullopt;
                 if (!w || !l || !(*w >= 1.0 && *w <= 30.0) || !(*l >= 1.0 && *l <= 30.0))
-                    return line_error(line_number, "page: letter, a4, or width length in inches");
+                    return line_error(file, line_number, "page: letter, a4, or width length in inches");
                 profile.page_width = *w;
                 profile.page_length = *l;
             }
         } else if (key == "margin") {
             std::optional<double> m = args.size() == 1 ? parse_number(args[0]) : std::nullopt;
-            if (!m || !(*m >= 0.0 && *m <= 5.0)) return line_error(line_number, "margin is from 0 to 5 inches");
+            if (!m || !(*m >= 0.0 && *m <= 5.0)) return line_error(file, line_number, "margin is from 0 to 5 inches");
             profile.margin = *m;
         } else if (key == "eject") {
             std::optional<bool> yes = args.size() == 1 ? parse_yes_no(args[0]) : std::nullopt;
-            if (!yes) return line_error(line_number, "eject is yes or no");
+            if (!yes) return line_error(file, line_number, "eject is yes or no");
             profile.eject = *yes;
         } else if (key == "seed") {
             std::optional<std::uint64_t> seed = args.size() == 1 ? parse_seed(args[0]) : std::nullopt;
-            if (!seed) return line_error(line_number, "seed is a whole number below 2^64");
+            if (!seed) return line_error(file, line_number, "seed is a whole number below 2^64");
             profile.seed = seed;
         } else {
-            return line_error(line_number, "unknown setting '" + key + "'");
+            return line_error(file, line_number, "unknown setting " + quote(key));
         }
     }
     if (profile.printer != PrinterKind::None && profile.device.empty())
-        return line_error(line_number, "no device given for the printer");
+        return line_error(file, line_number, "no device given for the printer");
     if (2 * profile.margin >= std::min(profile.page_width, profile.page_length))
-        return line_error(line_number, "the margins leave no room on the page");
+        return line_error(file, line_number, "the margins leave no room on the page");
     return profile;
 }
 
@@ -185,8 +185,10 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::
         auto text = read_regular_file(path, profile_size_limit);
         if (auto* error = std::get_if<FileError>(&text)) {
             if (error->fault == FileFault::Missing) continue;
-            return ProfileError{0, path + ": " + error->reason};
+            return ProfileError{path, 0, 0, {}, error->reason};
         }
+        // A line is named by the profile's name, as the popup that shows it
+        // has room for; only a file that cannot be read is named by its path.
         return parse_profile(std::get<std::string>(text));
     }
     return HardcopyProfile{};

@@ -17,6 +17,7 @@
 
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/files/text_error.h"
 #include "platform/geometry.h"
 #include "platform/surface.h"
 
@@ -48,18 +49,18 @@ struct HardcopyProfile {
     bool operator==(const HardcopyProfile&) const = default;
 };
 
-struct ProfileError {
-    int line = 0;
-    std::string message;  // "hardcopy.pro line 3: unknown printer 'epson'"
-};
+// A profile that cannot be read: "hardcopy.pro:3: unknown printer "epson""
+// (describe()).
+using ProfileError = TextError;
 
-// Reads the profile's text: one setting a line; a "#" at the start of a word
-// starts a comment.
-std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text);
+// Reads the profile's text, named `file` in its errors: one setting a line;
+// a "#" at the start of a word starts a comment.
+std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text,
+                                                          std::string_view file = hardcopy_profile_name);
 
 // Reads the first of `places` that exists. No file at all gives a profile
 // without a printer; a profile that is not a regular file, or is larger than
-// 64 KiB, is an error (line 0) naming the file.
+// 64 KiB, is an error (line 0) naming the file's path.
 std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places);
 // The same from the profile's places for this process (profile_places of
 // platform/paths.h): the current directory, the user's settings folder,

@@ -13,14 +13,15 @@ namespace endplate::platform {
 
 namespace {
 
-std::string at_line(const ScriptCommand& command, const std::string& message) {
-    return ScriptError{command.line, message}.describe();
+// "endplate: s.txt:3: what", for a command of the script named `file`.
+std::string at_line(const std::string& file, const ScriptCommand& command, const std::string& message) {
+    return "endplate: " + ScriptError{file, command.line, 0, {}, message}.describe();
 }
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(const DisplayMode& display, std::vector<ScriptCommand> script)
-    : display_(display), script_(std::move(script)) {}
+HeadlessBackend::HeadlessBackend(const DisplayMode& display, std::vector<ScriptCommand> script, std::string script_name)
+    : display_(display), script_(std::move(script)), script_name_(std::move(script_name)) {}
 
 void HeadlessBackend::pause_ms(int ms) {
     if (ms > 0) now_ms_ += static_cast<std::uint64_t>(ms);
@@ -93,18 +94,18 @@ void HeadlessBackend::fail(const std::string& message) {
 
 void HeadlessBackend::take_screenshot(const ScriptCommand& command) {
     if (!surface_) {
-        fail(at_line(command, "there is no screen to take a screenshot of"));
+        fail(at_line(script_name_, command, "there is no screen to take a screenshot of"));
         return;
     }
     std::string error;
-    if (!write_png(command.text, *surface_, display_, &error)) fail(at_line(command, error));
+    if (!write_png(command.text, *surface_, display_, &error)) fail(at_line(script_name_, command, error));
 }
 
 void HeadlessBackend::write_dump(const ScriptCommand& command) {
     const std::string text = dump_hook_ ? dump_hook_() : std::string("{}");
     std::string reason;
     if (!write_file(command.text, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), &reason))
-        fail(at_line(command, "cannot write '" + command.text + "': " + reason));
+        fail(at_line(script_name_, command, "cannot write " + quote(command.text) + ": " + reason));
 }
 
 std::unique_ptr<HeadlessBackend> open_headless_backend(const DisplayMode& display, const std::string& path,
@@ -116,13 +117,13 @@ std::unique_ptr<HeadlessBackend> open_headless_backend(const DisplayMode& displa
         return nullptr;
     }
     const std::string& text = std::get<std::string>(read);
-    auto parsed = parse_script(text);
+    auto parsed = parse_script(text, path);
     if (auto* e = std::get_if<ScriptError>(&parsed)) {
-        *error = e->describe();
+        *error = "endplate: " + e->describe();
         *exit_status = 2;
         return nullptr;
     }
-    return std::make_unique<HeadlessBackend>(display, std::get<std::vector<ScriptCommand>>(std::move(parsed)));
+    return std::make_unique<HeadlessBackend>(display, std::get<std::vector<ScriptCommand>>(std::move(parsed)), path);
 }
 
 }  // namespace endplate::platform

@@ -18,7 +18,8 @@ namespace endplate::platform {
 // script reaches them, in order with its input.
 class HeadlessBackend final : public Backend {
 public:
-    HeadlessBackend(const DisplayMode& display, std::vector<ScriptCommand> script);
+    // `script_name` names the script in the messages of its lines.
+    HeadlessBackend(const DisplayMode& display, std::vector<ScriptCommand> script, std::string script_name = "script");
 
     void attach(const Surface* surface) override { surface_ = surface; }
     InputEvent poll(bool wait) override;
@@ -44,6 +45,7 @@ private:
 
     DisplayMode display_;
     std::vector<ScriptCommand> script_;
+    std::string script_name_;
     std::size_t next_ = 0;        // the next command to run
     long long passes_left_ = 0;   // of the last `passes` command
     std::deque<InputEvent> pending_;  // the rest of a `text` or `click`

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 
@@ -127,7 +129,22 @@ std::optional<std::string> first_readable(const std::vector<std::string>& places
 }
 
 std::string not_found_message(std::string_view name, const std::vector<std::string>& places) {
-    std::string message = "cannot find " + std::string(name) + " (looked for ";
+    // A place that holds something of the name that cannot be read says why.
+    std::string reasons;
+    for (const auto& path : places) {
+        struct stat st {};
+        std::string reason;
+        if (::stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT && errno != ENOTDIR) reason = std::strerror(errno);
+        } else if (S_ISDIR(st.st_mode)) {
+            reason = "a folder";
+        } else if (::access(path.c_str(), R_OK) != 0) {
+            reason = std::strerror(errno);
+        }
+        if (!reason.empty()) reasons += (reasons.empty() ? "" : "; ") + path + ": " + reason;
+    }
+    std::string message = (reasons.empty() ? "cannot find " : "cannot read ") + std::string(name) +
+                          (reasons.empty() ? "" : ": " + reasons) + " (looked for ";
     for (std::size_t i = 0; i < places.size(); ++i) message += (i > 0 ? ", " : "") + places[i];
     return message + ")";
 }

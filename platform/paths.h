@@ -43,7 +43,9 @@ std::vector<std::string> profile_places(std::string_view name, const DataFolders
 std::optional<std::string> first_readable(const std::vector<std::string>& places);
 
 // One line for a file found nowhere:
-// "cannot find zel.uir (looked for /home/ann/zel.uir, /usr/bin/zel.uir, /usr/share/endplate/zel.uir)".
+// "cannot find zel.uir (looked for /home/ann/zel.uir, /usr/bin/zel.uir, /usr/share/endplate/zel.uir)",
+// or, where something of the name is there but cannot be read, with why:
+// "cannot read zel.uir: /home/ann/zel.uir: Permission denied (looked for ...)".
 std::string not_found_message(std::string_view name, const std::vector<std::string>& places);
 
 // The folder that numbered output files (printouts, saved sweeps and

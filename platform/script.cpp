@@ -76,9 +76,9 @@ std::string read_arguments(std::string_view word, std::string_view rest, ScriptC
     case Kind::Key: {
         const std::string_view key_name = next_word(&rest);
         if (key_name.empty()) return "'key' needs a key name";
-        if (!trim(rest).empty()) return "unexpected text after the key name '" + std::string(key_name) + "'";
+        if (!trim(rest).empty()) return "unexpected text after the key name " + quote(key_name);
         auto key = keys::key_from_name(key_name);
-        if (!key) return "unknown key '" + std::string(key_name) + "'";
+        if (!key) return "unknown key " + quote(key_name);
         command->key = *key;
         return {};
     }
@@ -104,12 +104,11 @@ std::string read_arguments(std::string_view word, std::string_view rest, ScriptC
         const std::string_view x = next_word(&rest);
         const std::string_view y = next_word(&rest);
         if (y.empty()) return "'" + name + "' needs two coordinates X Y";
-        if (!trim(rest).empty()) return "unexpected text after '" + name + " " + std::string(x) + " " +
-                                        std::string(y) + "'";
+        if (!trim(rest).empty()) return "unexpected text after " + quote(name + " " + std::string(x) + " " + std::string(y));
         auto px = parse_count(x, max_coordinate);
         auto py = parse_count(y, max_coordinate);
-        if (!px) return "bad coordinate '" + std::string(x) + "' (a whole number from 0 to 32767)";
-        if (!py) return "bad coordinate '" + std::string(y) + "' (a whole number from 0 to 32767)";
+        if (!px) return "bad coordinate " + quote(x) + " (a whole number from 0 to 32767)";
+        if (!py) return "bad coordinate " + quote(y) + " (a whole number from 0 to 32767)";
         command->x = static_cast<int>(*px);
         command->y = static_cast<int>(*py);
         return {};
@@ -117,9 +116,9 @@ std::string read_arguments(std::string_view word, std::string_view rest, ScriptC
     case Kind::Passes: {
         const std::string_view n = next_word(&rest);
         if (n.empty()) return "'passes' needs a count";
-        if (!trim(rest).empty()) return "unexpected text after 'passes " + std::string(n) + "'";
+        if (!trim(rest).empty()) return "unexpected text after " + quote("passes " + std::string(n));
         auto count = parse_count(n, max_passes);
-        if (!count) return "bad count '" + std::string(n) + "' (a whole number from 0 to 1000000000)";
+        if (!count) return "bad count " + quote(n) + " (a whole number from 0 to 1000000000)";
         command->count = *count;
         return {};
     }
@@ -134,16 +133,13 @@ std::string read_arguments(std::string_view word, std::string_view rest, ScriptC
         if (!trim(rest).empty()) return "unexpected text after 'quit'";
         return {};
     }
-    return "unknown command '" + name + "'";
+    return "unknown command " + quote(name);
 }
 
 }  // namespace
 
-std::string ScriptError::describe() const {
-    return "endplate: script line " + std::to_string(line) + ": " + message;
-}
-
-std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text) {
+std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text, std::string_view file) {
+    const auto error = [&](int line, std::string what) { return ScriptError{std::string(file), line, 0, {}, std::move(what)}; };
     std::vector<ScriptCommand> commands;
     int line_number = 0;
     while (!text.empty()) {
@@ -167,9 +163,9 @@ std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_v
                 known = true;
             }
         }
-        if (!known) return ScriptError{line_number, "unknown command '" + std::string(word) + "'"};
+        if (!known) return error(line_number, "unknown command " + quote(word));
         if (std::string message = read_arguments(word, rest, &command); !message.empty()) {
-            return ScriptError{line_number, message};
+            return error(line_number, std::move(message));
         }
         commands.push_back(std::move(command));
     }

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/files/text_error.h"
+
 // The script language of the headless back-end: one command a line, blank
 // lines and lines starting with '#' ignored.
 //
@@ -35,15 +37,11 @@ struct ScriptCommand {
     bool operator==(const ScriptCommand&) const = default;
 };
 
-struct ScriptError {
-    int line = 0;
-    std::string message;  // "unknown command 'kye'"
+// A line that cannot be read: "s.txt:7: unknown command "kye"" (describe()).
+using ScriptError = TextError;
 
-    // "endplate: script line 7: unknown command 'kye'"
-    std::string describe() const;
-};
-
-// Reads a whole script; the first line it cannot read is the error.
-std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text);
+// Reads a whole script, named `file` in its errors; the first line it cannot
+// read is the error.
+std::variant<std::vector<ScriptCommand>, ScriptError> parse_script(std::string_view text, std::string_view file = {});
 
 }  // namespace endplate::platform

@@ -8,7 +8,6 @@
 #include "platform/hardcopy.h"
 #include "platform/paths.h"
 #include "ui/controls/control/number_text.h"
-#include "ui/resource/reader.h"
 
 namespace endplate::shell {
 
@@ -27,17 +26,10 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
                                                  {&ShellHandles::info_panel_a, 2}}};
 constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
 
-std::string load_failure(ui::Kit& kit, std::string_view file, std::string_view what, int resource_id, int code) {
+std::string load_failure(const ui::Kit& kit) {
     // A display that cannot be opened has its own message from the platform.
-    if (code == static_cast<int>(uir::LoadError::DisplayInitFailed) || code == static_cast<int>(uir::LoadError::NoSystemFont)) {
-        std::string message = kit.start_up_message();
-        if (!message.empty()) return message;
-    }
-    auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
-    const std::string problem = kit.load_file_problem();
-    return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
-           std::string(file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")" +
-           (problem.empty() ? "" : ": " + problem);
+    if (std::string message = kit.start_up_message(); !message.empty()) return message;
+    return "endplate: " + kit.load_problem();
 }
 
 void append_line(App& app, const std::string& line) {
@@ -51,7 +43,7 @@ std::optional<std::uint64_t> start_seed(App& app) {
     if (app.options.seed) return app.options.seed;
     const auto profile = platform::load_profile();
     if (const auto* error = std::get_if<platform::ProfileError>(&profile)) {
-        app.kit.show_message("No seed taken: " + error->message);
+        app.kit.show_message("No seed taken: " + error->describe());
         return std::nullopt;
     }
     return std::get<platform::HardcopyProfile>(profile).seed;
@@ -71,21 +63,21 @@ bool start_up(App& app, std::string& error) {
     for (const auto& p : first_panels) {
         int h = app.kit.load_panel(file, p.resource_id);
         if (h < 0) {
-            error = load_failure(app.kit, file, "panel", p.resource_id, h);
+            error = load_failure(app.kit);
             return false;
         }
         app.handles.*p.handle = h;
     }
     int bar = app.kit.load_menu_bar(file, 0);
     if (bar < 0) {
-        error = load_failure(app.kit, file, "menu bar", 0, bar);
+        error = load_failure(app.kit);
         return false;
     }
     app.handles.menu_bar = bar;
     for (const auto& p : last_panels) {
         int h = app.kit.load_panel(file, p.resource_id);
         if (h < 0) {
-            error = load_failure(app.kit, file, "panel", p.resource_id, h);
+            error = load_failure(app.kit);
             return false;
         }
         app.handles.*p.handle = h;

@@ -80,7 +80,7 @@ private:
 template <class Receiver>
 void run_text(const std::string& text, Receiver& receiver, JunctionModel* model_out = nullptr) {
     const ParsedProtocol protocol = parse_protocol(text);
-    ASSERT_TRUE(protocol.ok()) << protocol.error;
+    ASSERT_TRUE(protocol.ok()) << protocol.error.describe();
     JunctionModel model;
     model::init_model(model);
     Conditions conditions = start_up_conditions();
@@ -973,10 +973,10 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--quantal 'nerve*1000000 direct nerve@10'",
          "--quantal keeps the amplitudes of at most 1000000 nerve sweeps (this protocol runs 1000001)", false},
         {"--quantal-curve 0.3 'nerve*600000 nerve*600000'", "--quantal-curve keeps the amplitudes of at most", false},
-        {"--replay session.txt", "session.txt, line 3: \"k=0.001\": potassium must lie between", false},
+        {"--replay session.txt", "session.txt:3: \"k=0.001\": potassium must lie between", false},
         {"--replay missing.txt", "missing.txt: cannot be read: No such file or directory", false},
-        {"--replay .", ".: not a regular file", false},
-        {"--replay fifo", "fifo: not a regular file", false},
+        {"--replay .", ".: cannot be read: a folder, not a regular file", false},
+        {"--replay fifo", "fifo: cannot be read: a FIFO, not a regular file", false},
         {"--replay session.txt nerve", "give a protocol or --replay FILE, not both", true},
     };
     for (const Case& c : cases) {
@@ -985,6 +985,37 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         EXPECT_EQ(out_, "");
         EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
         EXPECT_EQ(err_.find("usage: endplate-run") != std::string::npos, c.usage) << err_;
+    }
+}
+
+// A word from a hostile file is quoted as a short excerpt with its control
+// characters escaped: the error stays one short printable line.
+TEST_F(Program, HostileWordsAreQuotedShortAndEscaped) {
+    struct Case {
+        const char* name;
+        std::string text;  // of the replay file
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a word of almost 4 MiB", "nerve\nk=" + std::string((4u << 20) - 16, '7') + "x\n",
+         "session.txt:2: \"k=" + std::string(38, '7') + "...\": \"7777777777777777777777777777777777777777...\" "
+         "is not a number"},
+        {"terminal escape sequences", "nerve \x1b[2J\x1b[31mred\x07\n",
+         "session.txt:1: unknown command \"\\x1b[2J\\x1b[31mred\\x07\""},
+        {"a zero byte", std::string("na=1\0nerve", 10), "session.txt:1: \"na=1\\x00nerve\": \"1\\x00nerve\" is not a number"},
+        {"a C1 control in UTF-8", "\xc2\x9b" "2J", "session.txt:1: unknown command \"\\u009b2J\""},
+        {"a direction override", "k=\xe2\x80\xae" "1", "session.txt:1: \"k=\\u202e1\": \"\\u202e1\" is not a number"},
+        {"bytes that are no UTF-8", "\xff\xc3(", "session.txt:1: unknown command \"\\xff\\xc3(\""},
+        {"quotes and backslashes", "k=\"\\", "session.txt:1: \"k=\\\"\\\\\": \"\\\"\\\\\" is not a number"},
+        {"letters outside ASCII stay", "k=\xc3\xa9", "session.txt:1: \"k=\xc3\xa9\": \"\xc3\xa9\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_ / "session.txt", std::ios::binary) << c.text;
+        EXPECT_EQ(run("--replay session.txt"), 2);
+        EXPECT_EQ(err_, "endplate-run: " + c.message + "\n");
+        EXPECT_EQ(std::count_if(err_.begin(), err_.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }), 1);
+        EXPECT_LT(err_.size(), 200u);
     }
 }
 

@@ -48,7 +48,7 @@ TEST(Protocol, ReadsEveryCommandInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const ParsedProtocol parsed = parse_protocol(c.text);
-        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        ASSERT_TRUE(parsed.ok()) << parsed.error.describe();
         ASSERT_EQ(parsed.commands.size(), c.commands.size());
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             EXPECT_EQ(parsed.commands[i].action, c.commands[i].action) << i;
@@ -104,14 +104,14 @@ TEST(Protocol, RefusesTheWholeProtocolNamingTheBadWord) {
         SCOPED_TRACE(c.text);
         const ParsedProtocol parsed = parse_protocol(c.text);
         EXPECT_FALSE(parsed.ok());
-        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_EQ(parsed.error.what, c.error);
         EXPECT_TRUE(parsed.commands.empty());
     }
 }
 
 TEST(Protocol, CountsLinesForMessagesAndSweeps) {
     const ParsedProtocol parsed = parse_protocol("# session\nnerve*3\n\nk=2 direct@10\nresume nerve\n");
-    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    ASSERT_TRUE(parsed.ok()) << parsed.error.describe();
     EXPECT_EQ(sweep_count(parsed), 5);
     EXPECT_EQ(parsed.commands[1].line, 4);
     EXPECT_EQ(parsed.commands[4].line, 5);
@@ -119,14 +119,14 @@ TEST(Protocol, CountsLinesForMessagesAndSweeps) {
     EXPECT_EQ(parsed.commands[0].pause_step, -1);
     EXPECT_EQ(parse_protocol("seed=18446744073709551615").commands.front().seed, 18446744073709551615ull);
     const ParsedProtocol resumed = parse_protocol("direct@10 resume@10 resume@798 resume");
-    ASSERT_TRUE(resumed.ok()) << resumed.error;
+    ASSERT_TRUE(resumed.ok()) << resumed.error.describe();
     EXPECT_EQ(sweep_count(resumed), 1);
     EXPECT_EQ(resumed.commands[2].pause_step, 798);
     EXPECT_EQ(command_text(resumed.commands[2]), "resume@798");
     EXPECT_EQ(command_text(resumed.commands[3]), "resume");
     const ParsedProtocol bad = parse_protocol("nerve\n# fine\nk=1 kk=2\n");
-    EXPECT_EQ(bad.error_line, 3);
-    EXPECT_EQ(bad.error, "unknown command \"kk=2\"");
+    EXPECT_EQ(bad.error.line, 3);
+    EXPECT_EQ(bad.error.what, "unknown command \"kk=2\"");
 }
 
 TEST(Protocol, ValuesOutsideTheDialogLimitsAreRefusedNamingTheLimits) {
@@ -150,9 +150,9 @@ TEST(Protocol, ValuesOutsideTheDialogLimitsAreRefusedNamingTheLimits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const ParsedProtocol parsed = parse_protocol(c.text);
-        ASSERT_TRUE(parsed.ok()) << parsed.error;
-        const LimitError error = check_dialog_limits(parsed);
-        EXPECT_EQ(error.message, c.error);
+        ASSERT_TRUE(parsed.ok()) << parsed.error.describe();
+        const auto error = check_dialog_limits(parsed);
+        EXPECT_EQ(error.what, c.error);
         if (*c.error != '\0') {
             EXPECT_EQ(error.line, std::string(c.text).starts_with("nerve\n") ? 2 : 1);
         }
@@ -211,7 +211,7 @@ TEST(Protocol, SettingsReachTheModelInItsUnits) {
     model::init_model(model);
     const ParsedProtocol parsed =
         parse_protocol("na=60 k=10 ca=1 mg=3 tub=1 ttx=2 ctx=3 neo=4 dap=5 linc=6 amp=7 dur=2");
-    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    ASSERT_TRUE(parsed.ok()) << parsed.error.describe();
     for (const Command& c : parsed.commands) apply_setting(model, c);
     EXPECT_EQ(model.bath.sodium, 60.0);
     EXPECT_EQ(model.bath.potassium, 10.0);

@@ -44,7 +44,7 @@ TEST(HostileFiles, EveryReaderRefusesThemWithALineNamingTheFile) {
          [](const fs::path& path) {
              auto loaded = load_profile({path.string()});
              auto* error = std::get_if<ProfileError>(&loaded);
-             return error != nullptr ? error->message : std::string();
+             return error != nullptr ? error->describe() : std::string();
          }},
         {"a PNG image", png_file_limit,
          [](const fs::path& path) {

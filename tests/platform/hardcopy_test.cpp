@@ -115,8 +115,7 @@ TEST(HardcopyProfile, ReadsTheSimulatorsSeed) {
         if (c.ok) {
             EXPECT_EQ(std::get<HardcopyProfile>(parsed).seed, c.seed);
         } else {
-            EXPECT_EQ(std::get<ProfileError>(parsed).message,
-                      "hardcopy.pro line 1: seed is a whole number below 2^64");
+            EXPECT_EQ(std::get<ProfileError>(parsed).describe(), "hardcopy.pro:1: seed is a whole number below 2^64");
         }
     }
     // The printers ignore it.
@@ -150,7 +149,7 @@ TEST(HardcopyProfile, BadLinesAreReportedWithTheirNumber) {
         ASSERT_TRUE(std::holds_alternative<ProfileError>(parsed));
         auto e = std::get<ProfileError>(parsed);
         EXPECT_EQ(e.line, c.line);
-        EXPECT_NE(e.message.find("hardcopy.pro line " + std::to_string(c.line) + ":"), std::string::npos) << e.message;
+        EXPECT_EQ(e.describe().rfind("hardcopy.pro:" + std::to_string(c.line) + ": ", 0), 0u) << e.describe();
     }
 }
 

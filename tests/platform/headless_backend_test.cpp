@@ -210,16 +210,16 @@ TEST_F(HeadlessBackendTest, ReportsFilesItCannotWriteWithTheScriptLine) {
     backend.poll(false);
     EXPECT_EQ(backend.poll(false).key, 0x001B);
     ASSERT_EQ(failures_.size(), 2u);
-    EXPECT_EQ(failures_[0].rfind("endplate: script line 2: ", 0), 0u) << failures_[0];
+    EXPECT_EQ(failures_[0].rfind("endplate: script:2: ", 0), 0u) << failures_[0];
     EXPECT_NE(failures_[0].find("missing/shot.png"), std::string::npos) << failures_[0];
-    EXPECT_EQ(failures_[1].rfind("endplate: script line 3: cannot write '", 0), 0u) << failures_[1];
+    EXPECT_EQ(failures_[1].rfind("endplate: script:3: cannot write \"", 0), 0u) << failures_[1];
 }
 
 TEST_F(HeadlessBackendTest, ScreenshotWithoutASurfaceIsAFailure) {
     HeadlessBackend backend = open("screenshot " + path("shot.png") + "\n");
     backend.poll(false);
     ASSERT_EQ(failures_.size(), 1u);
-    EXPECT_EQ(failures_[0], "endplate: script line 1: there is no screen to take a screenshot of");
+    EXPECT_EQ(failures_[0], "endplate: script:1: there is no screen to take a screenshot of");
 }
 
 // Without hooks the back-end ends the input itself and says why; the
@@ -238,7 +238,7 @@ TEST(HeadlessBackendInputEnd, TheScriptsEndAndAFailureEndTheInput) {
     HeadlessBackend failed(display, script("screenshot shot.png\nkey Enter\n"));
     EXPECT_EQ(failed.poll(false).kind, Kind::Quit) << "the failure ends the input before the next key";
     EXPECT_EQ(failed.input_end().reason, InputEnd::Reason::Failed);
-    EXPECT_EQ(failed.input_end().message, "endplate: script line 1: there is no screen to take a screenshot of");
+    EXPECT_EQ(failed.input_end().message, "endplate: script:1: there is no screen to take a screenshot of");
     EXPECT_EQ(failed.poll(true).kind, Kind::Quit);
     EXPECT_EQ(failed.input_end().reason, InputEnd::Reason::Failed) << "the first reason stays";
 }
@@ -296,7 +296,7 @@ TEST_F(HeadlessBackendTest, OpenBackendAsksForStatus2OnABadScript) {
     int status = 0;
     env.set("ENDPLATE_SCRIPT", path("bad.txt").c_str());
     EXPECT_EQ(open_backend(display_, &error, &status), nullptr);
-    EXPECT_EQ(error, "endplate: script line 2: 'click' needs two coordinates X Y");
+    EXPECT_EQ(error, "endplate: " + path("bad.txt") + ":2: 'click' needs two coordinates X Y");
     EXPECT_EQ(status, 2);
     env.set("ENDPLATE_SCRIPT", path("absent.txt").c_str());
     EXPECT_EQ(open_backend(display_, &error, &status), nullptr);
@@ -310,7 +310,7 @@ TEST_F(HeadlessBackendTest, ABadScriptIsRejectedBeforeAnythingRuns) {
     std::string error;
     int status = 0;
     EXPECT_EQ(open_headless_backend(display_, path("bad.txt"), &error, &status), nullptr);
-    EXPECT_EQ(error, "endplate: script line 3: unknown command 'kye'");
+    EXPECT_EQ(error, "endplate: " + path("bad.txt") + ":3: unknown command \"kye\"");
     EXPECT_EQ(status, 2);
 
     EXPECT_EQ(open_headless_backend(display_, path("absent.txt"), &error, &status), nullptr);

@@ -107,9 +107,18 @@ TEST(DataFiles, AMissingFileIsReportedWithEveryPlaceLookedAt) {
     fs::create_directories(folders.current + "/zel.uir");
     const auto places = data_file_places("zel.uir", folders);
     EXPECT_FALSE(first_readable(places));
+    const std::string looked_for = " (looked for " + folders.current + "/zel.uir, " + folders.program +
+                                   "/zel.uir, /usr/share/endplate/zel.uir)";
     EXPECT_EQ(not_found_message("zel.uir", places),
-              "cannot find zel.uir (looked for " + folders.current + "/zel.uir, " + folders.program +
-                  "/zel.uir, /usr/share/endplate/zel.uir)");
+              "cannot read zel.uir: " + folders.current + "/zel.uir: a folder" + looked_for);
+    // Something there that cannot be opened says why; nothing there is not found.
+    fs::create_symlink("zel.uir", folders.program + "/zel.uir");
+    EXPECT_EQ(not_found_message("zel.uir", places), "cannot read zel.uir: " + folders.current + "/zel.uir: a folder; " +
+                                                        folders.program + "/zel.uir: Too many levels of symbolic links" +
+                                                        looked_for);
+    fs::remove_all(folders.current + "/zel.uir");
+    fs::remove(folders.program + "/zel.uir");
+    EXPECT_EQ(not_found_message("zel.uir", places), "cannot find zel.uir" + looked_for);
 
     // Started from its own folder, the program looks there once; an unknown
     // folder is not looked in.

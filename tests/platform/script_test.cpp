@@ -86,11 +86,11 @@ TEST(ScriptReader, ReportsTheFirstBadLineWithItsNumber) {
         std::string message;
     };
     const Case cases[] = {
-        {"unknown command", "key Enter\n\n# note\nkye Enter\nbogus\n", 4, "unknown command 'kye'"},
-        {"unknown key", "key Enter\nkey Alt+Foo\n", 2, "unknown key 'Alt+Foo'"},
-        {"unknown modifier", "key Meta+A\n", 1, "unknown key 'Meta+A'"},
+        {"unknown command", "key Enter\n\n# note\nkye Enter\nbogus\n", 4, "unknown command \"kye\""},
+        {"unknown key", "key Enter\nkey Alt+Foo\n", 2, "unknown key \"Alt+Foo\""},
+        {"unknown modifier", "key Meta+A\n", 1, "unknown key \"Meta+A\""},
         {"key without a name", "key\n", 1, "'key' needs a key name"},
-        {"two key names", "key Up Down\n", 1, "unexpected text after the key name 'Up'"},
+        {"two key names", "key Up Down\n", 1, "unexpected text after the key name \"Up\""},
         {"empty text", "text\n", 1, "'text' needs the characters to type"},
         {"text the code page lacks", "text 5 \xE2\x82\xAC\n", 1, "'text' has a character that code page 437 lacks"},
         // Strict UTF-8: C0 AF would otherwise type "/".
@@ -102,13 +102,13 @@ TEST(ScriptReader, ReportsTheFirstBadLineWithItsNumber) {
         {"sequence cut short by the line's end", "text \xC3\n", 1, "'text' has a UTF-8 sequence cut short at byte 1 of its text"},
         {"stray continuation byte", "text \x80\n", 1, "'text' has a byte that starts no UTF-8 character at byte 1 of its text"},
         {"one coordinate", "click 5\n", 1, "'click' needs two coordinates X Y"},
-        {"negative coordinate", "move -1 5\n", 1, "bad coordinate '-1' (a whole number from 0 to 32767)"},
-        {"coordinate with junk", "press 5 6px\n", 1, "bad coordinate '6px' (a whole number from 0 to 32767)"},
+        {"negative coordinate", "move -1 5\n", 1, "bad coordinate \"-1\" (a whole number from 0 to 32767)"},
+        {"coordinate with junk", "press 5 6px\n", 1, "bad coordinate \"6px\" (a whole number from 0 to 32767)"},
         {"coordinate too large", "release 40000 1\n", 1,
-         "bad coordinate '40000' (a whole number from 0 to 32767)"},
-        {"three coordinates", "move 1 2 3\n", 1, "unexpected text after 'move 1 2'"},
+         "bad coordinate \"40000\" (a whole number from 0 to 32767)"},
+        {"three coordinates", "move 1 2 3\n", 1, "unexpected text after \"move 1 2\""},
         {"passes without a count", "passes\n", 1, "'passes' needs a count"},
-        {"fractional passes", "passes 2.5\n", 1, "bad count '2.5' (a whole number from 0 to 1000000000)"},
+        {"fractional passes", "passes 2.5\n", 1, "bad count \"2.5\" (a whole number from 0 to 1000000000)"},
         {"screenshot without a file", "screenshot   \n", 1, "'screenshot' needs a file name"},
         {"dump without a file", "dump\n", 1, "'dump' needs a file name"},
         {"quit with an argument", "quit now\n", 1, "unexpected text after 'quit'"},
@@ -119,12 +119,12 @@ TEST(ScriptReader, ReportsTheFirstBadLineWithItsNumber) {
         ASSERT_TRUE(std::holds_alternative<ScriptError>(result));
         const ScriptError& e = std::get<ScriptError>(result);
         EXPECT_EQ(e.line, c.line);
-        EXPECT_EQ(e.message, c.message);
+        EXPECT_EQ(e.what, c.message);
     }
 }
 
 TEST(ScriptReader, DescribesAnErrorOnOneLine) {
-    EXPECT_EQ((ScriptError{7, "unknown command 'kye'"}.describe()), "endplate: script line 7: unknown command 'kye'");
+    EXPECT_EQ((ScriptError{"s.txt", 7, 0, {}, "unknown command \"kye\""}.describe()), "s.txt:7: unknown command \"kye\"");
 }
 
 TEST(ScriptKeyNames, NameTheKeysTheWindowGives) {

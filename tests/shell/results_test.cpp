@@ -295,7 +295,7 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         {"the student's own profile", "", "printer none\nseed 11\n", "11", nullptr},
         {"the command line wins", "--seed=7", "seed 11\n", "7", nullptr},
         {"a profile that cannot be read", "", "seed eleven\n", "",
-         "No seed taken: hardcopy.pro line 1: seed is a whole number below 2^64"},
+         "No seed taken: hardcopy.pro:1: seed is a whole number below 2^64"},
     };
     std::map<std::string, double> quanta;  // the first sweep's quantal content by seed line
     for (const Case& c : cases) {

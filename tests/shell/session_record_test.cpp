@@ -208,8 +208,8 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
         const std::string text = loop.record.protocol_text(loop.model, "");
         EXPECT_EQ(text, c.protocol);
         const run::ParsedProtocol protocol = run::parse_protocol(text);
-        ASSERT_TRUE(protocol.ok()) << protocol.error;
-        EXPECT_TRUE(run::check_dialog_limits(protocol).message.empty());
+        ASSERT_TRUE(protocol.ok()) << protocol.error.describe();
+        EXPECT_TRUE(run::check_dialog_limits(protocol).what.empty());
 
         model::JunctionModel replay;
         model::init_model(replay);

@@ -477,10 +477,8 @@ TEST(Program, AFifoNamedLikeTheResourceFileEndsTheStartWithOneLine) {
     fs::remove_all(dir);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_TRUE(run.output.starts_with("endplate: cannot load panel ")) << run.output;
-    EXPECT_TRUE(run.output.ends_with(
-        "FileReadFailed (-20): " + (dir / "zel.uir").string() + ": a FIFO, not a regular file\n"))
-        << run.output;
+    EXPECT_EQ(run.output,
+              "endplate: " + (dir / "zel.uir").string() + ": a FIFO, not a regular file (FileReadFailed, -20)\n");
 }
 
 // How a session ends decides the exit status, and only the program's main
@@ -506,16 +504,20 @@ TEST(SessionEnd, TheExitStatusTellsHowTheSessionEnded) {
         {"the script ended in a dialog", "text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey c\nkey Enter\n", 3,
          "endplate: the script ended while the program was waiting for input"},
         {"a screenshot that cannot be written", "text Ada\nkey Enter\nscreenshot no/such/dir.png\nkey Alt+X\n", 2,
-         "endplate: script line 3: "},
+         "endplate: SCRIPT:3: "},
         {"a script line that cannot be read", "text Ada\nkye Enter\n", 2,
-         "endplate: script line 2: unknown command 'kye'"},
+         "endplate: SCRIPT:2: unknown command \"kye\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun r = run_program(c.script);
         EXPECT_EQ(r.status, c.status) << r.output;
         if (*c.message) {
-            EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << r.output;
+            // The script is named by its path.
+            std::string message = c.message;
+            if (const auto at = message.find("SCRIPT"); at != std::string::npos)
+                message.replace(at, 6, (r.directory / "session.script").string());
+            EXPECT_EQ(r.output.rfind(message, 0), 0u) << r.output;
             EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
         } else {
             EXPECT_EQ(r.output, "");

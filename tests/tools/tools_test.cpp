@@ -15,6 +15,7 @@
 #include <endplate/version.h>
 
 #include "options/command_line.h"
+#include "tests/ui/resource/fixtures.h"
 #include "ui/resource/reader.h"
 
 namespace {
@@ -84,9 +85,54 @@ TEST_F(Tools, SingleResourcesAreDumpedAsTheKitLoadsThem) {
     EXPECT_NE(slurp(at("m.json")).find("\"command_id\": 99"), std::string::npos);
 
     EXPECT_EQ(run(std::string(UIRDUMP) + " " + at("a.uir") + " --panel 2"), 1);
-    EXPECT_NE(err_.find("ResourceIdOutOfRange (-24)"), std::string::npos) << err_;
+    EXPECT_EQ(err_, at("a.uir") + ": the file holds no panel 2 (its panels: 0 to 1) (ResourceIdOutOfRange, -24)\n");
     EXPECT_EQ(run(std::string(UIRDUMP) + " " + at("missing.uir") + " --menu-bar 0"), 1);
-    EXPECT_NE(err_.find("FileOpenFailed (-19)"), std::string::npos) << err_;
+    EXPECT_EQ(err_, at("missing.uir") + ": No such file or directory (FileOpenFailed, -19)\n");
+}
+
+// A damaged resource file is one line naming the record and the byte, the
+// same whether the whole file is dumped or the panel as the kit loads it.
+TEST_F(Tools, ADamagedResourceFileIsToldByRecordAndByte) {
+    namespace t = endplate::uir::test;
+    const t::Bytes good = t::written(t::sample_file());
+    const std::size_t last = t::every_control_panel().controls.size() - 1;
+    const std::size_t odd = t::find_bytes(good, "odd") - 2;  // the last control's label block
+    // After the 58-byte panel record, its title block and an empty skipped block.
+    const std::size_t first_control =
+        t::panel_offset(good, 0) + 58 + 2 + t::every_control_panel().title->size() + 1 + 2;
+    const auto hex = [](std::size_t v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%zx", v);
+        return std::string(text);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(t::Bytes&)> damage;
+        std::string line;  // after the file's name
+    };
+    const Case cases[] = {
+        {"cut inside the last label", [&](t::Bytes& b) { b.resize(odd + 3); },
+         ": panel 0, control " + std::to_string(last) + ", byte " + hex(odd) +
+             ": the label (4 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a label past the end", [&](t::Bytes& b) { t::set16(b, odd, 0x7FFF); },
+         ": panel 0, control " + std::to_string(last) + ", byte " + hex(odd) +
+             ": the label (32767 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a control count the file cannot hold", [&](t::Bytes& b) { b[t::panel_offset(b, 0) + 1] = 255; },
+         ": panel 0, byte " + hex(first_control) + ": the control count (255) needs at least 12750 bytes, and the file holds " +
+             std::to_string(good.size() - first_control) + " more (FileReadFailed, -20)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t::Bytes bytes = good;
+        c.damage(bytes);
+        std::ofstream(at("zel.uir"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+        for (const char* option : {"", " --panel 0"}) {
+            SCOPED_TRACE(option);
+            EXPECT_EQ(run(std::string(UIRDUMP) + " " + at("zel.uir") + option + " >/dev/null"), 1);
+            EXPECT_EQ(err_, at("zel.uir") + c.line + "\n");
+        }
+    }
 }
 
 TEST_F(Tools, ErrorsAreOneLineWithTheFileAndThePath) {
@@ -100,7 +146,7 @@ TEST_F(Tools, ErrorsAreOneLineWithTheFileAndThePath) {
     std::ofstream(at("syntax.json")) << "{\"panels\": [}";
     EXPECT_EQ(run(std::string(UIRC) + " " + at("syntax.json") + " -o " + at("bad.uir")), 1);
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-    EXPECT_NE(err_.find("line 1"), std::string::npos) << err_;
+    EXPECT_EQ(err_.rfind(at("syntax.json") + ":1:13: ", 0), 0u) << err_;
 }
 
 // What a hostile input tries: each is refused with status 1 and one line on
@@ -145,32 +191,32 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
     const Case cases[] = {
         {"a number beyond a double", UIRC,
          description(R"({"panels": [{"controls": [{"control_type": "Graph", "attributes": {"x_axis": {"minimum": 1e400}}}]}]})"),
-         "in", "out.uir", "in: line 1, column 90: the number 1e400 is beyond the range of a double"},
+         "in", "out.uir", "in:1:90: the number 1e400 is beyond the range of a double"},
         {"a number of 400 digits", UIRC, description(R"({"version": )" + std::string(400, '9') + "}"), "in", "out.uir",
-         "in: line 1, column 13: the number 99999999999999999999... is beyond the range of a double"},
+         "in:1:13: the number 99999999999999999999... is beyond the range of a double"},
         {"a number of 300 digits", UIRC, description(R"({"version": )" + std::string(300, '9') + "}"), "in", "out.uir",
          "in: /version: expected an integer from 0 to 65535, got 1e+300"},
         {"a picture that is a folder", UIRC, both(folder, picture("pictures")), "in", "out.uir",
-         image + "cannot read pictures: a folder, not a regular file"},
+         image + "cannot read \"pictures\": a folder, not a regular file"},
         {"an empty picture path", UIRC, picture(""), "in", "out.uir", image + "expected a file name"},
         {"/dev/zero as a picture", UIRC, picture("/dev/zero"), "in", "out.uir",
-         image + "cannot read /dev/zero: a character device, not a regular file"},
+         image + "cannot read \"/dev/zero\": a character device, not a regular file"},
         {"a picture larger than the kit reads", UIRC, both(sparse("big.pcx", (16u << 20) + 1), picture("big.pcx")),
-         "in", "out.uir", image + "cannot read big.pcx: larger than 16 MiB"},
+         "in", "out.uir", image + "cannot read \"big.pcx\": larger than 16 MiB"},
         {"a picture that is a FIFO", UIRC, both(fifo_named("p.pcx"), picture("p.pcx")), "in", "out.uir",
-         image + "cannot read p.pcx: a FIFO, not a regular file"},
+         image + "cannot read \"p.pcx\": a FIFO, not a regular file"},
         {"a picture linked to /dev/zero", UIRC,
          both([](const fs::path& at) { fs::create_symlink("/dev/zero", at / "z.pcx"); }, picture("z.pcx")), "in",
-         "out.uir", image + "cannot read z.pcx: a character device, not a regular file"},
+         "out.uir", image + "cannot read \"z.pcx\": a character device, not a regular file"},
         {"/dev/zero as a font", UIRC, description(R"({"fonts": [{"file": "/dev/zero"}]})"), "in", "out.uir",
-         "in: /fonts/0/file: cannot read /dev/zero: a character device, not a regular file"},
+         "in: /fonts/0/file: cannot read \"/dev/zero\": a character device, not a regular file"},
         {"a font larger than the format holds", UIRC,
          both(sparse("big.fnt", 65536), description(R"({"fonts": [{"file": "big.fnt"}]})")), "in", "out.uir",
-         "in: /fonts/0/file: cannot read big.fnt: larger than 65535 bytes"},
+         "in: /fonts/0/file: cannot read \"big.fnt\": larger than 65535 bytes"},
         {"a font that is a FIFO", UIRC, both(fifo_named("f.fnt"), description(R"({"fonts": [{"file": "f.fnt"}]})")),
-         "in", "out.uir", "in: /fonts/0/file: cannot read f.fnt: a FIFO, not a regular file"},
+         "in", "out.uir", "in: /fonts/0/file: cannot read \"f.fnt\": a FIFO, not a regular file"},
         {"a font that is a folder", UIRC, both(folder, description(R"({"fonts": [{"file": "pictures"}]})")), "in",
-         "out.uir", "in: /fonts/0/file: cannot read pictures: a folder, not a regular file"},
+         "out.uir", "in: /fonts/0/file: cannot read \"pictures\": a folder, not a regular file"},
         {"an empty font path", UIRC, description(R"({"fonts": [{"file": ""}]})"), "in", "out.uir",
          "in: /fonts/0/file: expected a file name"},
         {"a description nested 100000 deep", UIRC, description(std::string(100000, '[') + std::string(100000, ']')),
@@ -185,9 +231,9 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
         {"a description that opens 1000000 arrays and never closes them", UIRC, description(std::string(1000000, '[')),
          "in", "out.uir", "in: nested deeper than 64 arrays and objects"},
         {"a number of 400 digits below zero", UIRC, description(R"({"version": -)" + std::string(400, '9') + "}"), "in",
-         "out.uir", "in: line 1, column 13: the number -9999999999999999999... is beyond the range of a double"},
+         "out.uir", "in:1:13: the number -9999999999999999999... is beyond the range of a double"},
         {"an exponent of 24 digits", UIRC, description(R"({"version": 1e)" + std::string(24, '9') + "}"), "in",
-         "out.uir", "in: line 1, column 13: the number 1e999999999999999999... is beyond the range of a double"},
+         "out.uir", "in:1:13: the number 1e999999999999999999... is beyond the range of a double"},
         {"a description that is a FIFO", UIRC, fifo, "in", "out.uir", "in: cannot be read: a FIFO, not a regular file"},
         {"a huge description", UIRC, sparse("in", (32u << 20) + 1), "in", "out.uir",
          "in: cannot be read: larger than 32 MiB"},
@@ -196,11 +242,11 @@ TEST_F(Tools, HostileInputsAreOneLineErrorsThatLeaveNoOutput) {
         {"an output in a missing folder", UIRC, description("{}"), "in", "missing/out.uir",
          "missing/out.uir: cannot be written: "},
         {"a resource file that is a FIFO", UIRDUMP, fifo, "in", "out.json",
-         "in: FileReadFailed (-20): in: a FIFO, not a regular file"},
+         "in: a FIFO, not a regular file (FileReadFailed, -20)"},
         {"a resource file larger than the kit reads", UIRDUMP, sparse("in", (16u << 20) + 1), "in", "out.json",
-         "in: OutOfMemory (-12): in: larger than 16 MiB"},
+         "in: larger than 16 MiB (OutOfMemory, -12)"},
         {"/dev/zero as the resource file", UIRDUMP, nullptr, "/dev/zero", "out.json",
-         "/dev/zero: FileReadFailed (-20): /dev/zero: a character device, not a regular file"},
+         "/dev/zero: a character device, not a regular file (FileReadFailed, -20)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +287,21 @@ TEST(GuardedMain, AnExceptionEndsTheProgramWithOneLine) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(endplate::command_line::guarded_main("tool", c.body), c.status);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+    }
+}
+
+// The old spelling of the format version is refused, pointing to the new
+// one, and nothing is written.
+TEST_F(Tools, UircRefusesVersionWithAValue) {
+    const std::string description = std::string(TOOLS_DATA) + "/every_control.json";
+    for (const char* spelling : {" --version 4", " --version=4"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(run(std::string(UIRC) + " " + description + " -o " + at("a.uir") + spelling + " >" + at("stdout")), 2);
+        EXPECT_TRUE(err_.starts_with("uirc: --version takes no value; the file format version is given with "
+                                     "--format-version \"4\"\nusage: uirc "))
+            << err_;
+        EXPECT_EQ(slurp(at("stdout")), "");
+        EXPECT_FALSE(fs::exists(at("a.uir")));
     }
 }
 

@@ -53,10 +53,14 @@ TEST(Uirview, PrintsControlEventsWithTheirValuesAndMenuChoices) {
 TEST(Uirview, ALoadFailureNamesTheError) {
     ViewRun bad_id = uirview(zel + " --panel 9", "");
     EXPECT_EQ(bad_id.status, 1);
-    EXPECT_NE(bad_id.out.find("ResourceIdOutOfRange (-24)"), std::string::npos) << bad_id.out;
+    EXPECT_NE(bad_id.out.find("uirview: " ZEL_UIR ": the file holds no panel 9 (its panels: 0 to 5) (ResourceIdOutOfRange, -24)\n"),
+              std::string::npos)
+        << bad_id.out;
     ViewRun missing = uirview("no-such-file.uir --panel 0", "");
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.out.find("FileOpenFailed (-19)"), std::string::npos) << missing.out;
+    EXPECT_NE(missing.out.find("uirview: no-such-file.uir: No such file or directory (FileOpenFailed, -19)\n"),
+              std::string::npos)
+        << missing.out;
 }
 
 TEST(Uirview, HowTheInputEndsDecidesTheExitStatus) {
@@ -69,8 +73,8 @@ TEST(Uirview, HowTheInputEndsDecidesTheExitStatus) {
     const Case cases[] = {
         {"the script ends", "key Tab\n", 0, ""},
         {"the window closes", "quit\nkey Tab\n", 0, ""},
-        {"a screenshot that cannot be written", "screenshot no/such/dir.png\n", 2, "endplate: script line 1: "},
-        {"a script line that cannot be read", "kye Tab\n", 2, "endplate: script line 1: unknown command 'kye'\n"},
+        {"a screenshot that cannot be written", "screenshot no/such/dir.png\n", 2, "endplate: view.script:1: "},
+        {"a script line that cannot be read", "kye Tab\n", 2, "endplate: view.script:1: unknown command \"kye\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

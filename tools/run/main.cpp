@@ -18,6 +18,7 @@
 
 #include "model/junction_model.h"
 #include "options/command_line.h"
+#include "platform/files.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
 #include "experiment/protocol.h"
@@ -151,42 +152,16 @@ std::string write_failure(int error) {
     return std::string("writing the output failed: ") + std::strerror(error);
 }
 
-// Reads a whole regular file of at most `limit` bytes. A FIFO or device is
-// refused without waiting on it.
+// Reads a whole regular file of at most `limit` bytes by the platform's
+// rule: a FIFO or device is refused without waiting on it.
 bool read_text_file(const std::string& path, std::size_t limit, std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot be read: " + std::strerror(errno);
+    auto read = endplate::platform::read_regular_file(path, limit);
+    if (const auto* problem = std::get_if<endplate::platform::FileError>(&read)) {
+        error = path + ": cannot be read: " + problem->reason;
         return false;
     }
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0;
-    if (ok && !S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
-        ok = false;
-    }
-    if (ok && static_cast<unsigned long long>(st.st_size) > limit) {
-        error = path + ": longer than " + std::to_string(limit) + " bytes";
-        ok = false;
-    }
-    char block[65536];
-    while (ok) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = path + ": cannot be read: " + std::strerror(errno);
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else if (text.size() + static_cast<std::size_t>(n) > limit) {
-            error = path + ": longer than " + std::to_string(limit) + " bytes";
-            ok = false;
-        } else {
-            text.append(block, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return ok;
+    text = std::move(std::get<std::string>(read));
+    return true;
 }
 
 // Writes a drawing to `path`. A regular file (or none) is replaced by
@@ -434,25 +409,23 @@ int run(int argc, char** argv) {
     // Everything is read and checked before anything runs, so a bad protocol
     // prints nothing.
     std::string text;
-    std::string where;
     if (o.replay != nullptr) {
         std::string error;
         if (!read_text_file(o.replay, max_replay_bytes, text, error)) return input_error(error);
-        where = std::string(o.replay) + ", line ";
     } else {
         text = o.protocol;
     }
+    // A replay file is named with the line; a protocol given on the command
+    // line needs a line only when it has more than one.
     const bool one_line = text.find('\n') == std::string::npos;
-    const auto located = [&](int line, const std::string& message) {
-        if (o.replay != nullptr) return where + std::to_string(line) + ": " + message;
-        if (!one_line) return "line " + std::to_string(line) + ": " + message;
-        return message;
+    const auto located = [&](endplate::platform::TextError error) {
+        if (o.replay != nullptr) error.file = o.replay;
+        else if (one_line) error.line = 0;
+        return error.describe();
     };
     const ParsedProtocol protocol = parse_protocol(text);
-    if (!protocol.ok()) return input_error(located(protocol.error_line, protocol.error));
-    if (const LimitError limit = check_dialog_limits(protocol); !limit.message.empty()) {
-        return input_error(located(limit.line, limit.message));
-    }
+    if (!protocol.ok()) return input_error(located(protocol.error));
+    if (const auto limit = check_dialog_limits(protocol); !limit.what.empty()) return input_error(located(limit));
     if (o.format == Format::csv && sweep_count(protocol) > max_csv_sweeps) {
         return input_error("--csv holds at most " + std::to_string(max_csv_sweeps) + " sweeps (this protocol runs " +
                            std::to_string(sweep_count(protocol)) +
@@ -468,9 +441,9 @@ int run(int argc, char** argv) {
     if (o.format == Format::quantal_curve) {
         for (const Command& c : protocol.commands) {
             if (c.action == Action::set_calcium || c.action == Action::reset_bath) {
-                return input_error(located(c.line, "\"" + command_text(c) +
-                                                       "\": with --quantal-curve the calcium is set by the curve; "
-                                                       "the protocol must not set it"));
+                return input_error(located({{}, c.line, 0, {}, "\"" + command_text(c) +
+                                                                   "\": with --quantal-curve the calcium is set by "
+                                                                   "the curve; the protocol must not set it"}));
             }
         }
     }

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/files.h"
+#include "platform/files/text_error.h"
 #include "options/command_line.h"
 #include "ui/description/description.h"
 #include "ui/resource/regular_file.h"
@@ -39,6 +41,11 @@ struct Options {
     int format_version = 0;  // 0: the description's
 };
 
+int version_with_value(const CommandLine& line, std::string_view value) {
+    return line.bad("--version takes no value; the file format version is given with --format-version " +
+                    endplate::platform::quote(value));
+}
+
 // -1 to go on, or the exit status.
 int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
     enum : int { opt_format_version = 256 };
@@ -59,6 +66,15 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
             o.format_version = v[0] - '0';
             break;
         }
+        case endplate::command_line::version:
+            // The old spelling of --format-version: refused, so that it
+            // neither prints the version nor compiles with the wrong one.
+            if (optind < argc && argv[optind][0] != '-') return version_with_value(line, argv[optind]);
+            return line.version();
+        case '?':
+            if (const std::string_view given = argv[optind - 1]; given.starts_with("--version="))
+                return version_with_value(line, given.substr(10));
+            return line.shared_option(c, argv);
         default: return line.shared_option(c, argv);
         }
     }
@@ -69,9 +85,11 @@ int read_options(int argc, char** argv, const CommandLine& line, Options& o) {
     return -1;
 }
 
-// "FILE: WHERE: WHAT", or "FILE: WHAT" for the whole description.
-int description_failed(const std::string& file, const description::DescriptionError& e) {
-    std::fprintf(stderr, "%s: %s%s%s\n", file.c_str(), e.where.c_str(), e.where.empty() ? "" : ": ", e.what.c_str());
+// "FILE: /json/pointer: WHAT", "FILE:LINE:COLUMN: WHAT", or "FILE: WHAT" for
+// the whole description.
+int description_failed(const std::string& file, description::DescriptionError e) {
+    e.file = file;
+    std::fprintf(stderr, "%s\n", e.describe().c_str());
     return 1;
 }
 
@@ -102,7 +120,7 @@ int run(int argc, char** argv) {
     const auto& bytes = std::get<std::vector<std::uint8_t>>(written);
     if (bytes.size() > endplate::uir::resource_file_limit) {
         std::fprintf(stderr, "%s: the resource file would take %zu bytes, more than the %s the kit reads\n",
-                     o.input.c_str(), bytes.size(), endplate::uir::describe_size(endplate::uir::resource_file_limit).c_str());
+                     o.input.c_str(), bytes.size(), endplate::platform::describe_size(endplate::uir::resource_file_limit).c_str());
         return 1;
     }
     // A regular file is replaced whole when the new one is complete, so that

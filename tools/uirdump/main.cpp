@@ -45,12 +45,10 @@ constexpr const char* usage_text =
     "Exit status: 0 printed, 1 a file or resource that cannot be loaded or an\n"
     "output that cannot be written, 2 a bad option.\n";
 
-// "FILE: panel N: NAME (CODE)", and what was wrong with the file when the
-// load could not read it.
-int load_failed(const std::string& file, const std::string& what, LoadError e, const std::string& problem) {
-    const auto name = load_error_name(e);
-    std::fprintf(stderr, "%s: %s%.*s (%d)%s%s\n", file.c_str(), what.c_str(), static_cast<int>(name.size()), name.data(),
-                 static_cast<int>(e), problem.empty() ? "" : ": ", problem.c_str());
+// The reader's line for a fault: "FILE: panel 3, control 7, byte 0x1a2c:
+// the label runs past the end of the file (FileReadFailed, -20)".
+int load_failed(const ReadFault& fault) {
+    std::fprintf(stderr, "%s\n", describe(fault).c_str());
     return 1;
 }
 
@@ -131,12 +129,10 @@ description::FileSink picture_sink(const std::string& output) {
     };
 }
 
-// What a dump holds, or the error of the load that failed and what it loaded.
+// What a dump holds, or the fault of the load that failed.
 struct Dumped {
     Json doc;
-    std::optional<LoadError> error;
-    std::string what;     // "panel N: ", "menu bar N: " or ""
-    std::string problem;  // what was wrong with the file, when it could not be read
+    std::optional<ReadFault> fault;
 };
 
 // One panel as the kit loads it, with its pictures; with `pixels` also as
@@ -146,7 +142,7 @@ Dumped dump_panel(const Options& o, ReaderState& state, std::span<const std::uin
     const int id = *o.panel_id;
     const std::string name = "panel" + std::to_string(id);
     auto loaded = load_panel_record(state, o.input, id);
-    if (!loaded.ok()) return {{}, loaded.error(), "panel " + std::to_string(id) + ": ", state.file_problem};
+    if (!loaded.ok()) return {{}, std::move(loaded).fault()};
     PanelRecord& panel = loaded->panel;
     for (auto& c : panel.controls) {
         if (auto* p = std::get_if<PictureAttributes>(&c.attributes)) {
@@ -174,7 +170,7 @@ Dumped dump_panel(const Options& o, ReaderState& state, std::span<const std::uin
 Dumped dump_menu_bar(const Options& o, ReaderState& state, const Result<ResourceFileHeader>& header) {
     const int id = *o.menu_bar_id;
     auto bar = load_menu_bar_record(state, o.input, id);
-    if (!bar.ok()) return {{}, bar.error(), "menu bar " + std::to_string(id) + ": ", state.file_problem};
+    if (!bar.ok()) return {{}, std::move(bar).fault()};
     Dumped d;
     d.doc["header"] = description::header_to_json(header.value());
     d.doc["menu_bar"] = description::menu_bar_to_json(bar.value());
@@ -185,8 +181,8 @@ Dumped dump_menu_bar(const Options& o, ReaderState& state, const Result<Resource
 Dumped dump_file(std::span<const std::uint8_t> bytes, const std::string& opened,
                  const Result<ResourceFileHeader>& header, const description::FileSink& sink) {
     auto file = read_resource_file(bytes, opened);
-    if (!file.ok()) return {{}, file.error(), "", ""};
-    return {description::to_json(file.value(), &header.value(), sink), std::nullopt, "", ""};
+    if (!file.ok()) return {{}, std::move(file).fault()};
+    return {description::to_json(file.value(), &header.value(), sink), std::nullopt};
 }
 
 // The dump on standard output or into the output file; the exit status.
@@ -213,9 +209,9 @@ int run(int argc, char** argv) {
     if (const int status = read_options(argc, argv, line, o); status >= 0) return status;
 
     ReaderState state;  // the kit's defaults: a 640 x 480 display
-    std::string opened, problem;
-    auto bytes = read_resource_bytes(state, o.input, &opened, &problem);
-    if (!bytes.ok()) return load_failed(o.input, "", bytes.error(), problem);
+    std::string opened;
+    auto bytes = read_resource_bytes(state, o.input, &opened);
+    if (!bytes.ok()) return load_failed(bytes.fault());
     // Every load checks the header first: its value is read only after one succeeded.
     const auto header = read_file_header(bytes.value());
 
@@ -223,7 +219,7 @@ int run(int argc, char** argv) {
     const Dumped dumped = o.panel_id      ? dump_panel(o, state, bytes.value(), header, sink)
                           : o.menu_bar_id ? dump_menu_bar(o, state, header)
                                           : dump_file(bytes.value(), opened, header, sink);
-    if (dumped.error) return load_failed(o.input, dumped.what, *dumped.error, dumped.problem);
+    if (dumped.fault) return load_failed(*dumped.fault);
     return write_output(o.output, dumped.doc);
 }
 

@@ -18,7 +18,6 @@
 #include "platform/backend.h"
 #include "options/command_line.h"
 #include "ui/controls/kit/kit.h"
-#include "ui/resource/reader.h"
 
 namespace {
 
@@ -116,21 +115,19 @@ std::string value_text(const ControlValue& v) {
     return std::get<std::string>(v);
 }
 
-// A load failure: the error's name and code, and the program's exit status,
-// 1; a headless script that cannot be read is told alone, with status 2.
-int load_failed(Kit& kit, std::string_view what, int id, int code) {
+// A load failure: the kit's line for it, and the program's exit status, 1.
+// A platform that could not start has its own line (a headless script that
+// cannot be read, status 2).
+int load_failed(Kit& kit) {
     const std::string message = kit.start_up_message();
     const int start_status = kit.start_up_exit_status();
-    const std::string problem = kit.load_file_problem();
+    const std::string problem = kit.load_problem();
     kit.close_user_interface();
-    if (start_status == 2) {
+    if (!message.empty()) {
         std::fprintf(stderr, "%s\n", message.c_str());
-        return 2;
+        return start_status != 0 ? start_status : 1;
     }
-    const auto name = endplate::uir::load_error_name(static_cast<endplate::uir::LoadError>(code));
-    std::fprintf(stderr, "uirview: cannot load %.*s %d: %.*s (%d)%s%s\n", static_cast<int>(what.size()), what.data(),
-                 id, static_cast<int>(name.size()), name.data(), code, problem.empty() ? "" : ": ", problem.c_str());
-    if (!message.empty()) std::fprintf(stderr, "uirview: %s\n", message.c_str());
+    std::fprintf(stderr, "uirview: %s\n", problem.c_str());
     return 1;
 }
 
@@ -144,18 +141,18 @@ int view(int argc, char** argv) {
     std::vector<int> panel_handles;
     for (int id : o.panels) {
         const int h = kit.load_panel(o.file, id);
-        if (h < 0) return load_failed(kit, "panel", id, h);
+        if (h < 0) return load_failed(kit);
         panel_handles.push_back(h);
     }
     std::vector<int> popup_handles;
     for (int id : o.popups) {
         const int h = kit.load_panel(o.file, id);
-        if (h < 0) return load_failed(kit, "panel", id, h);
+        if (h < 0) return load_failed(kit);
         popup_handles.push_back(h);
     }
     if (o.menu_bar) {
         const int rc = kit.load_menu_bar(o.file, *o.menu_bar);
-        if (rc < 0) return load_failed(kit, "menu bar", *o.menu_bar, rc);
+        if (rc < 0) return load_failed(kit);
     }
     for (int h : panel_handles) kit.show_panel(h);
     for (int h : popup_handles) kit.show_popup(h);

@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -24,7 +25,17 @@ namespace {
 // The reader unwinds with a DescriptionError from wherever, deep in the
 // field visitors, a value is found wrong; the error never leaves this file:
 // from_json returns it.
-[[noreturn]] void fail(const std::string& where, const std::string& what) { throw DescriptionError{where, what}; }
+[[noreturn]] void fail(const std::string& where, const std::string& what) {
+    throw DescriptionError{{}, 0, 0, where, what};
+}
+
+// A value of the description in a message: its JSON, every character
+// outside ASCII escaped, cut to a short excerpt.
+std::string shown(const Json& j) {
+    std::string text = j.dump(-1, ' ', true, Json::error_handler_t::replace);
+    if (text.size() > platform::quote_excerpt_bytes) text = text.substr(0, platform::quote_excerpt_bytes) + "...";
+    return text;
+}
 
 // utf8_to_cp437 for the reader: a character the code page lacks fails.
 std::string cp437_text(std::string_view text, const std::string& where) {
@@ -76,7 +87,7 @@ std::vector<std::uint8_t> from_hex(const Json& j, const std::string& where) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        fail(where, std::string("'") + c + "' is not a hex digit");
+        fail(where, platform::quote(std::string_view(&c, 1)) + " is not a hex digit");
     };
     for (std::size_t i = 0; i < s.size(); i += 2) out.push_back(static_cast<std::uint8_t>(digit(s[i]) * 16 + digit(s[i + 1])));
     return out;
@@ -113,7 +124,7 @@ T integer(const Json& j, const std::string& where) {
     const long long hi = std::numeric_limits<T>::max();
     auto v = integer_value(j);
     if (!v || *v < lo || *v > hi)
-        fail(where, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + j.dump());
+        fail(where, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + ", got " + shown(j));
     return static_cast<T>(*v);
 }
 
@@ -135,7 +146,7 @@ double number(const Json& j, const std::string& where) {
         std::memcpy(&d, &u, 8);
         return d;
     }
-    fail(where, "expected a number, got " + j.dump());
+    fail(where, "expected a number, got " + shown(j));
 }
 
 Json number_json(double d) {
@@ -153,7 +164,7 @@ std::vector<std::uint8_t> read_binary_file(const std::filesystem::path& path, st
                                            const std::string& where) {
     auto read = platform::read_regular_file(path.string(), limit);
     if (const auto* error = std::get_if<platform::FileError>(&read))
-        fail(where, "cannot read " + path.string() + ": " + error->reason);
+        fail(where, "cannot read " + platform::quote(path.string()) + ": " + error->reason);
     const auto& text = std::get<std::string>(read);
     return {text.begin(), text.end()};
 }
@@ -180,7 +191,7 @@ std::uint32_t flags_value(const Json& j, const FlagSet& set, const std::string& 
         if (value.is_string() && !f.value_names.empty()) {
             for (std::size_t i = 0; i < f.value_names.size(); ++i)
                 if (value.get_ref<const std::string&>() == f.value_names[i]) return static_cast<std::uint32_t>(i);
-            fail(at, "unknown name " + value.dump());
+            fail(at, "unknown name " + shown(value));
         }
         return static_cast<std::uint32_t>(integer<std::uint16_t>(value, at));
     };
@@ -216,7 +227,7 @@ std::uint32_t flags_value(const Json& j, const FlagSet& set, const std::string& 
                 }
             }
         }
-        if (!found) fail(at, "unknown flag " + j[i].dump());
+        if (!found) fail(at, "unknown flag " + shown(j[i]));
     }
     return v;
 }
@@ -272,7 +283,7 @@ public:
                     v = static_cast<DataType>(i);
                     return;
                 }
-            fail(in_.at(n), "unknown data type " + j->dump());
+            fail(in_.at(n), "unknown data type " + shown(*j));
         }
         v = static_cast<DataType>(integer<std::uint16_t>(*j, in_.at(n)));
     }
@@ -285,7 +296,7 @@ public:
                     v = static_cast<std::uint16_t>(i);
                     return;
                 }
-            fail(in_.at(n), "unknown control type " + j->dump());
+            fail(in_.at(n), "unknown control type " + shown(*j));
         }
         v = integer<std::uint16_t>(*j, in_.at(n));
     }
@@ -313,7 +324,7 @@ public:
                 v = static_cast<std::uint8_t>(byte[0]);
                 return;
             }
-            fail(in_.at(n), "unknown key " + j->dump());
+            fail(in_.at(n), "unknown key " + shown(*j));
         }
         v = integer<std::uint16_t>(*j, in_.at(n));
     }
@@ -325,7 +336,7 @@ public:
                 v = static_cast<std::uint16_t>(*index);
                 return;
             }
-            fail(in_.at(n), "unknown shortcut key " + j->dump());
+            fail(in_.at(n), "unknown shortcut key " + shown(*j));
         }
         v = integer<std::uint16_t>(*j, in_.at(n));
     }
@@ -416,7 +427,7 @@ public:
             if (v.is_string() && !integer_value(v)) {
                 for (int i = 0; i < 16; ++i)
                     if (v.get_ref<const std::string&>() == colour_names[i]) return static_cast<std::uint8_t>(i);
-                fail(where, "unknown colour " + v.dump());
+                fail(where, "unknown colour " + shown(v));
             }
             return integer<std::uint8_t>(v, where);
         };
@@ -947,13 +958,14 @@ private:
     std::string message_;
 };
 
-// "line 3, column 14": where the parser stopped, after `position` bytes.
-std::string line_and_column(std::string_view text, std::size_t position) {
+// The line and column (both from 1) where the parser stopped, after
+// `position` bytes.
+std::pair<int, int> line_and_column(std::string_view text, std::size_t position) {
     const std::string_view before = text.substr(0, std::min(position, text.size()));
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t line_start = before.rfind('\n');
     const std::size_t column = line_start == std::string_view::npos ? before.size() : before.size() - line_start - 1;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return {static_cast<int>(std::min<std::size_t>(line, INT_MAX)), static_cast<int>(std::min<std::size_t>(column, INT_MAX))};
 }
 
 }  // namespace
@@ -966,9 +978,11 @@ std::variant<Json, DescriptionError> parse_description(std::string_view text) {
                         ignore_comments))
         return root;
     if (parser.too_deep())
-        return DescriptionError{"", "nested deeper than " + std::to_string(max_description_depth) +
-                                        " arrays and objects"};
-    return DescriptionError{line_and_column(text, parser.position()), parser.message()};
+        return DescriptionError{{}, 0, 0, {}, "nested deeper than " + std::to_string(max_description_depth) +
+                                                  " arrays and objects"};
+    const auto [line, column] = line_and_column(text, parser.position());
+    // The parser's message may quote what it read last.
+    return DescriptionError{{}, line, std::max(column, 1), {}, platform::excerpt(parser.message(), 200)};
 }
 
 std::variant<std::string, DescriptionError> utf8_to_cp437(std::string_view text, const std::string& where) {

@@ -13,20 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/text_error.h"
 #include "ui/resource/writer.h"
 
 namespace endplate::uir::description {
 
 using Json = nlohmann::ordered_json;
 
-// A description that cannot be compiled. `where` is the JSON pointer of the
+// A description that cannot be compiled: `path` is the JSON pointer of the
 // value at fault ("/panels/0/controls/3/attributes/max_length"), empty for
-// the whole description, or, for text that is not JSON, its line and
-// column ("line 3, column 14").
-struct DescriptionError {
-    std::string where;
-    std::string what;
-};
+// the whole description; for text that is not JSON, `line` and `column`
+// give the place instead. The caller names the file.
+using DescriptionError = platform::TextError;
 
 // The deepest nesting of arrays and objects a description may have. The
 // schema's deepest value, a colour of a trace of a strip chart, lies ten

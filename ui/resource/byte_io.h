@@ -27,27 +27,31 @@ public:
     std::span<const std::uint8_t> bytes() const { return bytes_; }
 
     Status seek(std::uint64_t offset) {
-        if (offset > bytes_.size()) return LoadError::FileReadFailed;
+        if (offset > bytes_.size()) {
+            ReadFault f = past_the_end(offset);
+            f.problem = "lies past the end of the file";
+            return f;
+        }
         pos_ = static_cast<std::size_t>(offset);
         return Done{};
     }
     Status skip(std::uint64_t count) {
-        if (count > remaining()) return LoadError::FileReadFailed;
+        if (count > remaining()) return past_the_end(pos_);
         pos_ += static_cast<std::size_t>(count);
         return Done{};
     }
     Result<std::uint8_t> u8() {
-        if (remaining() < 1) return LoadError::FileReadFailed;
+        if (remaining() < 1) return past_the_end(pos_);
         return bytes_[pos_++];
     }
     Result<std::uint16_t> u16() {
-        if (remaining() < 2) return LoadError::FileReadFailed;
+        if (remaining() < 2) return past_the_end(pos_);
         std::uint16_t v = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
         pos_ += 2;
         return v;
     }
     Result<std::uint32_t> u32() {
-        if (remaining() < 4) return LoadError::FileReadFailed;
+        if (remaining() < 4) return past_the_end(pos_);
         std::uint32_t v = std::uint32_t(bytes_[pos_]) | (std::uint32_t(bytes_[pos_ + 1]) << 8) |
                           (std::uint32_t(bytes_[pos_ + 2]) << 16) | (std::uint32_t(bytes_[pos_ + 3]) << 24);
         pos_ += 4;
@@ -55,7 +59,7 @@ public:
     }
     // The next `count` bytes, which must all be in the file.
     Result<std::span<const std::uint8_t>> take(std::size_t count) {
-        if (count > remaining()) return LoadError::FileReadFailed;
+        if (count > remaining()) return past_the_end(pos_);
         auto s = bytes_.subspan(pos_, count);
         pos_ += count;
         return s;

@@ -29,11 +29,16 @@ struct Decoder {
     // With the reader at the record's first byte.
     Result<PanelRecord> panel();
     Result<MenuBarRecord> menu_bar();
+    // The parts of those records; a failure names what it was reading, and
+    // its caller the part's number.
+    Status control(ControlRecord& control, std::size_t index);
+    Status menu(MenuRecord& menu);
+    Status item(ItemEntry& item, DataType type);
 
     Result<BlockText> kept_block();
     Status skip_block();
     // FileReadFailed unless `count` things of at least `bytes_each` bytes
-    // could still follow.
+    // could still follow; the caller names the count.
     Status need(std::uint64_t count, std::uint64_t bytes_each);
     template <class T>
     Status record(T& rec, std::size_t stored_size, std::size_t memory_size);
@@ -59,5 +64,9 @@ struct Decoder {
 Result<ResourceFileHeader> read_header(ByteReader& r);
 // Entry `index` of a table of u32 offsets.
 Result<std::uint32_t> read_table_entry(ByteReader& r, std::uint32_t table_offset, std::size_t index);
+// The data of a font at `offset`: a u16 size and that many bytes.
+Result<std::span<const std::uint8_t>> read_font_data(ByteReader& r, std::uint64_t offset);
+// The tag of display resource `index`, with the reader after it.
+Result<std::uint16_t> read_display_resource_tag(ByteReader& r, const ResourceFileHeader& h, std::size_t index);
 
 }  // namespace endplate::uir

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/resource/byte_io.h"
+
 namespace endplate::uir {
 
 namespace {
 
-constexpr std::size_t header_size = 128;
+constexpr std::size_t pcx_header_size = 128;
 // Pictures larger than this are refused rather than allocated.
 constexpr long long max_pixels = 4096LL * 4096LL;
-
-int word_at(std::span<const std::uint8_t> data, std::size_t offset) { return data[offset] | (data[offset + 1] << 8); }
 
 // The 16 standard colours, for turning 24-bit pictures into indices.
 constexpr std::array<std::array<int, 3>, 16> standard_rgb{{{0, 0, 0},       {0, 0, 170},     {0, 170, 0},
@@ -71,12 +71,20 @@ private:
 
 bool decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
     image = PcxImage{};
-    if (data.size() < header_size || data[0] != 10 || data[2] != 1) return false;
-    int bits = data[3];
-    int planes = data[65];
-    int bytes_per_line = word_at(data, 66);
-    int width = word_at(data, 8) - word_at(data, 4) + 1;
-    int height = word_at(data, 10) - word_at(data, 6) + 1;
+    if (data.size() < pcx_header_size) return false;
+    // The header's fields, in their order; the rest of it is not needed.
+    RecordIn header(data.first(pcx_header_size));
+    const int manufacturer = header.u8();
+    header.skip(1);  // version
+    const int encoding = header.u8();
+    const int bits = header.u8();
+    const int x_min = header.u16(), y_min = header.u16(), x_max = header.u16(), y_max = header.u16();
+    header.skip(2 + 2 + 48 + 1);  // resolution, palette, reserved
+    const int planes = header.u8();
+    const int bytes_per_line = header.u16();
+    if (manufacturer != 10 || encoding != 1) return false;
+    const int width = x_max - x_min + 1;
+    const int height = y_max - y_min + 1;
     bool supported = (bits == 1 && planes >= 1 && planes <= 4) || (bits == 2 && planes == 1) ||
                      (bits == 4 && planes == 1) || (bits == 8 && (planes == 1 || planes == 3));
     if (!supported || width <= 0 || height <= 0 || static_cast<long long>(width) * height > max_pixels) return false;
@@ -86,7 +94,7 @@ bool decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
     image.height = height;
     image.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     std::vector<std::uint8_t> line(static_cast<std::size_t>(planes) * static_cast<std::size_t>(bytes_per_line));
-    RunLengthReader reader(data, header_size);
+    RunLengthReader reader(data, pcx_header_size);
 
     for (int y = 0; y < height; ++y) {
         for (auto& b : line)
@@ -116,25 +124,26 @@ bool decode_pcx(std::span<const std::uint8_t> data, PcxImage& image) {
 }
 
 std::vector<std::uint8_t> encode_pcx(int width, int height, std::span<const std::uint8_t> pixels) {
-    int bytes_per_line = (width + 15) / 16 * 2;  // even, as the format asks
-    std::vector<std::uint8_t> out(header_size, 0);
-    auto put_word = [&](std::size_t offset, int v) {
-        out[offset] = static_cast<std::uint8_t>(v & 0xFF);
-        out[offset + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-    };
-    out[0] = 10;
-    out[1] = 5;
-    out[2] = 1;
-    out[3] = 1;
-    put_word(8, width - 1);
-    put_word(10, height - 1);
-    put_word(12, 72);
-    put_word(14, 72);
-    for (int i = 0; i < 16; ++i)
-        for (int c = 0; c < 3; ++c) out[static_cast<std::size_t>(16 + 3 * i + c)] = static_cast<std::uint8_t>(standard_rgb[i][c]);
-    out[65] = 4;
-    put_word(66, bytes_per_line);
-    put_word(68, 1);
+    const int bytes_per_line = (width + 15) / 16 * 2;  // even, as the format asks
+    ByteWriter header;
+    header.u8(10);  // manufacturer
+    header.u8(5);   // version
+    header.u8(1);   // run-length encoding
+    header.u8(1);   // bits per pixel and plane
+    header.u16(0);
+    header.u16(0);
+    header.u16(static_cast<std::uint16_t>(width - 1));
+    header.u16(static_cast<std::uint16_t>(height - 1));
+    header.u16(72);  // dots per inch
+    header.u16(72);
+    for (const auto& rgb : standard_rgb)
+        for (int c : rgb) header.u8(static_cast<std::uint8_t>(c));
+    header.u8(0);  // reserved
+    header.u8(4);  // planes
+    header.u16(static_cast<std::uint16_t>(bytes_per_line));
+    header.u16(1);  // a colour palette
+    header.zeros(pcx_header_size - header.position());
+    std::vector<std::uint8_t> out = std::move(header.data());
 
     std::vector<std::uint8_t> line(static_cast<std::size_t>(4 * bytes_per_line));
     for (int y = 0; y < height; ++y) {

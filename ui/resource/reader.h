@@ -32,9 +32,6 @@ struct ReaderState {
     std::function<bool()> system_font_available = [] { return true; };
     // Set when slot 0 was filled from the file or the search path.
     bool system_font_loaded = false;
-    // Why the last load could not read its file, naming it ("zel.uir: a
-    // FIFO, not a regular file"); empty after a load that read it.
-    std::string file_problem;
 };
 
 struct LoadedPanel {
@@ -58,6 +55,10 @@ struct LoadedPanel {
 // oldest_point lie inside its buffers (else 0); a text box starts with
 // line_count 0. An entry control's text_buffer holds max_length zero
 // characters.
+//
+// A failure's fault names the file, what was being read ("panel 3, control
+// 7", "font table entry 2"), the byte where it starts and what was wrong
+// with it (describe() in result.h gives the line).
 Result<LoadedPanel> load_panel_record(ReaderState& state, std::string_view file_name, int resource_id);
 Result<MenuBarRecord> load_menu_bar_record(ReaderState& state, std::string_view file_name, int resource_id);
 
@@ -81,11 +82,10 @@ std::vector<std::string> resource_file_candidates(std::string_view file_name, st
 // regular_file.h: FileOpenFailed when none of the candidates opens; the
 // first that opens ends the search, and is FileReadFailed when it is not a
 // regular file or cannot be read, OutOfMemory when it is larger than
-// resource_file_limit. `opened_path` receives the path that opened;
-// `problem` what was wrong, in one line that names the file.
+// resource_file_limit. `opened_path` receives the path that opened; a
+// fault names the path and the system's or the reader's reason.
 Result<std::vector<std::uint8_t>> read_resource_bytes(const ReaderState& state, std::string_view file_name,
-                                                      std::string* opened_path = nullptr,
-                                                      std::string* problem = nullptr);
+                                                      std::string* opened_path = nullptr);
 
 // The header of a file, checked as every load checks it.
 Result<ResourceFileHeader> read_file_header(std::span<const std::uint8_t> file);
@@ -98,8 +98,6 @@ Result<std::span<const std::uint8_t>> picture_data(std::span<const std::uint8_t>
 // Limit on what one load allocates beyond the bytes the file holds (trace
 // buffers, list slots, text buffers); more is OutOfMemory.
 inline constexpr std::size_t load_allocation_limit = 16u << 20;
-
-std::string_view load_error_name(LoadError error);
 
 // floor(v * extent / 10000 + 0.5), stored back as 16 bits (saturating).
 std::int16_t to_pixels(std::int16_t v, int extent);

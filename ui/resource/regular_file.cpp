@@ -76,14 +76,15 @@ std::optional<FileProblem> read_into(int fd, std::uint64_t offset, std::size_t m
     return std::nullopt;
 }
 
-}  // namespace
-
+// "16 MiB", "64 KiB", "100 bytes": a limit as the reasons give it.
 std::string describe_size(std::size_t bytes) {
     constexpr std::size_t kib = 1024, mib = 1024 * 1024;
     if (bytes >= mib && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
     if (bytes >= kib && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
+
+}  // namespace
 
 FileBytes read_regular_file(const std::string& path, std::size_t limit) {
     Descriptor fd(open_for_reading(path));

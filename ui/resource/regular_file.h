@@ -48,7 +48,4 @@ FileBytes read_regular_file_part(const std::string& path, std::uint64_t offset, 
 // the file whole.
 inline constexpr std::size_t resource_file_limit = 16u << 20;
 
-// "16 MiB", "64 KiB", "100 bytes": a limit as the reasons above give it.
-std::string describe_size(std::size_t bytes);
-
 }  // namespace endplate::uir

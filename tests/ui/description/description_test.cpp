@@ -20,7 +20,7 @@ std::variant<ResourceFile, DescriptionError> compiled(const std::string& text) {
 ResourceFile compile(const std::string& text) {
     auto result = compiled(text);
     if (const auto* error = std::get_if<DescriptionError>(&result)) {
-        ADD_FAILURE() << error->where << ": " << error->what;
+        ADD_FAILURE() << error->describe();
         return {};
     }
     return std::get<ResourceFile>(std::move(result));
@@ -159,8 +159,34 @@ TEST(Description, ErrorsNameTheValueAtFault) {
         const auto result = compiled(c.description);
         const auto* e = std::get_if<DescriptionError>(&result);
         ASSERT_NE(e, nullptr) << "compiled";
-        EXPECT_EQ(e->where, c.where);
+        EXPECT_EQ(e->path, c.where);
         EXPECT_NE(e->what.find(c.what), std::string::npos) << e->what;
+    }
+}
+
+// What a hostile description puts in its keys and values reaches a
+// message only as a short excerpt with its control characters escaped.
+TEST(Description, HostileKeysAndValuesAreShownShortAndEscaped) {
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"an escape sequence as a key", R"({"panels": [{"\u001b]0;x\u0007": 1}]})",
+         "in: /panels/0/\\x1b]0;x\\x07: unknown field"},
+        {"a long control type with an escape", one_control(R"({"control_type": "\u001b[2J)" + std::string(100, 'x') + "\"}"),
+         "in: /panels/0/controls/0/control_type: unknown control type \"\\u001b[2J" + std::string(30, 'x') + "..."},
+        {"a key of 100000 letters", R"({")" + std::string(100000, 'k') + R"(": 1})",
+         "in: /" + std::string(199, 'k') + "...: unknown field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = compiled(c.description);
+        auto* e = std::get_if<DescriptionError>(&result);
+        ASSERT_NE(e, nullptr);
+        e->file = "in";
+        EXPECT_EQ(e->describe(), c.line);
     }
 }
 

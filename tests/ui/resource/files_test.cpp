@@ -160,15 +160,15 @@ TEST_F(ResourceFiles, WhatIsNotARegularFileOfAtMostTheLimitIsRefusedBeforeItIsRe
         auto p = load_panel_record(state_, "zel.uir", 0);
         ASSERT_FALSE(p.ok());
         EXPECT_EQ(p.error(), c.error);
-        EXPECT_EQ(state_.file_problem, std::string("zel.uir: ") + c.reason);
+        EXPECT_EQ(describe(p.fault()), std::string("zel.uir: ") + c.reason + " (" +
+                                           std::string(load_error_name(c.error)) + ", " +
+                                           std::to_string(static_cast<int>(c.error)) + ")");
         auto m = load_menu_bar_record(state_, "zel.uir", 0);
         ASSERT_FALSE(m.ok());
         EXPECT_EQ(m.error(), c.error);
     }
-    // A load that reads its file clears the reason.
     fs::remove_all(root_ / "here" / "zel.uir");
     ASSERT_TRUE(load_menu_bar_record(state_, "zel.uir", 0).ok());
-    EXPECT_EQ(state_.file_problem, "");
 }
 
 // Pictures are read again at every drawing, from the file they were loaded

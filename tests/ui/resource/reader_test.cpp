@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "fixtures.h"
+#include "ui/resource/record_fields.h"
 
 namespace endplate::uir::test {
 namespace {
@@ -133,6 +137,104 @@ TEST(ResourceLoad, EveryCutInsideARecordIsAReadFailure) {
         ASSERT_EQ(panel_error(cut, 0), keep < panel_end ? LoadError::FileReadFailed : LoadError{0});
         ASSERT_EQ(panel_error(cut, 1), keep < bar_start ? LoadError::FileReadFailed : LoadError{0});
         ASSERT_EQ(menu_bar_error(cut, 0), LoadError::FileReadFailed);
+        // The fault points into what is left, at the record being read.
+        ReaderState state;
+        const auto p = decode_panel(state, cut, 1);
+        if (p.ok()) continue;
+        ASSERT_TRUE(p.fault().offset.has_value());
+        // A read runs out at a byte of what is left; a seek goes past its end.
+        if (p.fault().problem != "lies past the end of the file") {
+            ASSERT_LE(*p.fault().offset, keep);
+        }
+        if (keep > panel_offset(file, 1)) {
+            ASSERT_EQ(p.fault().record.rfind("panel 1", 0), 0u) << p.fault().record;
+        }
+    }
+}
+
+// A damaged file is told in one line that names the record being read and
+// the byte where it starts, by the kit's loads and the whole-file reader
+// alike.
+TEST(ResourceLoad, ADamagedFileIsToldByRecordAndByte) {
+    ResourceFile f;
+    PanelRecord zero;
+    zero.title = "Zero";
+    f.panels.push_back(zero);
+    PanelRecord panel;
+    panel.title = "Panel";
+    TextMessageAttributes alpha;
+    alpha.text = "Hello";
+    ListBoxAttributes list;
+    list.item_texts = {std::string("one"), std::string("second")};
+    list.item_count = 2;
+    list.capacity = 2;
+    TextMessageAttributes gamma;
+    gamma.text = "World";
+    panel.controls = {make_control(ControlType::TextMessage, alpha, std::string("Alpha")),
+                      make_control(ControlType::ListBox, list, std::string("Beta")),
+                      make_control(ControlType::TextMessage, gamma, std::string("Gamma"))};
+    f.panels.push_back(panel);
+    f.menu_bars.push_back(sample_menu_bar());
+    f.fonts = {std::nullopt, std::vector<std::uint8_t>(10, 7)};
+    const Bytes good = written(f);
+
+    // Where the blocks of the texts start: their length comes first.
+    const auto block = [&](std::string_view text) { return find_bytes(good, text) - 2; };
+    const auto hex = [](std::size_t v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%zx", v);
+        return std::string(text);
+    };
+    const std::size_t gamma_label = block("Gamma");
+    const std::size_t first_control = block("Alpha") - control_record_size;
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        bool menu_bar;  // else panel 1
+        std::string line;
+    };
+    const Case cases[] = {
+        {"cut inside a label", [&](Bytes& b) { b.resize(gamma_label + 4); }, false,
+         "zel.uir: panel 1, control 2, byte " + hex(gamma_label) +
+             ": the label (6 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a label longer than the file", [&](Bytes& b) { set16(b, gamma_label, 0x7FFF); }, false,
+         "zel.uir: panel 1, control 2, byte " + hex(gamma_label) +
+             ": the label (32767 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a control count the file cannot hold", [&](Bytes& b) { b[panel_offset(b, 1) + 1] = 200; }, false,
+         "zel.uir: panel 1, byte " + hex(first_control) + ": the control count (200) needs at least 10000 bytes, "
+             "and the file holds " + std::to_string(good.size() - first_control) + " more (FileReadFailed, -20)"},
+        {"a skipped block of negative length", [&](Bytes& b) { set16(b, gamma_label + 8, 0xFFFE); }, false,
+         "zel.uir: panel 1, control 2, byte " + hex(gamma_label + 8) +
+             ": the block after the label has a negative length (-2) (FileReadFailed, -20)"},
+        {"a list item past the end", [&](Bytes& b) { set16(b, block("second"), 0x4000); }, false,
+         "zel.uir: panel 1, control 1, item 1, byte " + hex(block("second")) +
+             ": the text (16384 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a panel that starts past the end", [&](Bytes& b) { set32(b, get32(b, 8) + 4, 0x100000); }, false,
+         "zel.uir: panel 1, byte 0x100000: the panel lies past the end of the file (FileReadFailed, -20)"},
+        {"a menu item's text past the end", [&](Bytes& b) { set16(b, block("Muscle directly"), 0x7000); }, true,
+         "zel.uir: menu bar 0, menu 0, item 1, byte " + hex(block("Muscle directly")) +
+             ": the text (28672 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a font past the end", [&](Bytes& b) { set16(b, get32(b, get32(b, 20) + 4), 0x1000); }, false,
+         "zel.uir: font table entry 1, byte " + hex(get32(good, get32(good, 20) + 4)) +
+             ": the font (4096 bytes) runs past the end of the file (FileReadFailed, -20)"},
+        {"a header cut short", [&](Bytes& b) { b.resize(20); }, false,
+         "zel.uir: byte 0x0: the header runs past the end of the file (FileReadFailed, -20)"},
+        {"a wrong magic word", [&](Bytes& b) { set16(b, 2, 0xB606); }, true,
+         "zel.uir: byte 0x2: the magic words are 0xb606 0xf9a2, not 0xb607 0xf9a2 (BadFileMagic, -15)"},
+        {"version 6", [&](Bytes& b) { set16(b, 0, 6); }, false,
+         "zel.uir: byte 0x0: the version is 6, not 2 to 5 (BadFileVersion, -16)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = good;
+        c.damage(file);
+        ReaderState state;
+        ReadFault loaded = c.menu_bar ? decode_menu_bar(state, file, 0).fault() : decode_panel(state, file, 1).fault();
+        loaded.file = "zel.uir";
+        EXPECT_EQ(describe(loaded), c.line);
+        const auto whole = read_resource_file(file, "zel.uir");
+        ASSERT_FALSE(whole.ok());
+        EXPECT_EQ(describe(whole.fault()), c.line);
     }
 }
 

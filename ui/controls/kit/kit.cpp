@@ -189,26 +189,56 @@ Kit::Kit(KitOptions options) : state_(std::make_unique<State>()) { state_->injec
 
 Kit::~Kit() { state_->shut_down(); }
 
+namespace {
+
+// The fault of a load the kit itself refuses, before or after the reader.
+uir::ReadFault kit_fault(uir::LoadError code, std::string_view file_name, std::string_view kind, int resource_id,
+                         std::string subject) {
+    uir::ReadFault f = uir::fault_of(code, std::move(subject));
+    f.file = file_name;
+    f.record = std::string(kind) + " " + std::to_string(resource_id);
+    return f;
+}
+
+}  // namespace
+
+int Kit::State::load_failed(uir::ReadFault fault) {
+    load_problem = uir::describe(fault);
+    return last_error = static_cast<int>(fault.code);
+}
+
+int Kit::State::start_for_load(std::string_view file_name, std::string_view kind, int resource_id) {
+    last_error = 0;
+    load_problem.clear();
+    const int rc = start();
+    if (rc == 0) return 0;
+    return load_failed(kit_fault(static_cast<uir::LoadError>(rc), file_name, kind, resource_id,
+                                 "cannot be loaded: " + start_up_message));
+}
+
 int Kit::load_panel(std::string_view file_name, int resource_id) {
     State& s = *state_;
-    s.last_error = 0;
-    if (int rc = s.start(); rc != 0) return s.last_error = rc;
+    if (int rc = s.start_for_load(file_name, "panel", resource_id); rc != 0) return rc;
     auto loaded = uir::load_panel_record(s.reader, file_name, resource_id);
-    if (!loaded) return s.last_error = static_cast<int>(loaded.error());
+    if (!loaded) return s.load_failed(std::move(loaded).fault());
     const int handle = s.free_handle(false);
     auto& l = loaded.value();
+    const std::string path = l.path;
     if (handle < 0 || !s.try_install(std::move(l.panel), l.version, std::move(l.path), handle))
-        return s.last_error = code(KitResult::OutOfMemory);
+        return s.load_failed(kit_fault(uir::LoadError::OutOfMemory, path, "panel", resource_id,
+                                       handle < 0 ? "cannot be installed: every panel handle is taken"
+                                                  : "cannot be installed: out of memory"));
     return handle;
 }
 
 int Kit::load_menu_bar(std::string_view file_name, int resource_id) {
     State& s = *state_;
-    s.last_error = 0;
-    if (int rc = s.start(); rc != 0) return s.last_error = rc;
-    if (s.built_in_popup_open()) return s.last_error = static_cast<int>(uir::LoadError::PopupActive);
+    if (int rc = s.start_for_load(file_name, "menu bar", resource_id); rc != 0) return rc;
+    if (s.built_in_popup_open())
+        return s.load_failed(kit_fault(uir::LoadError::PopupActive, file_name, "menu bar", resource_id,
+                                       "cannot be loaded while a built-in popup is open"));
     auto bar = uir::load_menu_bar_record(s.reader, file_name, resource_id);
-    if (!bar) return s.last_error = static_cast<int>(bar.error());
+    if (!bar) return s.load_failed(std::move(bar).fault());
     s.menu_bar = std::move(bar.value());
     lay_out_menu_bar(*s.menu_bar, s.menu_env());
     s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
@@ -385,7 +415,7 @@ int Kit::close_user_interface() {
 
 int Kit::last_error() const { return state_->last_error; }
 
-std::string Kit::load_file_problem() const { return state_->reader.file_problem; }
+std::string Kit::load_problem() const { return state_->load_problem; }
 
 platform::Surface* Kit::screen() { return state_->screen.get(); }
 

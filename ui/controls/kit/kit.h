@@ -98,9 +98,12 @@ public:
 
     int close_user_interface();
     int last_error() const;
-    // Why the last load could not read its file, in one line that names it
-    // ("zel.uir: a FIFO, not a regular file"); "" when it read the file.
-    std::string load_file_problem() const;
+    // Why the last load failed, in one line that names the file, what was
+    // being read and where, and the code: "zel.uir: panel 3, control 7, byte
+    // 0x1a2c: the label runs past the end of the file (FileReadFailed, -20)",
+    // "zel.uir: a FIFO, not a regular file (FileReadFailed, -20)"; "" after a
+    // load that succeeded.
+    std::string load_problem() const;
 
     // Panels of the program whose title or input state changes are redrawn.
     int set_panel_title(int panel, std::string_view title);

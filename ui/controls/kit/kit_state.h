@@ -94,6 +94,8 @@ struct Kit::State {
     std::vector<PopupEntry> popups;  // bottom first
     std::optional<uir::MenuBarRecord> menu_bar;
     int last_error = 0;
+    // Why the last load failed, in one line (Kit::load_problem).
+    std::string load_problem;
     HardcopySettings hardcopy;
     std::uint64_t activation_clock = 0;
     // A Quit from the back-end (the window closed, Ctrl+Q, a script's
@@ -105,6 +107,11 @@ struct Kit::State {
     // --- start-up and look-up (kit.cpp) ---
     // 0, or the LoadError code of a failed start.
     int start();
+    // The start for a load of `kind` `resource_id` from `file_name`: 0, or
+    // the code of a failed start, recorded with its problem.
+    int start_for_load(std::string_view file_name, std::string_view kind, int resource_id);
+    // Records a failed load's code and problem; returns the code.
+    int load_failed(uir::ReadFault fault);
     void shut_down();
     Panel* find(int handle);
     const Panel* find(int handle) const;

@@ -32,7 +32,7 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
         h.profile_read = true;
         auto loaded = platform::load_profile();
         if (auto* error = std::get_if<platform::ProfileError>(&loaded))
-            h.profile_error = error->message;
+            h.profile_error = error->describe();
         else
             h.profile = std::get<platform::HardcopyProfile>(loaded);
     }

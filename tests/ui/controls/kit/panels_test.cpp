@@ -22,15 +22,21 @@ TEST(KitHandles, SmallestFreeNumberAndReuseAfterDiscard) {
     EXPECT_EQ(f.load(0), 4);
 }
 
-TEST(KitLoading, ResultCodesAndLastError) {
+// Each load sets the last error and the line that says why, and clears
+// both when it succeeds.
+TEST(KitLoading, ResultCodesLastErrorAndTheProblem) {
     KitFixture f({panel(0, 0, 2000, 2000)});
     EXPECT_EQ(f.kit->load_panel(f.path + ".missing", 0), -19);
     EXPECT_EQ(f.kit->last_error(), -19);
+    EXPECT_EQ(f.kit->load_problem(), f.path + ".missing: No such file or directory (FileOpenFailed, -19)");
     EXPECT_EQ(f.load(1), -24);
+    EXPECT_EQ(f.kit->load_problem(), f.path + ": the file holds no panel 1 (its panels: 0 to 0) (ResourceIdOutOfRange, -24)");
     EXPECT_EQ(f.load(-1), -24);
     EXPECT_EQ(f.load(0), 1);
     EXPECT_EQ(f.kit->last_error(), 0);
+    EXPECT_EQ(f.kit->load_problem(), "");
     EXPECT_EQ(f.kit->load_menu_bar(f.path, 0), -24);
+    EXPECT_EQ(f.kit->load_problem(), f.path + ": the file holds no menu bar 0 (its menu bars: none) (ResourceIdOutOfRange, -24)");
 }
 
 TEST(KitLoading, MenuBarReplacesTheEarlierOne) {

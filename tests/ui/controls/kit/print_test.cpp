@@ -96,7 +96,7 @@ TEST(KitPrint, ReportsTheFacilitysProblems) {
         {"device cannot be opened", "printer bitmap\ndevice file no/such/dir/page.png\n",
          "ERROR: unable to open output device"},
         {"bad profile line", "printer postscript\ndevice numbered p-#.ps\npaper a3\n",
-         "ERROR: hardcopy.pro line 3: unknown setting 'paper'"},
+         "ERROR: hardcopy.pro:3: unknown setting \"paper\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
