@@ -500,7 +500,7 @@ TEST(Sweeps, MeasuresTheResponseAndTheMiniatureInTheirWindows) {
 QuantalCollector collected(const std::string& protocol, std::uint64_t seed = 0) {
     QuantalCollector collector;
     const ParsedProtocol parsed = parse_protocol(protocol);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_TRUE(parsed.ok()) << parsed.error.describe();
     JunctionModel model;
     model::init_model(model);
     if (seed != 0) model::seed_random_stream(model.random, seed);
