@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace endplate::run {
@@ -143,6 +146,23 @@ TEST(StudentSeed, OneNameOneSeedWhateverTheSpelling) {
 TEST(StudentSeed, IsStableAcrossReleases) {
     EXPECT_EQ(student_seed(0, ""), 0xE220A8397B1DCDAFULL);
     EXPECT_EQ(student_seed(20270103, "ada lovelace"), student_seed(20270103, "Ada  Lovelace"));
+}
+
+// The exercises shipped with the program all read, and none of them writes
+// a character outside plain ASCII that a screen font could lack.
+TEST(Exercise, ShippedExercisesRead) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(EXERCISES_DIR)) {
+        if (entry.path().extension() != ".endplate") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const ReadExercise read = parse_exercise(text.str(), [](char32_t c) { return c < 0x80; });
+        EXPECT_TRUE(read.exercise) << read.error.line << ": " << read.error.what;
+        ++count;
+    }
+    EXPECT_EQ(count, 5);
 }
 
 }  // namespace
