@@ -1,0 +1,109 @@
+#pragma once
+
+// Exercise files: what a teacher hands out. A readable UTF-8 text, one
+// statement a line; `#` starts a comment line. The first line names the
+// format, so that a program can tell an exercise from a saved session
+// (which starts "# endplate session"):
+//
+//   # endplate exercise 1
+//   title Identify the unknown drug
+//   start ca=0.5 mg=2 amp=2       settings in the words of the protocols
+//   seed per-student 20270103     or: seed 42 (a fixed stream for everyone)
+//   unknown X tubocurarine 1e-6   a hidden amount added to that drug (X, Y, Z)
+//   hide m_true m_expected regime what the quantal analysis keeps to itself
+//   disable 256                   a menu item by command id, or a menu by
+//   disable "Drugs"               its title (all of its items)
+//   instructions                  paragraphs, separated by blank lines,
+//   Stimulate the nerve ...       up to a line that holds only `end`
+//   end
+//
+// Every statement but `title` and `instructions` is optional, and each may
+// be given once, except `unknown` (up to three) and `disable`. A value is
+// held to the limits of the dialog that sets it. Reading is all or nothing:
+// the first bad line is reported with its number and nothing is applied.
+//
+// A per-student stream starts from student_seed(exercise seed, name): the
+// name as typed, trimmed, its inner runs of blanks made one space and its
+// letters case-folded, taken as UTF-8 bytes b1..bn; then
+//   h = mix(exercise seed); for each byte: h = mix(h xor b); seed = h,
+// where mix is the SplitMix64 step (add 0x9E3779B97F4A7C15, then the
+// finaliser x ^= x >> 30; x *= 0xBF58476D1CE4E5B9; x ^= x >> 27;
+// x *= 0x94D049BB133111EB; x ^= x >> 31). The function never changes, so a
+// teacher regenerates any student's sweeps from the name.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "experiment/protocol.h"
+
+namespace endplate::run {
+
+inline constexpr std::string_view exercise_first_line = "# endplate exercise 1";
+// Larger files are refused before they are read.
+inline constexpr std::size_t max_exercise_bytes = 64 * 1024;
+inline constexpr std::size_t max_title_characters = 60;
+inline constexpr std::size_t max_line_characters = 200;
+
+struct UnknownDrug {
+    char letter = 'X';               // X, Y or Z
+    Action drug = Action::set_tubocurarine;
+    double concentration_M = 0.0;    // added to the student's own value
+};
+
+enum class SeedRule : std::uint8_t { none, fixed, per_student };
+
+struct MenuLock {
+    int line = 0;
+    std::optional<int> command_id;   // a menu item
+    std::string menu_title;          // or a whole menu, by its title
+};
+
+struct Exercise {
+    std::string title;
+    std::vector<std::string> paragraphs;  // each one paragraph, its lines joined by spaces
+    std::vector<Command> start;            // settings only
+    SeedRule seed_rule = SeedRule::none;
+    std::uint64_t seed = 0;
+    std::vector<UnknownDrug> unknowns;
+    bool hide_m_true = false;
+    bool hide_m_expected = false;
+    bool hide_regime = false;
+    std::vector<MenuLock> disabled;
+};
+
+struct ExerciseError {
+    int line = 0;      // 0: the file as a whole
+    std::string what;
+};
+
+// Characters the screen's font cannot show are refused; the caller says
+// which it can (without a test every character is taken).
+using CanShow = std::function<bool(char32_t)>;
+
+struct ReadExercise {
+    std::optional<Exercise> exercise;
+    ExerciseError error;
+};
+
+ReadExercise parse_exercise(std::string_view text, const CanShow& can_show = {});
+
+// Whether a text opens like an exercise file.
+bool looks_like_exercise(std::string_view text);
+
+// The name as the seed takes it: trimmed, blanks collapsed, case-folded.
+std::string normalised_student_name(std::string_view name);
+std::uint64_t student_seed(std::uint64_t exercise_seed, std::string_view name);
+
+// The seed a session of this exercise starts from for a student: the
+// exercise's fixed seed, the student's own, or none.
+std::optional<std::uint64_t> exercise_seed_for(const Exercise& exercise, std::string_view name);
+
+// The drug names an exercise may name an unknown by ("tubocurarine", or the
+// protocol's word "tub").
+std::optional<Action> drug_by_name(std::string_view name);
+
+}  // namespace endplate::run
