@@ -162,7 +162,9 @@ public:
 private:
     ReadExercise fail(int line, std::string what) {
         result_.exercise.reset();
-        result_.error = {line, std::move(what)};
+        result_.error = {};
+        result_.error.line = line;
+        result_.error.what = std::move(what);
         return result_;
     }
 
@@ -252,8 +254,8 @@ private:
             instructions_line_ = line_;
             return true;
         }
-        fail(line_, "\"" + std::string(key.substr(0, 40)) +
-                        "\" is not a statement of an exercise (title, start, seed, unknown, hide, "
+        fail(line_, platform::quote(key) +
+                        " is not a statement of an exercise (title, start, seed, unknown, hide, "
                         "disable, instructions)");
         return false;
     }
@@ -276,7 +278,7 @@ private:
         if (!once("start")) return false;
         const ParsedProtocol parsed = parse_protocol(rest);
         if (!parsed.ok()) {
-            fail(line_, parsed.error);
+            fail(line_, parsed.error.what);
             return false;
         }
         for (const Command& c : parsed.commands) {
@@ -286,9 +288,9 @@ private:
                 return false;
             }
         }
-        const LimitError limits = check_dialog_limits(parsed);
-        if (!limits.message.empty()) {
-            fail(line_, limits.message);
+        const platform::TextError limits = check_dialog_limits(parsed);
+        if (!limits.what.empty()) {
+            fail(line_, limits.what);
             return false;
         }
         exercise_.start = parsed.commands;
@@ -336,8 +338,8 @@ private:
         }
         const std::optional<Action> drug = drug_by_name(w[1]);
         if (!drug) {
-            fail(line_, "\"" + std::string(w[1].substr(0, 40)) +
-                            "\" is not a drug (tubocurarine, tetrodotoxin, mu-conotoxin, neostigmine, "
+            fail(line_, platform::quote(w[1]) +
+                            " is not a drug (tubocurarine, tetrodotoxin, mu-conotoxin, neostigmine, "
                             "3,4-diaminopyridine, lincomycin)");
             return false;
         }
@@ -345,12 +347,12 @@ private:
         const std::string as_setting = std::string(info.word) + "=" + std::string(w[2]);
         const ParsedProtocol parsed = parse_protocol(as_setting);
         if (!parsed.ok() || parsed.commands.size() != 1) {
-            fail(line_, "\"" + std::string(w[2].substr(0, 40)) + "\" is not a concentration in mol/l");
+            fail(line_, platform::quote(w[2]) + " is not a concentration in mol/l");
             return false;
         }
-        const LimitError limits = check_dialog_limits(parsed);
-        if (!limits.message.empty()) {
-            fail(line_, limits.message);
+        const platform::TextError limits = check_dialog_limits(parsed);
+        if (!limits.what.empty()) {
+            fail(line_, limits.what);
             return false;
         }
         exercise_.unknowns.push_back({letter, *drug, parsed.commands.front().value});
@@ -372,8 +374,8 @@ private:
             } else if (item == "regime") {
                 exercise_.hide_regime = true;
             } else {
-                fail(line_, "\"" + std::string(item.substr(0, 40)) +
-                                "\" cannot be hidden (m_true, m_expected, regime)");
+                fail(line_, platform::quote(item) +
+                                " cannot be hidden (m_true, m_expected, regime)");
                 return false;
             }
         }

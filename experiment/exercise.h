@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "experiment/protocol.h"
+#include "platform/files/text_error.h"
 
 namespace endplate::run {
 
@@ -75,18 +76,15 @@ struct Exercise {
     std::vector<MenuLock> disabled;
 };
 
-struct ExerciseError {
-    int line = 0;      // 0: the file as a whole
-    std::string what;
-};
-
 // Characters the screen's font cannot show are refused; the caller says
 // which it can (without a test every character is taken).
 using CanShow = std::function<bool(char32_t)>;
 
+// The exercise, or where it went wrong: the line (0 for the file as a
+// whole) and what; the caller names the file.
 struct ReadExercise {
     std::optional<Exercise> exercise;
-    ExerciseError error;
+    platform::TextError error;
 };
 
 ReadExercise parse_exercise(std::string_view text, const CanShow& can_show = {});
