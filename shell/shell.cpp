@@ -136,13 +136,13 @@ constexpr DrugCommand drug_commands[] = {
      Action::set_tubocurarine},
     {SetTetrodotoxin, "Tetrodotoxin", "(Sodium channel blocker)", &model::DrugConcentrations::tetrodotoxin,
      Action::set_tetrodotoxin},
-    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibtor)", &model::DrugConcentrations::neostigmine,
+    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibitor)", &model::DrugConcentrations::neostigmine,
      Action::set_neostigmine},
-    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker", &model::DrugConcentrations::diaminopyridine,
+    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker)", &model::DrugConcentrations::diaminopyridine,
      Action::set_diaminopyridine},
     {SetLincomycin, "Lincomycin", "(Endplate ion channel blocker)", &model::DrugConcentrations::lincomycin,
      Action::set_lincomycin},
-    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin,
+    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specific sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin,
      Action::set_mu_conotoxin},
 };
 
