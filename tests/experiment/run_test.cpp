@@ -370,6 +370,8 @@ TEST(Formats, DivergentSweepsAreReportedAndTheNextSweepIsSound) {
     };
     const Case cases[] = {
         {"k=1.0 nerve; reset-bath; nerve", true},
+        // Far below the start-up potential, where the fibre must not wait.
+        {"k=0.01 nerve; reset-bath; nerve", true},
         {"k=1.2 nerve; reset-bath; nerve", false},
         {"k=1.5 amp=-5 direct; reset-bath; nerve", true},
         {"amp=-5 dur=14 direct; reset-bath; nerve", false},
