@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/cp437.h"
 #include "platform/hardcopy.h"
 #include "shell/shell.h"
 #include "experiment/formats.h"
@@ -63,9 +64,12 @@ void save_sweeps(App& app) {
         app.kit.show_message("No sweep to save yet: stimulate first.");
         return;
     }
+    run::CsvHeading heading;
+    heading.student = platform::cp437_to_utf8(app.state.student_name);
+    if (const auto seed = app.session.start_seed()) heading.seeds.push_back({*seed, 1});
     std::string text;
     run::Output out(text);
-    run::write_csv(out, sweeps);
+    run::write_csv(out, sweeps, heading);
     out.flush();
     save(app, saved_sweeps_pattern, text, "Sweeps");
 }

@@ -1,5 +1,7 @@
 #include "shell/session.h"
 
+#include "platform/cp437.h"
+
 namespace endplate::shell {
 
 namespace {
@@ -13,14 +15,15 @@ run::Command resume_command(int steps) {
 
 bool is_whole_sweep(const run::Command& c) { return run::is_sweep(c.action) && c.pause_step < 0; }
 
-// A name typed at start-up goes into a comment line; nothing in it may end
-// the line.
+// A name typed at start-up (in the screen's code page) goes into a comment
+// line in UTF-8, so that editors and Python read the file; nothing in it may
+// end the line.
 std::string comment_text(std::string_view text) {
     std::string s(text);
     for (char& c : s) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    return s;
+    return platform::cp437_to_utf8(s);
 }
 
 }  // namespace
@@ -30,6 +33,7 @@ SweepProgress sweep_progress(const model::JunctionModel& model) {
 }
 
 void SessionRecord::seed(std::uint64_t seed) {
+    seed_ = seed;
     run::Command c;
     c.action = run::Action::seed;
     c.seed = seed;
@@ -98,7 +102,7 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
     int paused_at = paused_at_;
     if (open_) catch_up(sweep_progress(model), commands, paused_at);
 
-    std::string text = "# endplate session";
+    std::string text(run::session_heading);
     if (!student.empty()) text += " of " + comment_text(student);
     text += ": " + std::to_string(current_.index) + (current_.index == 1 ? " sweep\n" : " sweeps\n");
     for (std::size_t i = 0; i < commands.size();) {

@@ -11,6 +11,7 @@
 // it stands, as the runner's next sweep command does.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +44,15 @@ public:
     void keep(const model::JunctionModel& model);
     void clear_kept();
 
+    // The seed the stream was started from, if any.
+    std::optional<std::uint64_t> start_seed() const { return seed_; }
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }
     long sweep_count() const { return current_.index; }
 
     // The session as a protocol file, one command a line, as it stands with
-    // `model`: a sweep still running is written as far as it ran.
+    // `model`: a sweep still running is written as far as it ran. The
+    // heading names `student` (typed in code page 437) in UTF-8.
     std::string protocol_text(const model::JunctionModel& model, std::string_view student) const;
     // The kept sweeps and the last sweep, each once (the copy that ran
     // furthest), in the order they were first kept; sweeps are numbered as
@@ -64,6 +68,7 @@ private:
     run::KeptSweep snapshot(const model::JunctionModel& model) const;
 
     std::vector<run::Command> commands_;
+    std::optional<std::uint64_t> seed_;
     run::Conditions conditions_ = run::start_up_conditions();
     run::SweepRecord current_;  // the last sweep started; index 0 before any
     bool open_ = false;         // the last sweep has not been seen to end

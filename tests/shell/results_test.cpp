@@ -150,8 +150,12 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
     const Table replayed = read_table(runner("--csv --replay '" + at("endplate-session-001.txt").string() + "'"));
     EXPECT_EQ(saved.names, (std::vector<std::string>{"time_ms", "sweep2", "sweep4"}));
     EXPECT_EQ(replayed.names, (std::vector<std::string>{"time_ms", "sweep1", "sweep2", "sweep3", "sweep4"}));
-    ASSERT_FALSE(saved.comments.empty());
-    EXPECT_EQ(saved.comments.front(), replayed.comments.front());
+    // The heading, the student and the seed alike.
+    ASSERT_GE(saved.comments.size(), 3u);
+    ASSERT_GE(replayed.comments.size(), 3u);
+    EXPECT_EQ(saved.comments[1], "# student: Ada");
+    EXPECT_EQ(saved.comments[2], "# seed: none (the stream every start shares)");
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(saved.comments[i], replayed.comments[i]);
     for (const std::string& name : {std::string("time_ms"), std::string("sweep2"), std::string("sweep4")}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(saved.columns.at(name).size(), 799u);
@@ -188,9 +192,10 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
         "lines = open(sys.argv[1], newline='').read().splitlines()\n"
         "comments = [l for l in lines if l.startswith('#')]\n"
         "rows = list(csv.DictReader(l for l in lines if not l.startswith('#')))\n"
-        "assert len(comments) == 3, comments\n"
+        "assert len(comments) == 5, comments\n"
         "assert comments[0].startswith('# Endplate sweeps: membrane potential in mV'), comments[0]\n"
-        "assert comments[1].startswith('# sweep2: na=120 k=5 ca=0.5 mg=1 tub=2e-07'), comments[1]\n"
+        "assert comments[1] == '# student: Ada', comments[1]\n"
+        "assert comments[3].startswith('# sweep2: na=120 k=5 ca=0.5 mg=1 tub=2e-07'), comments[3]\n"
         "assert list(rows[0].keys()) == ['time_ms', 'sweep2', 'sweep4'], rows[0].keys()\n"
         "assert len(rows) == 799 and rows[0]['time_ms'] == '0.00' and rows[-1]['time_ms'] == '15.96'\n"
         "values = [float(r[c]) for r in rows for c in ('sweep2', 'sweep4')]\n"
@@ -199,6 +204,30 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
     const CommandRun python = run_command("python3 '" + at("check.py").string() + "' '" +
                                           at("endplate-sweeps-001.csv").string() + "'");
     EXPECT_EQ(python.out, "ok\n") << python.err;
+}
+
+// The name is typed in the screen's code page and saved in UTF-8, in the
+// session and in the CSV table; the runner reads it back from the session.
+TEST_F(Results, TheStudentsNameIsSavedInUtf8AndReadBack) {
+    const std::string name = "Zo\u00eb \u00c5ngstr\u00f6m";
+    auto& r = run(session("key F2\npasses 850\n" + save_sweeps("sweeps.json") + save_session("session.json"), name));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path session_file = at("endplate-session-001.txt");
+    EXPECT_EQ(slurp(session_file), "# endplate session of " + name + ": 1 sweep\nnerve\n");
+    const Table saved = read_table(slurp(at("endplate-sweeps-001.csv")));
+    ASSERT_GE(saved.comments.size(), 2u);
+    EXPECT_EQ(saved.comments[1], "# student: " + name);
+    const Table replayed = read_table(runner("--csv --replay '" + session_file.string() + "'"));
+    ASSERT_GE(replayed.comments.size(), 2u);
+    EXPECT_EQ(replayed.comments[1], "# student: " + name);
+    EXPECT_EQ(saved.columns, replayed.columns);
+
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed: the files were not read as UTF-8 by it";
+    const CommandRun python = run_command(
+        "python3 -c 'import sys; [open(f, encoding=\"utf-8\", errors=\"strict\").read() for f in sys.argv[1:]]; "
+        "print(open(sys.argv[1], encoding=\"utf-8\").readline().strip())' '" +
+        session_file.string() + "' '" + at("endplate-sweeps-001.csv").string() + "'");
+    EXPECT_EQ(python.out, "# endplate session of " + name + ": 1 sweep\n") << python.err;
 }
 
 TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
@@ -321,6 +350,10 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         const Table saved = read_table(slurp(at("endplate-sweeps-001.csv")));
         const Table alone = read_table(runner("--csv " + seed_option + "nerve"));
         EXPECT_EQ(saved.columns.at("sweep1"), alone.columns.at("sweep1"));
+        ASSERT_EQ(saved.comments.size(), 4u);
+        EXPECT_EQ(saved.comments[2], std::string(c.seed).empty() ? "# seed: none (the stream every start shares)"
+                                                                 : std::string("# seed: ") + c.seed);
+        EXPECT_EQ(saved.comments[2], alone.comments[1]) << "the runner's seed line";
         const json first = json::parse(runner("--replay '" + at("endplate-session-001.txt").string() + "'"));
         quanta[c.seed] = first["quantal_content"].get<double>();
     }

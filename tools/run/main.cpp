@@ -463,7 +463,10 @@ int run(int argc, char** argv) {
         SweepKeeper receiver;
         receiver.sweeps.reserve(static_cast<std::size_t>(sweep_count(protocol)));
         run_protocol(model, conditions, protocol, receiver);
-        write_csv(out, receiver.sweeps);
+        CsvHeading heading;
+        if (o.replay != nullptr) heading.student = session_student(text);
+        heading.seeds = seed_events(protocol, o.seed);
+        write_csv(out, receiver.sweeps, heading);
         return finish_output(out);
     }
     case Format::quantal: {
