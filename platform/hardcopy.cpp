@@ -1,5 +1,7 @@
 #include "platform/hardcopy.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -55,7 +57,7 @@ std::optional<bool> parse_yes_no(const std::string& word) {
 }
 
 ProfileError line_error(int line, const std::string& what) {
-    return {line, std::string(hardcopy_profile_name) + " line " + std::to_string(line) + ": " + what};
+    return {line, std::string(hardcopy_profile_name) + " line " + std::to_string(line) + ": " + what, {}};
 }
 
 // A profile holds a dozen settings; a file beyond this is not one.
@@ -185,9 +187,11 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::
         auto text = read_regular_file(path, profile_size_limit);
         if (auto* error = std::get_if<FileError>(&text)) {
             if (error->fault == FileFault::Missing) continue;
-            return ProfileError{0, path + ": " + error->reason};
+            return ProfileError{0, path + ": " + error->reason, path};
         }
-        return parse_profile(std::get<std::string>(text));
+        auto parsed = parse_profile(std::get<std::string>(text));
+        if (auto* error = std::get_if<ProfileError>(&parsed)) error->file = path;
+        return parsed;
     }
     return HardcopyProfile{};
 }
@@ -281,6 +285,25 @@ std::string numbered_pattern_in_output_folder(std::string_view pattern) {
         placed = folder + placed;
     }
     return placed;
+}
+
+std::string printout_folder(const HardcopyProfile& profile) {
+    std::string folder;
+    if (profile.device.empty()) return output_folder();
+    if (profile.device_kind == DeviceKind::Numbered) {
+        folder = folder_of(numbered_name(numbered_pattern_in_output_folder(profile.device), 1));
+    } else if (profile.device_kind == DeviceKind::File) {
+        struct stat st {};
+        if (::stat(profile.device.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return output_folder();
+        folder = folder_of(profile.device);
+    } else {
+        return output_folder();
+    }
+    if (folder.front() != '/') {
+        const std::string here = data_folders().current;
+        folder = folder == "." ? here : (here.ends_with('/') ? here : here + "/") + folder;
+    }
+    return folder;
 }
 
 PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, const PrintDialog& dialog) {

@@ -51,6 +51,9 @@ struct HardcopyProfile {
 struct ProfileError {
     int line = 0;
     std::string message;  // "hardcopy.pro line 3: unknown printer 'epson'"
+    // The profile that load_profile() read or could not read, as its message
+    // spells it where it names it (so that a message popup can shorten it).
+    std::string file;
 };
 
 // Reads the profile's text: one setting a line; a "#" at the start of a word
@@ -111,6 +114,13 @@ std::string numbered_name(std::string_view pattern, int number);
 // A numbered pattern as the devices use it: a relative one placed into
 // output_folder(), where the student finds the files.
 std::string numbered_pattern_in_output_folder(std::string_view pattern);
+
+// The folder the profile's printouts go into, where saved results go too:
+// that of a `numbered` pattern (a relative one in output_folder()), or that
+// of a `file` path that is a regular file or none yet (a relative one from
+// the current directory); output_folder() for a spooler, a FIFO or a device,
+// or no device. Absolute.
+std::string printout_folder(const HardcopyProfile& profile);
 
 // Writes `bytes` as a file of its own under the first name of the numbered
 // pattern that no file holds ("endplate-sweeps-###.csv"), as the `numbered`

@@ -51,7 +51,7 @@ std::optional<std::uint64_t> start_seed(App& app) {
     if (app.options.seed) return app.options.seed;
     const auto profile = platform::load_profile();
     if (const auto* error = std::get_if<platform::ProfileError>(&profile)) {
-        app.kit.show_message("No seed taken: " + error->message);
+        app.kit.show_message_naming("No seed taken: " + error->message, error->file);
         return std::nullopt;
     }
     return std::get<platform::HardcopyProfile>(profile).seed;

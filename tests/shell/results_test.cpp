@@ -57,6 +57,15 @@ std::string set_ion(char letter, const std::string& value) {
     return std::string("key Alt+B\nkey ") + letter + "\nkey Enter\ntext " + value + "\nkey Tab\nkey Enter\n";
 }
 
+// The message of a file saved at `path`, which lies outside the home
+// folder: named whole, or by its end when the popup's 72 characters cannot
+// hold it.
+std::string saved_in(const std::string& what, const fs::path& path) {
+    const std::string lead = what + " saved in ";
+    const std::string p = path.string();
+    return lead.size() + p.size() <= 72 ? lead + p : lead + "..." + p.substr(p.size() - (72 - lead.size() - 3));
+}
+
 std::string message(const json& dump) {
     if (!dump.is_object() || dump["popups"].size() != 1) return "(no message): " + dump.dump().substr(0, 200);
     return dump["panels"].back()["controls"][0].value("value", "");
@@ -136,8 +145,8 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
                           "key F3\npasses 1\nkey Tab\ntext 5.0\nkey Tab\ntext 0.5\nkey Tab\nkey Enter\npasses 850\n" +
                           save_sweeps("sweeps.json") + save_session("session.json")));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(message(dump("sweeps.json")), "Sweeps saved in endplate-sweeps-001.csv");
-    EXPECT_EQ(message(dump("session.json")), "Session saved in endplate-session-001.txt");
+    EXPECT_EQ(message(dump("sweeps.json")), saved_in("Sweeps", at("endplate-sweeps-001.csv")));
+    EXPECT_EQ(message(dump("session.json")), saved_in("Session", at("endplate-session-001.txt")));
 
     const std::string session_text = slurp(at("endplate-session-001.txt"));
     EXPECT_TRUE(session_text.starts_with("# endplate session of Ada: 4 sweeps\nca=0.5\ntub=2e-07\nnerve\nnerve@"))
@@ -234,8 +243,8 @@ TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
     auto& r = run(session("key F2\npasses 850\nkey F5\n" + save_sweeps("first.json") + save_session("first-session.json") +
                           "key F2\npasses 850\n" + save_sweeps("second.json") + save_session("second-session.json")));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(message(dump("second.json")), "Sweeps saved in endplate-sweeps-002.csv");
-    EXPECT_EQ(message(dump("second-session.json")), "Session saved in endplate-session-002.txt");
+    EXPECT_EQ(message(dump("second.json")), saved_in("Sweeps", at("endplate-sweeps-002.csv")));
+    EXPECT_EQ(message(dump("second-session.json")), saved_in("Session", at("endplate-session-002.txt")));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-001.csv"))).names, (std::vector<std::string>{"time_ms", "sweep1"}));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-002.csv"))).names,
               (std::vector<std::string>{"time_ms", "sweep1", "sweep2"}));
@@ -264,8 +273,8 @@ TEST_F(Results, ASaveIntoAFolderThatTakesNoFilesReportsTheFailure) {
     std::ifstream sweeps_dump(d + "sweeps.json"), session_dump(d + "session.json");
     const std::string sweeps = message(json::parse(sweeps_dump, nullptr, false));
     const std::string session = message(json::parse(session_dump, nullptr, false));
-    EXPECT_TRUE(sweeps.starts_with("Sweeps not saved: cannot make a file in /proc: ")) << sweeps;
-    EXPECT_TRUE(session.starts_with("Session not saved: cannot make a file in /proc: ")) << session;
+    EXPECT_TRUE(sweeps.starts_with("Sweeps not saved in /proc: ")) << sweeps;
+    EXPECT_TRUE(session.starts_with("Session not saved in /proc: ")) << session;
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(dumps.path())) left.push_back(entry.path().filename());
     for (const auto& entry : fs::directory_iterator(run_.directory)) left.push_back(entry.path().filename());
@@ -273,37 +282,127 @@ TEST_F(Results, ASaveIntoAFolderThatTakesNoFilesReportsTheFailure) {
     EXPECT_EQ(left, (std::vector<std::string>{"glyph-cache", "session.json", "session.script", "sweeps.json"}));
 }
 
-// A current directory that takes no file sends the saves to the documents
-// folder, else the home folder; the message names the file as the student
-// finds it: under the home folder from "~", and a path too long for the
-// popup's 72 characters by its end.
-TEST_F(Results, TheMessageNamesAFileSavedElsewhereAsTheStudentFindsIt) {
-    Folder home, elsewhere;
+// Saved files go where the printouts go. A current directory that takes no
+// file, or that is the home folder or the root (where a desktop menu starts
+// the program), sends them to the documents folder, else the home folder; a
+// profile whose printouts go to a folder of its own sends them there. The
+// message names the file as the student finds it: under the home folder
+// from "~", elsewhere whole (by its end when too long for the popup's 72
+// characters), with a letter the screen's font lacks shown without its
+// accent.
+TEST_F(Results, SavesGoWhereThePrintoutsGoAndTheMessageNamesThemAsTheStudentFindsThem) {
+    Folder home, elsewhere, config;
     const fs::path documents = elsewhere.path() / std::string(60, 'd');
     fs::create_directories(documents);
+    fs::create_directories(home.path() / "Documents");
+    fs::create_directories(home.path() / "\u0141\u00f3d\u017a");
+    fs::create_directories(elsewhere.path() / "prints");
+    fs::create_directories(elsewhere.path() / "pages");
     const std::string far = (documents / "endplate-sweeps-001.csv").string();
+    const std::string h = "HOME=" + home.path().string();
+    const std::string profile_here = "XDG_CONFIG_HOME=" + config.path().string();
     struct Case {
         const char* name;
         std::string environment;
-        fs::path file;
-        std::string message;
+        std::string profile;            // the user's hardcopy.pro; empty for none
+        std::string working_directory;  // empty: the run's own folder, which takes files
+        fs::path file;                  // relative: in the run's own folder
+        std::string message;            // empty: the file named whole
     };
     const Case cases[] = {
-        {"the home folder", "HOME=" + home.path().string(), home.path() / "endplate-sweeps-001.csv",
-         "Sweeps saved in ~/endplate-sweeps-001.csv"},
-        {"a documents folder with a long path",
-         "HOME=" + home.path().string() + "\nXDG_DOCUMENTS_DIR=" + documents.string(), far,
+        {"a current directory that takes no file: the home folder", h, "", "/proc",
+         home.path() / "endplate-sweeps-001.csv", "Sweeps saved in ~/endplate-sweeps-001.csv"},
+        {"a documents folder with a long path", h + "\nXDG_DOCUMENTS_DIR=" + documents.string(), "", "/proc", far,
          "Sweeps saved in ..." + far.substr(far.size() - (72 - 19))},
+        {"started in the home folder: the documents folder",
+         h + "\nXDG_DOCUMENTS_DIR=" + (home.path() / "Documents").string(), "", home.path().string(),
+         home.path() / "Documents/endplate-sweeps-001.csv", "Sweeps saved in ~/Documents/endplate-sweeps-001.csv"},
+        {"started in the home folder without a documents folder: the home folder", h, "", home.path().string(),
+         home.path() / "endplate-sweeps-001.csv", "Sweeps saved in ~/endplate-sweeps-001.csv"},
+        {"started from the root: named from ~, not from the root",
+         h + "\nXDG_DOCUMENTS_DIR=" + (home.path() / "Documents").string(), "", "/",
+         home.path() / "Documents/endplate-sweeps-001.csv", "Sweeps saved in ~/Documents/endplate-sweeps-001.csv"},
+        {"a folder with letters the font lacks",
+         h + "\nXDG_DOCUMENTS_DIR=" + (home.path() / "\u0141\u00f3d\u017a").string(), "", "/proc",
+         // "Lódz": the dump writes each byte of the code page as the
+         // character of that number, and 0xA2 is the code page's "ó".
+         home.path() / "\u0141\u00f3d\u017a/endplate-sweeps-001.csv",
+         "Sweeps saved in ~/L\u00a2dz/endplate-sweeps-001.csv"},
+        {"a profile that numbers its printouts elsewhere", h + "\n" + profile_here,
+         "printer postscript\ndevice numbered " + (elsewhere.path() / "prints/page-###.ps").string() + "\n", "",
+         elsewhere.path() / "prints/endplate-sweeps-001.csv", ""},
+        {"a profile that prints into a file elsewhere", h + "\n" + profile_here,
+         "printer bitmap\ndevice file " + (elsewhere.path() / "pages/screen.png").string() + "\n", "",
+         elsewhere.path() / "pages/endplate-sweeps-001.csv", ""},
+        {"a profile with a spooler: the output folder", h + "\n" + profile_here,
+         "printer postscript\ndevice spooler lpr -P office\n", "", "endplate-sweeps-001.csv", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(config.path() / "endplate");
+        if (!c.profile.empty()) config.write("endplate/hardcopy.pro", c.profile);
         Folder dumps;
         auto& r = run(session("key F2\npasses 850\n" + save_sweeps(dumps.path().string() + "/sweeps.json")),
-                      RunSetup{c.environment, "", "/proc"});
+                      RunSetup{c.environment, "", c.working_directory});
         ASSERT_EQ(r.status, 0) << r.output;
+        const fs::path file = c.file.is_absolute() ? c.file : at(c.file.string());
         std::ifstream in(dumps.path() / "sweeps.json");
-        EXPECT_EQ(message(json::parse(in, nullptr, false)), c.message);
-        EXPECT_TRUE(fs::is_regular_file(c.file)) << c.file;
+        EXPECT_EQ(message(json::parse(in, nullptr, false)), c.message.empty() ? saved_in("Sweeps", file) : c.message);
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        if (c.working_directory.empty() && c.file.is_absolute()) {
+            EXPECT_FALSE(fs::exists(at("endplate-sweeps-001.csv"))) << "left in the working folder";
+        }
+        fs::remove(file);
+    }
+}
+
+// Every message that names a long path keeps its reason whole: the path is
+// shortened from its front.
+TEST_F(Results, ALongPathIsShortenedFromItsFrontAndTheReasonStaysWhole) {
+    Folder far, config;
+    const fs::path deep = far.path() / std::string(60, 'd') / std::string(40, 'e');
+    fs::create_directories(deep / "config/endplate");
+    std::ofstream(deep / "config/endplate/hardcopy.pro") << std::string(64 * 1024 + 1, '#');
+    config.write("endplate/hardcopy.pro", "printer postscript\ndevice numbered " + (deep / "missing/page-###.ps").string() + "\n");
+    struct Message {
+        const char* dump;
+        std::string lead;
+        std::string path;  // as the file system has it; outside the home folder, so shown whole
+        std::string tail;
+    };
+    struct Case {
+        const char* name;
+        std::string environment;
+        std::string script;
+        std::vector<Message> messages;
+    };
+    const std::string profile = (deep / "config/endplate/hardcopy.pro").string();
+    const std::string missing = (deep / "missing").string();
+    const Case cases[] = {
+        {"a profile too large, at a long path", "XDG_CONFIG_HOME=" + (deep / "config").string(),
+         "text Ada\nkey Enter\npasses 1\ndump start.json\nkey Enter\npasses 1\n"
+         "key Alt+P\npasses 5\ndump print.json\nkey Enter\npasses 1\nkey Alt+X\npasses 1\nkey Enter\n",
+         {{"start.json", "No seed taken: ", profile, ": larger than 64 KiB"},
+          {"print.json", "ERROR: ", profile, ": larger than 64 KiB"}}},
+        {"saves into a long folder that is missing", "XDG_CONFIG_HOME=" + config.path().string(),
+         session("key F2\npasses 850\n" + save_sweeps("sweeps.json") + save_session("session.json")),
+         {{"sweeps.json", "Sweeps not saved in ", missing, ": No such file or directory"},
+          {"session.json", "Session not saved in ", missing, ": No such file or directory"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& r = run(c.script, RunSetup{c.environment, "", ""});
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const Message& m : c.messages) {
+            SCOPED_TRACE(m.dump);
+            const std::string shown = message(dump(m.dump));
+            EXPECT_LE(shown.size(), 72u) << shown;
+            ASSERT_TRUE(shown.starts_with(m.lead + "...")) << shown;
+            ASSERT_TRUE(shown.ends_with(m.tail)) << shown;
+            const std::string kept = shown.substr(m.lead.size() + 3, shown.size() - m.lead.size() - 3 - m.tail.size());
+            EXPECT_GE(kept.size(), 16u) << shown;
+            EXPECT_TRUE(m.path.ends_with(kept)) << "\"" << kept << "\" is not the end of " << m.path;
+        }
     }
 }
 

@@ -33,6 +33,15 @@ struct KitOptions {
 
 // The operations return 0 (or a handle, or an answer) on success and the
 // negative code of a KitResult or, for loads, of a uir::LoadError on failure.
+// `message` with `path` (its first occurrence in it) as the student finds it
+// (platform::shown_path: from "~", else absolute) and in the code page, a
+// letter the code page lacks shown recognisably (platform::cp437_shown).
+// When the message is longer than `room` characters the path is shortened
+// from its front to "..." and its end, so that the words before and after
+// it, the reason among them, are shown whole. A message without the path
+// is returned as it is.
+std::string message_with_path(std::string_view message, std::string_view path, std::size_t room);
+
 class Kit {
 public:
     Kit();
@@ -61,6 +70,10 @@ public:
     int ask_string(std::string_view message, std::string& text, int max_length);
     int ask_yes_no(std::string_view message);  // 1 Yes, 0 No, negative on failure
     int show_message(std::string_view message);  // a message with an OK button
+    // A message that names a file or folder: `path`, as the file system
+    // spells it, stands in `message` (the rest in the kit's code page), and is
+    // shown as message_with_path() gives it for the popup's width.
+    int show_message_naming(std::string_view message, std::string_view path);
 
     int show_popup(int panel);
     int set_input_focus(int control_id);  // of the active panel
