@@ -1,5 +1,7 @@
 #include "shell/session.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 
 namespace endplate::shell {
@@ -81,18 +83,29 @@ void SessionRecord::sweep_started(const model::JunctionModel& model, SweepProgre
     paused_at_ = -1;
 }
 
-run::KeptSweep SessionRecord::snapshot(const model::JunctionModel& model) const {
-    run::KeptSweep kept;
-    kept.record = current_;
-    run::take_progress(kept.record, model);
-    kept.record.trace = nullptr;
-    kept.trace = model.trace;
-    return kept;
+run::SweepRecord SessionRecord::snapshot_record(const model::JunctionModel& model) const {
+    run::SweepRecord record = current_;
+    run::take_progress(record, model);
+    record.trace = nullptr;
+    return record;
 }
 
-void SessionRecord::keep(const model::JunctionModel& model) {
+std::shared_ptr<const model::SweepTrace> SessionRecord::keep(const model::JunctionModel& model) {
     // Before the first sweep the kept plot is the trace of zeros, no sweep.
-    if (current_.index > 0) kept_.push_back(snapshot(model));
+    if (current_.index == 0) return std::make_shared<const model::SweepTrace>(model.trace);
+    run::SweepRecord record = snapshot_record(model);
+    // The same sweep, no further on and with the same trace to the bit, is
+    // already kept: sweeps_to_save would take the first copy of it anyway.
+    if (!kept_.empty()) {
+        const Kept& last = kept_.back();
+        if (last.record.index == record.index && last.record.steps == record.steps &&
+            std::memcmp(last.trace->data(), model.trace.data(), sizeof model.trace) == 0) {
+            return last.trace;
+        }
+    }
+    auto trace = std::make_shared<const model::SweepTrace>(model.trace);
+    kept_.push_back({std::move(record), trace});
+    return trace;
 }
 
 void SessionRecord::clear_kept() { kept_.clear(); }
@@ -134,8 +147,18 @@ std::vector<run::KeptSweep> SessionRecord::sweeps_to_save(const model::JunctionM
         }
         sweeps.push_back(kept);
     };
-    for (const run::KeptSweep& kept : kept_) add(kept);
-    if (current_.index > 0) add(snapshot(model));
+    for (const Kept& kept : kept_) {
+        run::KeptSweep copy;
+        copy.record = kept.record;
+        copy.trace = *kept.trace;
+        add(copy);
+    }
+    if (current_.index > 0) {
+        run::KeptSweep last;
+        last.record = snapshot_record(model);
+        last.trace = model.trace;
+        add(last);
+    }
     return sweeps;
 }
 

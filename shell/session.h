@@ -11,6 +11,7 @@
 // it stands, as the runner's next sweep command does.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +42,11 @@ public:
     // `before`.
     void sweep_started(const model::JunctionModel& model, SweepProgress before);
     // KeepSweep: the trace as it stands, as far as the sweep has computed it.
-    void keep(const model::JunctionModel& model);
+    // Returns the trace kept, to be shared with the kept graph: the record
+    // keeps one copy of each, and keeping a sweep that stands as when it was
+    // last kept adds nothing to the record and returns that copy. Before the
+    // first sweep nothing is kept and a copy of the model's trace is returned.
+    std::shared_ptr<const model::SweepTrace> keep(const model::JunctionModel& model);
     void clear_kept();
 
     // The seed the stream was started from, if any.
@@ -65,7 +70,12 @@ private:
     // resume@K of a sweep still running, the resume of one that ended. True
     // while it runs.
     bool catch_up(SweepProgress progress, std::vector<run::Command>& commands, int& paused_at) const;
-    run::KeptSweep snapshot(const model::JunctionModel& model) const;
+    // A kept sweep: its record, and its trace shared with the kept graph.
+    struct Kept {
+        run::SweepRecord record;
+        std::shared_ptr<const model::SweepTrace> trace;
+    };
+    run::SweepRecord snapshot_record(const model::JunctionModel& model) const;
 
     std::vector<run::Command> commands_;
     std::optional<std::uint64_t> seed_;
@@ -74,7 +84,7 @@ private:
     bool open_ = false;         // the last sweep has not been seen to end
     std::size_t open_command_ = 0;  // its command in commands_
     int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
-    std::vector<run::KeptSweep> kept_;
+    std::vector<Kept> kept_;
 };
 
 }  // namespace endplate::shell

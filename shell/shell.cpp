@@ -219,10 +219,7 @@ void run_command(App& app, int command) {
             model::reset_bath(m);
             record(app, Action::reset_bath, 0.0, progress);
             break;
-        case KeepSweep:
-            keep_sweep(app);
-            app.session.keep(m);
-            break;
+        case KeepSweep: keep_sweep(app, app.session.keep(m)); break;
         case ClearKeptSweeps:
             clear_kept_sweeps(app);
             app.session.clear_kept();

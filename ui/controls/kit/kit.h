@@ -93,6 +93,12 @@ public:
     int add_waveform_plot(int panel, int control_id, const void* values, int count, int element_type,
                           double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
                           int point_style, int marker_frequency, int colour);
+    // The same for doubles that the caller shares with the graph and never
+    // changes: the graph holds them, not a copy, whether or not it copies
+    // plot data (a sweep kept by the program and plotted is one array).
+    int add_waveform_plot(int panel, int control_id, std::shared_ptr<const double> values, int count,
+                          double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
+                          int point_style, int marker_frequency, int colour);
     int set_axis_scaling(int panel, int control_id, int x_mode, double x_minimum, double x_maximum, int y_mode,
                          double y_minimum, double y_maximum);
 
