@@ -169,9 +169,9 @@ std::shared_ptr<const double> copied_values(const GraphRuntime& runtime, const v
         }
         if (same) return last.values;
     }
-    std::shared_ptr<double[]> copy(new double[static_cast<std::size_t>(count)]);
-    for (int i = 0; i < count; ++i) copy[static_cast<std::size_t>(i)] = read_element(values, element_type, i);
-    return std::shared_ptr<const double>(copy, copy.get());
+    std::shared_ptr<double> copy(new double[static_cast<std::size_t>(count)], std::default_delete<double[]>());
+    for (int i = 0; i < count; ++i) copy.get()[i] = read_element(values, element_type, i);
+    return copy;
 }
 
 // Adds a plot made by one of the add_waveform_plot operations, rescales the
