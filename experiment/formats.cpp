@@ -225,7 +225,9 @@ void write_csv(Output& out, std::span<const KeptSweep> sweeps, const CsvHeading&
         if (e.before_sweep == 1) {
             out.text(std::to_string(e.seed));
         } else {
-            out.text("; seed=" + std::to_string(e.seed) + " before sweep ");
+            out.text("; seed=");
+            out.text(std::to_string(e.seed));
+            out.text(" before sweep ");
             out.integer(e.before_sweep);
         }
     }

@@ -98,7 +98,7 @@ std::string message_with_path(std::string_view message, std::string_view path, s
     if (lead.size() + shown.size() + tail.size() > room) {
         const std::size_t around = lead.size() + tail.size() + 3;
         const std::size_t keep = std::max(room > around ? room - around : 0, least_kept);
-        if (keep < shown.size()) shown = "..." + shown.substr(shown.size() - keep);
+        if (keep < shown.size()) shown = std::string("...").append(shown, shown.size() - keep, keep);
     }
     std::string text(lead);
     text += shown;
