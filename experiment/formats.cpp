@@ -191,8 +191,47 @@ bool SweepKeeper::sweep(const SweepRecord& record) {
     return true;
 }
 
-void write_csv(Output& out, std::span<const KeptSweep> sweeps) {
+std::vector<SeedEvent> seed_events(const ParsedProtocol& protocol, std::optional<std::uint64_t> start) {
+    std::vector<SeedEvent> events;
+    const auto seeded = [&](std::uint64_t seed, long before_sweep) {
+        if (!events.empty() && events.back().before_sweep == before_sweep) events.pop_back();
+        events.push_back({seed, before_sweep});
+    };
+    if (start) seeded(*start, 1);
+    long started = 0;
+    for (const Command& c : protocol.commands) {
+        if (c.action == Action::seed) seeded(c.seed, started + 1);
+        if (is_sweep(c.action)) started += c.pause_step >= 0 ? 1 : c.count;
+    }
+    if (!events.empty() && events.back().before_sweep > started) events.pop_back();
+    return events;
+}
+
+void write_csv(Output& out, std::span<const KeptSweep> sweeps, const CsvHeading& heading) {
     out.text("# Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms\n");
+    if (!heading.student.empty()) {
+        std::string student = heading.student;
+        for (char& c : student) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        }
+        out.text("# student: ");
+        out.text(student);
+        out.character('\n');
+    }
+    out.text("# seed: ");
+    if (heading.seeds.empty() || heading.seeds.front().before_sweep != 1) out.text("none (the stream every start shares)");
+    for (std::size_t i = 0; i < heading.seeds.size(); ++i) {
+        const SeedEvent& e = heading.seeds[i];
+        if (e.before_sweep == 1) {
+            out.text(std::to_string(e.seed));
+        } else {
+            out.text("; seed=");
+            out.text(std::to_string(e.seed));
+            out.text(" before sweep ");
+            out.integer(e.before_sweep);
+        }
+    }
+    out.character('\n');
     for (const KeptSweep& kept : sweeps) {
         const SweepRecord& r = kept.record;
         out.text("# sweep");

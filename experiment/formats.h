@@ -4,7 +4,10 @@
 // shortest text that reads back as the same double; a value that is not
 // finite is never written as a number (JSON null, an empty cell).
 
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "model/junction_model.h"
@@ -73,15 +76,37 @@ public:
     std::vector<KeptSweep> sweeps;
 };
 
+// A seed the random stream was started from, and the first sweep it drew for.
+struct SeedEvent {
+    std::uint64_t seed = 0;
+    long before_sweep = 1;
+};
+// The seeds a run of `protocol` draws with: `start` (the command line's), then
+// the protocol's seed commands, each with the sweep it first acts on. Only
+// the last of several seeds before one sweep is kept, and a seed after the
+// last sweep acts on none.
+std::vector<SeedEvent> seed_events(const ParsedProtocol& protocol, std::optional<std::uint64_t> start);
+
+// Who ran the sweeps and with which seeds, for the heading of the CSV table.
+struct CsvHeading {
+    std::string student;  // UTF-8; empty when no one is named
+    std::vector<SeedEvent> seeds;  // empty: the stream every start shares
+};
+
 // The CSV table of --csv, the format the simulator's "Save sweeps" writes too:
 //   # Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms
+//   # student: Ada
+//   # seed: 1234
 //   # sweep1: na=120 k=5 ca=2 mg=1 tub=0 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=2 dur=1 nerve
 //   time_ms,sweep1
 //   0.00,-85.9296945228859
-// Each sweep's comment line gives its conditions as protocol commands, then
-// its kind, then (when it applies) "; diverged at step N", "; ran N of 799
-// steps" and "; k=10 at step 312" for each change. Cells beyond a sweep's
-// computed entries are empty.
-void write_csv(Output& out, std::span<const KeptSweep> sweeps);
+// The student line comes only with a name (control characters become
+// blanks). The seed line reads "# seed: none (the stream every start
+// shares)" without a seed, and names a later seed as "; seed=N before sweep
+// K". Each sweep's comment line gives its conditions as protocol commands,
+// then its kind, then (when it applies) "; diverged at step N", "; ran N of
+// 799 steps" and "; k=10 at step 312" for each change. Cells beyond a
+// sweep's computed entries are empty.
+void write_csv(Output& out, std::span<const KeptSweep> sweeps, const CsvHeading& heading = {});
 
 }  // namespace endplate::run

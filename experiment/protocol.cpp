@@ -248,6 +248,61 @@ platform::TextError check_dialog_limits(const ParsedProtocol& protocol) {
     return {};
 }
 
+namespace {
+
+// Strict UTF-8: no overlong form, surrogate or code point beyond U+10FFFF.
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;  // the limits of the second byte
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string session_student(std::string_view text) {
+    const std::string lead = std::string(session_heading) + " of ";
+    for (std::size_t start = 0; start < text.size() && text[start] == '#';) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (line.starts_with(lead)) {
+            // The name runs to the last ": " (": 4 sweeps"); a name may hold one itself.
+            const std::size_t colon = line.rfind(": ");
+            if (colon == std::string_view::npos || colon < lead.size()) return {};
+            const std::string_view name = line.substr(lead.size(), colon - lead.size());
+            return valid_utf8(name) ? std::string(name) : std::string();
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 long sweep_count(const ParsedProtocol& protocol) {
     long n = 0;
     for (const Command& c : protocol.commands) {

@@ -159,4 +159,13 @@ std::string command_text(const Command& command);
 bool read_seed(std::string_view text, std::uint64_t& seed);
 inline constexpr std::string_view seed_range = "0 to 18446744073709551615";
 
+// The heading the simulator writes on a saved session, with the student's
+// name in UTF-8 ("# endplate session of Zoë: 4 sweeps"); the text without
+// the name has "# endplate session: 4 sweeps".
+inline constexpr std::string_view session_heading = "# endplate session";
+// The student named by the heading among a saved session's first comment
+// lines; empty when there is none, or when the name is not valid UTF-8 (a
+// session saved before names were written in UTF-8).
+std::string session_student(std::string_view text);
+
 }  // namespace endplate::run

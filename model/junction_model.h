@@ -140,6 +140,15 @@ struct SweepState {
     // negative, which no dialog admits) gives the start-up potential of the
     // default bath instead. Cleared when a sweep starts.
     bool diverged = false;
+    // Set with `diverged` and kept until the next sweep's first step, which
+    // puts the fibre at rest again in the bath that sweep runs in (the bath
+    // may have changed since): at the potassium equilibrium of that bath, but
+    // never below the start-up potential. Below about -118 mV the explicit
+    // step is unstable, so a fibre left at a low-potassium bath's own
+    // equilibrium (-243 mV in 0.01 mM) would run away again in any bath; from
+    // the start-up potential the sweep is the one a fresh start computes in
+    // that bath. A sweep that follows no runaway never reads it.
+    bool rest_pending = false;
 };
 
 // The potential after each step of the latest sweep, in mV.

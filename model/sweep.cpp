@@ -58,10 +58,28 @@ Factors conductance_factors(const ConductanceTable& table, int j, double t, doub
     return {rise(t), decay(t, decay_tau)};
 }
 
+// The start-up potential, where init_model puts the fibre.
+double start_up_rest(const DerivedParameters& d) {
+    return d.rt_over_f * std::log(C::potassium_default / C::potassium_inside);
+}
+
+// After a runaway: at rest in the present bath, no lower than the start-up
+// potential (see SweepState::rest_pending). The equilibrium is computed as
+// the step computes E_K, so that a bath at or above the default potassium
+// gives the potential the runaway left, to the bit.
+void put_at_rest_after_runaway(JunctionModel& model) {
+    SweepState& s = model.sweep;
+    const double e_k = model.derived.rt_over_f * std::log(model.bath.potassium / C::potassium_inside);
+    const double lowest = start_up_rest(model.derived);
+    s.potential = e_k > lowest && e_k <= C::potential_bound ? e_k : lowest;
+    s.rest_pending = false;
+}
+
 // Drug factors, the miniature onset and the pulse end, fixed for the sweep.
 void initialise_sweep(JunctionModel& model) {
     SweepState& s = model.sweep;
     const DrugConcentrations& drugs = model.drugs;
+    if (s.rest_pending) [[unlikely]] put_at_rest_after_runaway(model);
     s.step = 0;
     s.evoked_time = 0.0;
     s.miniature_time = 0.0;
@@ -125,9 +143,8 @@ void end_diverged_sweep(JunctionModel& model, double e_k) {
     SweepState& s = model.sweep;
     s.running = false;
     s.diverged = true;
-    s.potential = std::fabs(e_k) <= C::potential_bound
-                      ? e_k
-                      : model.derived.rt_over_f * std::log(C::potassium_default / C::potassium_inside);
+    s.rest_pending = true;
+    s.potential = std::fabs(e_k) <= C::potential_bound ? e_k : start_up_rest(model.derived);
     s.m = 0.0;
     s.h = 0.0;
     s.n = 0.0;

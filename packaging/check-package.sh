@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks that a package, or a folder installed into, holds what an installed
 # Endplate needs: the programs, their data, the desktop entry, the icons, the
-# AppStream data, the manual pages, the copyright and the changelog.
+# AppStream data, the manual pages, the copyright and the changelog; and that
+# a package depends on every font package the program loads faces from.
 #   check-package.sh endplate_0.2.0_amd64.deb|DESTDIR PREFIX
 set -eu
 [ $# -eq 2 ] || { echo "usage: check-package.sh PACKAGE.deb|FOLDER PREFIX" >&2; exit 2; }
@@ -31,5 +32,16 @@ do
         missing=1
     fi
 done
+# The faces the program loads (Terminus, DSEG7, DejaVu) come from these
+# packages; a package must depend on each, since fontconfig alone brings none.
+if [ ! -d "$what" ]; then
+    depends=$(dpkg-deb -f "$what" Depends)
+    for font_package in fonts-terminus-otb fonts-dseg fonts-dejavu-core; do
+        if ! printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$font_package"; then
+            echo "$what does not depend on $font_package: $depends" >&2
+            missing=1
+        fi
+    done
+fi
 [ "$missing" -eq 0 ] && echo "$what holds every file an installed Endplate needs"
 exit "$missing"

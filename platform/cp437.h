@@ -157,6 +157,43 @@ inline bool utf8_to_cp437(std::string_view utf8, std::string* out, char32_t* mis
     return complete;
 }
 
+// How text the code page cannot show in full is shown: a letter of Latin-1
+// or Latin Extended-A that the code page lacks as its base letter (U+00C0
+// to U+017F; "?" where there is none); the dashes and curly quotes as "-",
+// "'" and '"'; any other character the code page lacks, and every byte that
+// is not UTF-8, as "?". A name stays recognisable: "Łukasz Dvořák" is
+// shown "Lukasz Dvorák", the "á" being the code page's own.
+inline constexpr std::string_view latin_base_letters =
+    "AAAAAA?CEEEEIIIIDNOOOOOxOUUUUY??aaaaaa?ceeeeiiiidnooooo?ouuuuy?y"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+
+// The code page 437 bytes of UTF-8 text, every character shown somehow
+// (see latin_base_letters).
+inline std::string cp437_shown(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char d = decode_utf8(utf8.substr(i));
+        i += d.length;
+        if (d.fault != Utf8Fault::None) {
+            out.push_back('?');
+        } else if (auto b = cp437_from_unicode(d.c)) {
+            out.push_back(static_cast<char>(*b));
+        } else if (d.c >= 0xC0 && d.c < 0xC0 + latin_base_letters.size()) {
+            out.push_back(latin_base_letters[d.c - 0xC0]);
+        } else if (d.c >= 0x2010 && d.c <= 0x2015) {
+            out.push_back('-');
+        } else if (d.c >= 0x2018 && d.c <= 0x201B) {
+            out.push_back('\'');
+        } else if (d.c >= 0x201C && d.c <= 0x201F) {
+            out.push_back('"');
+        } else {
+            out.push_back('?');
+        }
+    }
+    return out;
+}
+
 // The UTF-8 text of code page 437 bytes (below 0x80 as ASCII).
 inline std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;

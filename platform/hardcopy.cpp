@@ -1,5 +1,7 @@
 #include "platform/hardcopy.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -187,9 +189,11 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::
             if (error->fault == FileFault::Missing) continue;
             return ProfileError{path, 0, 0, {}, error->reason};
         }
-        // A line is named by the profile's name, as the popup that shows it
-        // has room for; only a file that cannot be read is named by its path.
-        return parse_profile(std::get<std::string>(text));
+        // Every fault is named by the profile's path: a message popup
+        // shortens the path from its front and keeps the reason whole.
+        auto parsed = parse_profile(std::get<std::string>(text));
+        if (auto* error = std::get_if<ProfileError>(&parsed)) error->file = path;
+        return parsed;
     }
     return HardcopyProfile{};
 }
@@ -283,6 +287,25 @@ std::string numbered_pattern_in_output_folder(std::string_view pattern) {
         placed = folder + placed;
     }
     return placed;
+}
+
+std::string printout_folder(const HardcopyProfile& profile) {
+    std::string folder;
+    if (profile.device.empty()) return output_folder();
+    if (profile.device_kind == DeviceKind::Numbered) {
+        folder = folder_of(numbered_name(numbered_pattern_in_output_folder(profile.device), 1));
+    } else if (profile.device_kind == DeviceKind::File) {
+        struct stat st {};
+        if (::stat(profile.device.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return output_folder();
+        folder = folder_of(profile.device);
+    } else {
+        return output_folder();
+    }
+    if (folder.front() != '/') {
+        const std::string here = data_folders().current;
+        folder = folder == "." ? here : (here.ends_with('/') ? here : here + "/") + folder;
+    }
+    return folder;
 }
 
 PrintOutcome write_page(OutputSink& sink, std::span<const std::uint8_t> page, const PrintDialog& dialog) {

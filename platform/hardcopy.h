@@ -113,6 +113,13 @@ std::string numbered_name(std::string_view pattern, int number);
 // output_folder(), where the student finds the files.
 std::string numbered_pattern_in_output_folder(std::string_view pattern);
 
+// The folder the profile's printouts go into, where saved results go too:
+// that of a `numbered` pattern (a relative one in output_folder()), or that
+// of a `file` path that is a regular file or none yet (a relative one from
+// the current directory); output_folder() for a spooler, a FIFO or a device,
+// or no device. Absolute.
+std::string printout_folder(const HardcopyProfile& profile);
+
 // Writes `bytes` as a file of its own under the first name of the numbered
 // pattern that no file holds ("endplate-sweeps-###.csv"), as the `numbered`
 // device writes a printout: a relative pattern goes into output_folder(), the

@@ -159,8 +159,32 @@ bool folder_takes_files(const std::string& folder) {
     return true;
 }
 
+namespace {
+
+bool same_folder(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+std::string shown_path(std::string_view path) {
+    std::string absolute(path);
+    if (absolute.empty() || absolute.front() != '/') absolute = join(current_directory(), path);
+    const std::string home = home_folder();
+    if (home.size() > 1 && absolute.starts_with(home) &&
+        (absolute.size() == home.size() || absolute[home.size()] == '/')) {
+        return std::string("~").append(absolute, home.size());
+    }
+    return absolute;
+}
+
 std::string output_folder(const std::string& current_directory) {
-    if (folder_takes_files(current_directory)) return current_directory;
+    // The home folder and the root are where a desktop starts its programs,
+    // not folders a student chose.
+    const bool chosen = current_directory != "/" && !same_folder(current_directory, home_folder());
+    if (chosen && folder_takes_files(current_directory)) return current_directory;
     std::string documents = absolute_from_environment("XDG_DOCUMENTS_DIR");
     if (documents.empty()) documents = documents_from_user_dirs();
     if (folder_takes_files(documents)) return documents;

@@ -49,9 +49,10 @@ std::optional<std::string> first_readable(const std::vector<std::string>& places
 std::string not_found_message(std::string_view name, const std::vector<std::string>& places);
 
 // The folder that numbered output files (printouts, saved sweeps and
-// sessions) go into: the current directory when a file can be made there;
-// otherwise (a program started from a desktop menu has the home folder or
-// "/" as its current directory) the user's documents folder
+// sessions) go into: the current directory when a file can be made there
+// and it was chosen; otherwise (a program started from a desktop menu has
+// the home folder or "/" as its current directory, which count as not
+// chosen) the user's documents folder
 // ($XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of
 // $XDG_CONFIG_HOME/user-dirs.dirs) when a file can be made there, else the
 // home folder ($HOME). When no folder takes a file the current directory is
@@ -59,6 +60,11 @@ std::string not_found_message(std::string_view name, const std::vector<std::stri
 std::string output_folder();
 // The same for a given current directory (tests; the environment is read).
 std::string output_folder(const std::string& current_directory);
+
+// A path as the student finds it, for messages: from the home folder as
+// "~/..." when it lies in it, else absolute (a relative path is taken from
+// the current directory). Bytes as the file system has them (UTF-8).
+std::string shown_path(std::string_view path);
 
 // True when a new file can be made in `folder`: tried by making one and
 // removing it again, since permission bits do not bind every user.

@@ -18,10 +18,12 @@ void show_divergence(App& app) {
     app.kit.show_message(diverged_message);
 }
 
-void keep_sweep(App& app) {
-    const auto& trace = app.model.trace;
-    app.kit.add_waveform_plot(app.handles.main_panel, KeptGraph, trace.data(), static_cast<int>(trace.size()),
-                              plot_data_double, 1.0, 0.0, 0.0, 1.0, 0, 11, 1, 15);
+void keep_sweep(App& app, std::shared_ptr<const model::SweepTrace> trace) {
+    // The graph shares the session's copy of the trace.
+    const int count = static_cast<int>(trace->size());
+    std::shared_ptr<const double> values(trace, trace->data());
+    app.kit.add_waveform_plot(app.handles.main_panel, KeptGraph, std::move(values), count, 1.0, 0.0, 0.0, 1.0, 0,
+                              11, 1, 15);
 }
 
 void clear_kept_sweeps(App& app) { app.kit.clear_plots(app.handles.main_panel, KeptGraph); }

@@ -2,13 +2,13 @@
 // a numbered file of its own in the folder the printouts go to.
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
-#include <system_error>
+#include <variant>
 
+#include "platform/cp437.h"
 #include "platform/hardcopy.h"
+#include "platform/paths.h"
 #include "shell/shell.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
@@ -17,41 +17,40 @@ namespace endplate::shell {
 
 namespace {
 
-// The kit's message popup shows this many characters on the 640-pixel
-// displays.
-constexpr std::size_t message_room = 72;
-
-// The path as the student finds it: from the current directory, else from
-// the home folder as "~/...".
-std::string shown_path(const std::string& path) {
-    std::error_code error;
-    std::string here = std::filesystem::current_path(error).string();
-    if (!here.ends_with('/')) here += '/';  // the root folder ends with one already
-    if (!error && path.starts_with(here)) return path.substr(here.size());
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0' && path.starts_with(std::string(home) + "/")) {
-        // Appended rather than added to the literal: GCC 12 warns falsely
-        // (-Wrestrict) about a literal added to a string when it optimises.
-        return std::string("~").append(path, std::string(home).size());
-    }
-    return path;
+// Saved results go where the printouts go: the folder of the hardcopy
+// profile's device, else (a spooler, no device, a profile that cannot be
+// read) the output folder.
+std::string results_folder() {
+    const auto profile = platform::load_profile();
+    if (const auto* p = std::get_if<platform::HardcopyProfile>(&profile)) return platform::printout_folder(*p);
+    return platform::output_folder();
 }
 
-// A message that the popup shows whole: a path too long keeps its end.
-std::string message_with_path(const std::string& lead, std::string path) {
-    if (lead.size() + path.size() > message_room && lead.size() + 4 < message_room) {
-        path = "..." + path.substr(path.size() - (message_room - lead.size() - 3));
-    }
-    return lead + path;
+// What went wrong, without the folder when the reason names it first
+// ("cannot make a file in FOLDER: No such file or directory"), so that the
+// message can name the folder once and keep the cause whole.
+std::string cause_in(const std::string& reason, const std::string& folder) {
+    const std::string named = folder + ": ";
+    const std::size_t at = reason.find(named);
+    return at == std::string::npos ? std::string() : reason.substr(at + named.size());
 }
 
 void save(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const std::string folder = results_folder();
+    const std::string placed = (folder.ends_with('/') ? folder : folder + "/") + std::string(pattern);
     std::string reason;
-    if (const auto path = platform::write_numbered_file(pattern, bytes, &reason)) {
-        app.kit.show_message(message_with_path(what + " saved in ", shown_path(*path)));
+    // The message names the file or folder from "~" or whole, shortened from
+    // its front when the message is too long for the popup; the reason for a
+    // failure is always shown whole.
+    if (const auto path = platform::write_numbered_file(placed, bytes, &reason)) {
+        app.kit.show_message_naming(what + " saved in " + *path, *path);
     } else {
-        app.kit.show_message(what + " not saved: " + reason);
+        const std::string cause = cause_in(reason, folder);
+        if (cause.empty())
+            app.kit.show_message_naming(what + " not saved: " + reason, folder);
+        else
+            app.kit.show_message_naming(what + " not saved in " + folder + ": " + cause, folder);
     }
 }
 
@@ -63,9 +62,12 @@ void save_sweeps(App& app) {
         app.kit.show_message("No sweep to save yet: stimulate first.");
         return;
     }
+    run::CsvHeading heading;
+    heading.student = platform::cp437_to_utf8(app.state.student_name);
+    if (const auto seed = app.session.start_seed()) heading.seeds.push_back({*seed, 1});
     std::string text;
     run::Output out(text);
-    run::write_csv(out, sweeps);
+    run::write_csv(out, sweeps, heading);
     out.flush();
     save(app, saved_sweeps_pattern, text, "Sweeps");
 }

@@ -1,5 +1,9 @@
 #include "shell/session.h"
 
+#include <cstring>
+
+#include "platform/cp437.h"
+
 namespace endplate::shell {
 
 namespace {
@@ -13,14 +17,15 @@ run::Command resume_command(int steps) {
 
 bool is_whole_sweep(const run::Command& c) { return run::is_sweep(c.action) && c.pause_step < 0; }
 
-// A name typed at start-up goes into a comment line; nothing in it may end
-// the line.
+// A name typed at start-up (in the screen's code page) goes into a comment
+// line in UTF-8, so that editors and Python read the file; nothing in it may
+// end the line.
 std::string comment_text(std::string_view text) {
     std::string s(text);
     for (char& c : s) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    return s;
+    return platform::cp437_to_utf8(s);
 }
 
 }  // namespace
@@ -30,6 +35,7 @@ SweepProgress sweep_progress(const model::JunctionModel& model) {
 }
 
 void SessionRecord::seed(std::uint64_t seed) {
+    seed_ = seed;
     run::Command c;
     c.action = run::Action::seed;
     c.seed = seed;
@@ -77,18 +83,29 @@ void SessionRecord::sweep_started(const model::JunctionModel& model, SweepProgre
     paused_at_ = -1;
 }
 
-run::KeptSweep SessionRecord::snapshot(const model::JunctionModel& model) const {
-    run::KeptSweep kept;
-    kept.record = current_;
-    run::take_progress(kept.record, model);
-    kept.record.trace = nullptr;
-    kept.trace = model.trace;
-    return kept;
+run::SweepRecord SessionRecord::snapshot_record(const model::JunctionModel& model) const {
+    run::SweepRecord record = current_;
+    run::take_progress(record, model);
+    record.trace = nullptr;
+    return record;
 }
 
-void SessionRecord::keep(const model::JunctionModel& model) {
+std::shared_ptr<const model::SweepTrace> SessionRecord::keep(const model::JunctionModel& model) {
     // Before the first sweep the kept plot is the trace of zeros, no sweep.
-    if (current_.index > 0) kept_.push_back(snapshot(model));
+    if (current_.index == 0) return std::make_shared<const model::SweepTrace>(model.trace);
+    run::SweepRecord record = snapshot_record(model);
+    // The same sweep, no further on and with the same trace to the bit, is
+    // already kept: sweeps_to_save would take the first copy of it anyway.
+    if (!kept_.empty()) {
+        const Kept& last = kept_.back();
+        if (last.record.index == record.index && last.record.steps == record.steps &&
+            std::memcmp(last.trace->data(), model.trace.data(), sizeof model.trace) == 0) {
+            return last.trace;
+        }
+    }
+    auto trace = std::make_shared<const model::SweepTrace>(model.trace);
+    kept_.push_back({std::move(record), trace});
+    return trace;
 }
 
 void SessionRecord::clear_kept() { kept_.clear(); }
@@ -98,7 +115,7 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
     int paused_at = paused_at_;
     if (open_) catch_up(sweep_progress(model), commands, paused_at);
 
-    std::string text = "# endplate session";
+    std::string text(run::session_heading);
     if (!student.empty()) text += " of " + comment_text(student);
     text += ": " + std::to_string(current_.index) + (current_.index == 1 ? " sweep\n" : " sweeps\n");
     for (std::size_t i = 0; i < commands.size();) {
@@ -130,8 +147,18 @@ std::vector<run::KeptSweep> SessionRecord::sweeps_to_save(const model::JunctionM
         }
         sweeps.push_back(kept);
     };
-    for (const run::KeptSweep& kept : kept_) add(kept);
-    if (current_.index > 0) add(snapshot(model));
+    for (const Kept& kept : kept_) {
+        run::KeptSweep copy;
+        copy.record = kept.record;
+        copy.trace = *kept.trace;
+        add(copy);
+    }
+    if (current_.index > 0) {
+        run::KeptSweep last;
+        last.record = snapshot_record(model);
+        last.trace = model.trace;
+        add(last);
+    }
     return sweeps;
 }
 

@@ -11,6 +11,8 @@
 // it stands, as the runner's next sweep command does.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,15 +42,22 @@ public:
     // `before`.
     void sweep_started(const model::JunctionModel& model, SweepProgress before);
     // KeepSweep: the trace as it stands, as far as the sweep has computed it.
-    void keep(const model::JunctionModel& model);
+    // Returns the trace kept, to be shared with the kept graph: the record
+    // keeps one copy of each, and keeping a sweep that stands as when it was
+    // last kept adds nothing to the record and returns that copy. Before the
+    // first sweep nothing is kept and a copy of the model's trace is returned.
+    std::shared_ptr<const model::SweepTrace> keep(const model::JunctionModel& model);
     void clear_kept();
 
+    // The seed the stream was started from, if any.
+    std::optional<std::uint64_t> start_seed() const { return seed_; }
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }
     long sweep_count() const { return current_.index; }
 
     // The session as a protocol file, one command a line, as it stands with
-    // `model`: a sweep still running is written as far as it ran.
+    // `model`: a sweep still running is written as far as it ran. The
+    // heading names `student` (typed in code page 437) in UTF-8.
     std::string protocol_text(const model::JunctionModel& model, std::string_view student) const;
     // The kept sweeps and the last sweep, each once (the copy that ran
     // furthest), in the order they were first kept; sweeps are numbered as
@@ -61,15 +70,21 @@ private:
     // resume@K of a sweep still running, the resume of one that ended. True
     // while it runs.
     bool catch_up(SweepProgress progress, std::vector<run::Command>& commands, int& paused_at) const;
-    run::KeptSweep snapshot(const model::JunctionModel& model) const;
+    // A kept sweep: its record, and its trace shared with the kept graph.
+    struct Kept {
+        run::SweepRecord record;
+        std::shared_ptr<const model::SweepTrace> trace;
+    };
+    run::SweepRecord snapshot_record(const model::JunctionModel& model) const;
 
     std::vector<run::Command> commands_;
+    std::optional<std::uint64_t> seed_;
     run::Conditions conditions_ = run::start_up_conditions();
     run::SweepRecord current_;  // the last sweep started; index 0 before any
     bool open_ = false;         // the last sweep has not been seen to end
     std::size_t open_command_ = 0;  // its command in commands_
     int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
-    std::vector<run::KeptSweep> kept_;
+    std::vector<Kept> kept_;
 };
 
 }  // namespace endplate::shell

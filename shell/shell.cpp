@@ -43,7 +43,7 @@ std::optional<std::uint64_t> start_seed(App& app) {
     if (app.options.seed) return app.options.seed;
     const auto profile = platform::load_profile();
     if (const auto* error = std::get_if<platform::ProfileError>(&profile)) {
-        app.kit.show_message("No seed taken: " + error->describe());
+        app.kit.show_message_naming("No seed taken: " + error->describe(), error->file);
         return std::nullopt;
     }
     return std::get<platform::HardcopyProfile>(profile).seed;
@@ -128,13 +128,13 @@ constexpr DrugCommand drug_commands[] = {
      Action::set_tubocurarine},
     {SetTetrodotoxin, "Tetrodotoxin", "(Sodium channel blocker)", &model::DrugConcentrations::tetrodotoxin,
      Action::set_tetrodotoxin},
-    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibtor)", &model::DrugConcentrations::neostigmine,
+    {SetNeostigmine, "Neostigmine", "(Cholinesterase inhibitor)", &model::DrugConcentrations::neostigmine,
      Action::set_neostigmine},
-    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker", &model::DrugConcentrations::diaminopyridine,
+    {SetDiaminopyridine, "3,4 diaminopyridine", "(Potassium channel blocker)", &model::DrugConcentrations::diaminopyridine,
      Action::set_diaminopyridine},
     {SetLincomycin, "Lincomycin", "(Endplate ion channel blocker)", &model::DrugConcentrations::lincomycin,
      Action::set_lincomycin},
-    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specfic sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin,
+    {SetMuConotoxin, "Mu-conotoxin", "(Muscle-specific sodium channel blocker)", &model::DrugConcentrations::mu_conotoxin,
      Action::set_mu_conotoxin},
 };
 
@@ -211,10 +211,7 @@ void run_command(App& app, int command) {
             model::reset_bath(m);
             record(app, Action::reset_bath, 0.0, progress);
             break;
-        case KeepSweep:
-            keep_sweep(app);
-            app.session.keep(m);
-            break;
+        case KeepSweep: keep_sweep(app, app.session.keep(m)); break;
         case ClearKeptSweeps:
             clear_kept_sweeps(app);
             app.session.clear_kept();

@@ -4,6 +4,7 @@
 // table and status text, the dialogs, the sweep display and printing.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -146,7 +147,8 @@ void show_divergence(App& app);
 inline constexpr std::string_view diverged_readout = "Error";
 inline constexpr std::string_view diverged_message =
     "The sweep ran away and was stopped; the fibre is put back at rest.";
-void keep_sweep(App& app);
+// Plots `trace` (the session's copy of the model's trace) on the kept graph.
+void keep_sweep(App& app, std::shared_ptr<const model::SweepTrace> trace);
 void clear_kept_sweeps(App& app);
 void apply_y_range(App& app, double lo, double hi);
 void print_screen(App& app);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -127,5 +128,8 @@ struct TextError {
         return where.empty() ? what : where + ": " + what;
     }
 };
+
+// For messages and test output: the one-line description.
+inline std::ostream& operator<<(std::ostream& out, const TextError& error) { return out << error.describe(); }
 
 }  // namespace endplate::platform

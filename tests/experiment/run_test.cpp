@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -244,6 +245,68 @@ TEST(Formats, NumbersReadBackAsTheFormerSeventeenDigitOutput) {
     }
 }
 
+// The heading of the CSV table: the student's name when there is one, and
+// the seeds the stream drew with, from the command line and the protocol.
+TEST(Formats, TheCsvHeadingNamesTheStudentAndTheSeeds) {
+    struct Case {
+        const char* name;
+        const char* protocol;
+        std::optional<std::uint64_t> start;
+        const char* student;
+        const char* heading;  // the lines after the first, up to the first sweep's
+    };
+    const Case cases[] = {
+        {"no seed, no one", "nerve", std::nullopt, "", "# seed: none (the stream every start shares)\n"},
+        {"the command line's seed", "nerve", 7, "", "# seed: 7\n"},
+        {"a seed of the protocol's before the first sweep wins", "seed=9 nerve", 7, "", "# seed: 9\n"},
+        {"the largest seed", "seed=18446744073709551615 nerve", std::nullopt, "", "# seed: 18446744073709551615\n"},
+        {"a seed later on", "seed=9 nerve*2 seed=4 seed=3 nerve@10 resume direct", std::nullopt, "",
+         "# seed: 9; seed=3 before sweep 3\n"},
+        {"a seed after the first sweep only", "nerve; seed=5; nerve", std::nullopt, "",
+         "# seed: none (the stream every start shares); seed=5 before sweep 2\n"},
+        {"a seed after the last sweep acts on none", "nerve seed=4", std::nullopt, "",
+         "# seed: none (the stream every start shares)\n"},
+        {"a student in UTF-8, a line end in the name a blank", "nerve", 11, "Zo\u00eb\n\u00c5ngstr\u00f6m",
+         "# student: Zo\u00eb \u00c5ngstr\u00f6m\n# seed: 11\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedProtocol protocol = parse_protocol(c.protocol);
+        ASSERT_TRUE(protocol.ok()) << protocol.error;
+        CsvHeading heading;
+        heading.student = c.student;
+        heading.seeds = seed_events(protocol, c.start);
+        Captured csv;
+        write_csv(csv.out(), kept("nerve"), heading);
+        const std::string text = csv.text();
+        const std::size_t first_end = text.find('\n') + 1;
+        EXPECT_EQ(text.substr(first_end, text.find("# sweep1:") - first_end), c.heading);
+    }
+}
+
+// The name in a saved session's heading, which the runner's CSV of a
+// replayed session carries.
+TEST(Protocol, TheSessionHeadingNamesTheStudent) {
+    struct Case {
+        const char* text;
+        const char* student;
+    };
+    const Case cases[] = {
+        {"# endplate session of Zo\u00eb \u00c5ngstr\u00f6m: 4 sweeps\nnerve\n", "Zo\u00eb \u00c5ngstr\u00f6m"},
+        {"# endplate session of Ann: the second: 1 sweep\nnerve\n", "Ann: the second"},
+        {"# endplate session: 1 sweep\nnerve\n", ""},
+        {"# a note first\n# endplate session of Ada: 1 sweep\nnerve\n", "Ada"},
+        {"nerve\n# endplate session of Eve: 1 sweep\n", ""},
+        {"# endplate session of Zo\x89: 1 sweep\n", ""},  // code page 437, not UTF-8
+        {"# endplate session of \xed\xa0\x80: 1 sweep\n", ""},  // a surrogate
+        {"# endplate session of Ada", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(session_student(c.text), c.student);
+    }
+}
+
 TEST(Formats, EverySweepCarriesItsConditions) {
     const std::vector<KeptSweep> sweeps = kept("ca=0.5 mg=2 tub=1e-7 nerve; amp=7 dur=0.5 direct; reset-bath nerve");
     Captured json;
@@ -272,6 +335,7 @@ TEST(Formats, EverySweepCarriesItsConditions) {
     const std::string text = csv.text();
     EXPECT_TRUE(text.starts_with(
         "# Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms\n"
+        "# seed: none (the stream every start shares)\n"
         "# sweep1: na=120 k=5 ca=0.5 mg=2 tub=1e-07 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=2 dur=1 nerve\n"
         "# sweep2: na=120 k=5 ca=0.5 mg=2 tub=1e-07 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=7 dur=0.5 direct\n"
         "# sweep3: na=120 k=5 ca=2 mg=1 tub=1e-07 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=7 dur=0.5 nerve\n"
@@ -370,6 +434,8 @@ TEST(Formats, DivergentSweepsAreReportedAndTheNextSweepIsSound) {
     };
     const Case cases[] = {
         {"k=1.0 nerve; reset-bath; nerve", true},
+        // Far below the start-up potential, where the fibre must not wait.
+        {"k=0.01 nerve; reset-bath; nerve", true},
         {"k=1.2 nerve; reset-bath; nerve", false},
         {"k=1.5 amp=-5 direct; reset-bath; nerve", true},
         {"amp=-5 dur=14 direct; reset-bath; nerve", false},
@@ -1070,9 +1136,10 @@ TEST_F(Program, TheCsvLoadsWithPythonsCsvModule) {
         "lines = open(sys.argv[1], newline='').read().splitlines()\n"
         "comments = [l for l in lines if l.startswith('#')]\n"
         "rows = list(csv.DictReader(l for l in lines if not l.startswith('#')))\n"
-        "assert len(comments) == 4, comments\n"
-        "assert comments[2].startswith('# sweep2: na=120 k=5 ca=2 mg=1 tub=2e-06'), comments[2]\n"
-        "assert comments[3].endswith('amp=7 dur=1 direct'), comments[3]\n"
+        "assert len(comments) == 5, comments\n"
+        "assert comments[1] == '# seed: none (the stream every start shares)', comments[1]\n"
+        "assert comments[3].startswith('# sweep2: na=120 k=5 ca=2 mg=1 tub=2e-06'), comments[3]\n"
+        "assert comments[4].endswith('amp=7 dur=1 direct'), comments[4]\n"
         "assert list(rows[0].keys()) == ['time_ms', 'sweep1', 'sweep2', 'sweep3'], rows[0].keys()\n"
         "assert len(rows) == 799 and rows[0]['time_ms'] == '0.00' and rows[-1]['time_ms'] == '15.96'\n"
         "assert max(float(r['sweep1']) for r in rows) > 40\n"

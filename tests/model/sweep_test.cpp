@@ -611,5 +611,70 @@ TEST(Divergence, TheNextSweepStartsSoundAndClearsTheFlag) {
     EXPECT_NEAR(model.trace[798], rest_mv, 0.5);
 }
 
+// After a runaway the next sweep starts at rest in the bath it runs in, no
+// lower than the start-up potential: a bath from which a fresh start computes
+// a sound sweep gives a sound sweep after any runaway, and that sweep is the
+// one a fresh model started at that potential computes, bit for bit. At or
+// above the default potassium that is the bath's own equilibrium, where the
+// runaway put the fibre; below it (1.05 mM: a fresh nerve sweep is sound,
+// one from that bath's -125 mV runs away), the start-up potential.
+TEST(Divergence, TheSweepAfterARunawayIsSoundWhereverAFreshStartIsSound) {
+    struct Runaway {
+        const char* name;
+        std::function<void(JunctionModel&)> set;
+    };
+    const Runaway runaways[] = {
+        {"potassium 0.01 mM", [](JunctionModel& m) { m.bath.potassium = 0.01; }},
+        {"potassium 1.0 mM", [](JunctionModel& m) { m.bath.potassium = 1.0; }},
+        {"no potassium", [](JunctionModel& m) { m.bath.potassium = 0.0; }},
+        {"potassium 20 mM and a hyperpolarising pulse of 100 nA",
+         [](JunctionModel& m) {
+             m.bath.potassium = 20.0;
+             m.stimulus.amplitude = 100e-9;
+         }},
+    };
+    struct Bath {
+        const char* name;
+        std::function<void(JunctionModel&)> set;
+    };
+    const Bath baths[] = {
+        {"Normal bath", [](JunctionModel& m) { reset_bath(m); }},
+        {"potassium 1.05 mM", [](JunctionModel& m) { m.bath.potassium = 1.05; }},
+        {"potassium 2 mM", [](JunctionModel& m) { m.bath.potassium = 2.0; }},
+        {"potassium 20 mM", [](JunctionModel& m) { m.bath.potassium = 20.0; }},
+        {"potassium 300 mM", [](JunctionModel& m) { m.bath.potassium = 300.0; }},
+    };
+    for (const Runaway& r : runaways) {
+        for (const Bath& b : baths) {
+            SCOPED_TRACE(std::string(r.name) + ", then " + b.name);
+            JunctionModel model = started_model();
+            r.set(model);
+            start_direct_sweep(model);
+            run_to_end(model);
+            ASSERT_TRUE(model.sweep.diverged);
+            model.stimulus = started_model().stimulus;
+            b.set(model);
+
+            JunctionModel fresh = started_model();
+            b.set(fresh);
+            fresh.random = model.random;
+            JunctionModel from_start_up = fresh;
+            start_nerve_sweep(from_start_up);
+            run_to_end(from_start_up);
+            ASSERT_FALSE(from_start_up.sweep.diverged) << "a fresh start is sound in this bath";
+
+            const double e_k = fresh.derived.rt_over_f * std::log(fresh.bath.potassium / C::potassium_inside);
+            fresh.sweep.potential = std::max(e_k, fresh.sweep.potential);
+            start_nerve_sweep(model);
+            start_nerve_sweep(fresh);
+            run_to_end(model);
+            run_to_end(fresh);
+            EXPECT_FALSE(model.sweep.diverged);
+            EXPECT_EQ(model.sweep.step, C::sweep_steps);
+            EXPECT_EQ(fnv1a(model.trace), fnv1a(fresh.trace));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace endplate::model

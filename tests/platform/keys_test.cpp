@@ -144,5 +144,28 @@ TEST(TextToCodePage437, MapsTypedCharactersAndLeavesOutTheRest) {
     }
 }
 
+// Names in messages (folders, files) are shown whole: what the code page
+// lacks is shown as near as it can be.
+TEST(TextToCodePage437, ShowsWhatItLacksRecognisably) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string cp437;
+    };
+    const Case cases[] = {
+        {"the code page's own letters", "Zo\u00eb \u00c5ngstr\u00f6m", "Zo\x89 \x8Fngstr\x94m"},
+        {"letters without theirs lose the accent", "\u0141\u00f3d\u017a \u0106\u0159\u0151\u00d8\u017f", "L\xA2" "dz CroOs"},
+        {"the first and last of the letters", "\u00c0\u017e", "Az"},
+        {"letters with none", "\u00de\u0138", "?k"},
+        {"dashes and curly quotes", "\u2013\u2019\u201c", "-'\""},
+        {"other characters", "a\u20ac\u4e2d" "b", "a??b"},
+        {"bytes that are not UTF-8, each", "a\x80\xC3" "b", "a??b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cp437_shown(c.utf8), c.cp437);
+    }
+}
+
 }  // namespace
 }  // namespace endplate::platform

@@ -217,7 +217,13 @@ TEST(OutputFolder, FallsBackToTheDocumentsFolderThenToHome) {
         {"a missing documents folder gives home", home + "/nothing", std::nullopt, home},
         {"no documents folder at all gives home", std::nullopt, tree.folder("empty-config"), home},
     };
-    for (const auto& here : unwritable_folders(tree)) {
+    // The home folder as the current directory counts as not chosen, also
+    // when named through a link: a program started from a desktop menu.
+    std::vector<std::string> not_chosen = unwritable_folders(tree);
+    fs::create_directory_symlink(home, tree.folder("links") + "/home");
+    not_chosen.push_back(home);
+    not_chosen.push_back(tree.folder("links") + "/home");
+    for (const auto& here : not_chosen) {
         for (const auto& c : cases) {
             SCOPED_TRACE(here + ": " + c.name);
             ScopedEnv home_variable("HOME", home);
@@ -231,6 +237,35 @@ TEST(OutputFolder, FallsBackToTheDocumentsFolderThenToHome) {
     ScopedEnv home_variable("HOME", "/proc");
     ScopedEnv documents_variable("XDG_DOCUMENTS_DIR", std::nullopt);
     EXPECT_EQ(output_folder("/proc"), "/proc");
+}
+
+TEST(ShownPath, NamesAPathFromTheHomeFolderElseWhole) {
+    TempTree tree;
+    const std::string here = tree.folder("here");
+    struct Case {
+        const char* name;
+        std::optional<std::string> home;
+        std::string path;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"in the home folder", "/home/ann", "/home/ann/Documents/endplate-sweeps-001.csv",
+         "~/Documents/endplate-sweeps-001.csv"},
+        {"the home folder itself", "/home/ann/", "/home/ann", "~"},
+        {"a folder whose name begins as home's", "/home/ann", "/home/annex/a.csv", "/home/annex/a.csv"},
+        {"elsewhere", "/home/ann", "/srv/class/a.csv", "/srv/class/a.csv"},
+        {"a home of /", "/", "/srv/a.csv", "/srv/a.csv"},
+        {"no home", std::nullopt, "/home/ann/a.csv", "/home/ann/a.csv"},
+        {"relative, from the current directory", "/home/ann", "a.csv", here + "/a.csv"},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(here);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(shown_path(c.path), c.shown);
+    }
+    fs::current_path(before);
 }
 
 }  // namespace

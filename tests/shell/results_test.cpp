@@ -57,6 +57,15 @@ std::string set_ion(char letter, const std::string& value) {
     return std::string("key Alt+B\nkey ") + letter + "\nkey Enter\ntext " + value + "\nkey Tab\nkey Enter\n";
 }
 
+// The message of a file saved at `path`, which lies outside the home
+// folder: named whole, or by its end when the popup's 72 characters cannot
+// hold it.
+std::string saved_in(const std::string& what, const fs::path& path) {
+    const std::string lead = what + " saved in ";
+    const std::string p = path.string();
+    return lead.size() + p.size() <= 72 ? lead + p : lead + "..." + p.substr(p.size() - (72 - lead.size() - 3));
+}
+
 std::string message(const json& dump) {
     if (!dump.is_object() || dump["popups"].size() != 1) return "(no message): " + dump.dump().substr(0, 200);
     return dump["panels"].back()["controls"][0].value("value", "");
@@ -136,8 +145,8 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
                           "key F3\npasses 1\nkey Tab\ntext 5.0\nkey Tab\ntext 0.5\nkey Tab\nkey Enter\npasses 850\n" +
                           save_sweeps("sweeps.json") + save_session("session.json")));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(message(dump("sweeps.json")), "Sweeps saved in endplate-sweeps-001.csv");
-    EXPECT_EQ(message(dump("session.json")), "Session saved in endplate-session-001.txt");
+    EXPECT_EQ(message(dump("sweeps.json")), saved_in("Sweeps", at("endplate-sweeps-001.csv")));
+    EXPECT_EQ(message(dump("session.json")), saved_in("Session", at("endplate-session-001.txt")));
 
     const std::string session_text = slurp(at("endplate-session-001.txt"));
     EXPECT_TRUE(session_text.starts_with("# endplate session of Ada: 4 sweeps\nca=0.5\ntub=2e-07\nnerve\nnerve@"))
@@ -150,8 +159,12 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
     const Table replayed = read_table(runner("--csv --replay '" + at("endplate-session-001.txt").string() + "'"));
     EXPECT_EQ(saved.names, (std::vector<std::string>{"time_ms", "sweep2", "sweep4"}));
     EXPECT_EQ(replayed.names, (std::vector<std::string>{"time_ms", "sweep1", "sweep2", "sweep3", "sweep4"}));
-    ASSERT_FALSE(saved.comments.empty());
-    EXPECT_EQ(saved.comments.front(), replayed.comments.front());
+    // The heading, the student and the seed alike.
+    ASSERT_GE(saved.comments.size(), 3u);
+    ASSERT_GE(replayed.comments.size(), 3u);
+    EXPECT_EQ(saved.comments[1], "# student: Ada");
+    EXPECT_EQ(saved.comments[2], "# seed: none (the stream every start shares)");
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(saved.comments[i], replayed.comments[i]);
     for (const std::string& name : {std::string("time_ms"), std::string("sweep2"), std::string("sweep4")}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(saved.columns.at(name).size(), 799u);
@@ -188,9 +201,10 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
         "lines = open(sys.argv[1], newline='').read().splitlines()\n"
         "comments = [l for l in lines if l.startswith('#')]\n"
         "rows = list(csv.DictReader(l for l in lines if not l.startswith('#')))\n"
-        "assert len(comments) == 3, comments\n"
+        "assert len(comments) == 5, comments\n"
         "assert comments[0].startswith('# Endplate sweeps: membrane potential in mV'), comments[0]\n"
-        "assert comments[1].startswith('# sweep2: na=120 k=5 ca=0.5 mg=1 tub=2e-07'), comments[1]\n"
+        "assert comments[1] == '# student: Ada', comments[1]\n"
+        "assert comments[3].startswith('# sweep2: na=120 k=5 ca=0.5 mg=1 tub=2e-07'), comments[3]\n"
         "assert list(rows[0].keys()) == ['time_ms', 'sweep2', 'sweep4'], rows[0].keys()\n"
         "assert len(rows) == 799 and rows[0]['time_ms'] == '0.00' and rows[-1]['time_ms'] == '15.96'\n"
         "values = [float(r[c]) for r in rows for c in ('sweep2', 'sweep4')]\n"
@@ -201,12 +215,36 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
     EXPECT_EQ(python.out, "ok\n") << python.err;
 }
 
+// The name is typed in the screen's code page and saved in UTF-8, in the
+// session and in the CSV table; the runner reads it back from the session.
+TEST_F(Results, TheStudentsNameIsSavedInUtf8AndReadBack) {
+    const std::string name = "Zo\u00eb \u00c5ngstr\u00f6m";
+    auto& r = run(session("key F2\npasses 850\n" + save_sweeps("sweeps.json") + save_session("session.json"), name));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fs::path session_file = at("endplate-session-001.txt");
+    EXPECT_EQ(slurp(session_file), "# endplate session of " + name + ": 1 sweep\nnerve\n");
+    const Table saved = read_table(slurp(at("endplate-sweeps-001.csv")));
+    ASSERT_GE(saved.comments.size(), 2u);
+    EXPECT_EQ(saved.comments[1], "# student: " + name);
+    const Table replayed = read_table(runner("--csv --replay '" + session_file.string() + "'"));
+    ASSERT_GE(replayed.comments.size(), 2u);
+    EXPECT_EQ(replayed.comments[1], "# student: " + name);
+    EXPECT_EQ(saved.columns, replayed.columns);
+
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed: the files were not read as UTF-8 by it";
+    const CommandRun python = run_command(
+        "python3 -c 'import sys; [open(f, encoding=\"utf-8\", errors=\"strict\").read() for f in sys.argv[1:]]; "
+        "print(open(sys.argv[1], encoding=\"utf-8\").readline().strip())' '" +
+        session_file.string() + "' '" + at("endplate-sweeps-001.csv").string() + "'");
+    EXPECT_EQ(python.out, "# endplate session of " + name + ": 1 sweep\n") << python.err;
+}
+
 TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
     auto& r = run(session("key F2\npasses 850\nkey F5\n" + save_sweeps("first.json") + save_session("first-session.json") +
                           "key F2\npasses 850\n" + save_sweeps("second.json") + save_session("second-session.json")));
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(message(dump("second.json")), "Sweeps saved in endplate-sweeps-002.csv");
-    EXPECT_EQ(message(dump("second-session.json")), "Session saved in endplate-session-002.txt");
+    EXPECT_EQ(message(dump("second.json")), saved_in("Sweeps", at("endplate-sweeps-002.csv")));
+    EXPECT_EQ(message(dump("second-session.json")), saved_in("Session", at("endplate-session-002.txt")));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-001.csv"))).names, (std::vector<std::string>{"time_ms", "sweep1"}));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-002.csv"))).names,
               (std::vector<std::string>{"time_ms", "sweep1", "sweep2"}));
@@ -235,8 +273,8 @@ TEST_F(Results, ASaveIntoAFolderThatTakesNoFilesReportsTheFailure) {
     std::ifstream sweeps_dump(d + "sweeps.json"), session_dump(d + "session.json");
     const std::string sweeps = message(json::parse(sweeps_dump, nullptr, false));
     const std::string session = message(json::parse(session_dump, nullptr, false));
-    EXPECT_TRUE(sweeps.starts_with("Sweeps not saved: cannot make a file in /proc: ")) << sweeps;
-    EXPECT_TRUE(session.starts_with("Session not saved: cannot make a file in /proc: ")) << session;
+    EXPECT_TRUE(sweeps.starts_with("Sweeps not saved in /proc: ")) << sweeps;
+    EXPECT_TRUE(session.starts_with("Session not saved in /proc: ")) << session;
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(dumps.path())) left.push_back(entry.path().filename());
     for (const auto& entry : fs::directory_iterator(run_.directory)) left.push_back(entry.path().filename());
@@ -244,37 +282,127 @@ TEST_F(Results, ASaveIntoAFolderThatTakesNoFilesReportsTheFailure) {
     EXPECT_EQ(left, (std::vector<std::string>{"glyph-cache", "session.json", "session.script", "sweeps.json"}));
 }
 
-// A current directory that takes no file sends the saves to the documents
-// folder, else the home folder; the message names the file as the student
-// finds it: under the home folder from "~", and a path too long for the
-// popup's 72 characters by its end.
-TEST_F(Results, TheMessageNamesAFileSavedElsewhereAsTheStudentFindsIt) {
-    Folder home, elsewhere;
+// Saved files go where the printouts go. A current directory that takes no
+// file, or that is the home folder or the root (where a desktop menu starts
+// the program), sends them to the documents folder, else the home folder; a
+// profile whose printouts go to a folder of its own sends them there. The
+// message names the file as the student finds it: under the home folder
+// from "~", elsewhere whole (by its end when too long for the popup's 72
+// characters), with a letter the screen's font lacks shown without its
+// accent.
+TEST_F(Results, SavesGoWhereThePrintoutsGoAndTheMessageNamesThemAsTheStudentFindsThem) {
+    Folder home, elsewhere, config;
     const fs::path documents = elsewhere.path() / std::string(60, 'd');
     fs::create_directories(documents);
+    fs::create_directories(home.path() / "Documents");
+    fs::create_directories(home.path() / "\u0141\u00f3d\u017a");
+    fs::create_directories(elsewhere.path() / "prints");
+    fs::create_directories(elsewhere.path() / "pages");
     const std::string far = (documents / "endplate-sweeps-001.csv").string();
+    const std::string h = "HOME=" + home.path().string();
+    const std::string profile_here = "XDG_CONFIG_HOME=" + config.path().string();
     struct Case {
         const char* name;
         std::string environment;
-        fs::path file;
-        std::string message;
+        std::string profile;            // the user's hardcopy.pro; empty for none
+        std::string working_directory;  // empty: the run's own folder, which takes files
+        fs::path file;                  // relative: in the run's own folder
+        std::string message;            // empty: the file named whole
     };
     const Case cases[] = {
-        {"the home folder", "HOME=" + home.path().string(), home.path() / "endplate-sweeps-001.csv",
-         "Sweeps saved in ~/endplate-sweeps-001.csv"},
-        {"a documents folder with a long path",
-         "HOME=" + home.path().string() + "\nXDG_DOCUMENTS_DIR=" + documents.string(), far,
+        {"a current directory that takes no file: the home folder", h, "", "/proc",
+         home.path() / "endplate-sweeps-001.csv", "Sweeps saved in ~/endplate-sweeps-001.csv"},
+        {"a documents folder with a long path", h + "\nXDG_DOCUMENTS_DIR=" + documents.string(), "", "/proc", far,
          "Sweeps saved in ..." + far.substr(far.size() - (72 - 19))},
+        {"started in the home folder: the documents folder",
+         h + "\nXDG_DOCUMENTS_DIR=" + (home.path() / "Documents").string(), "", home.path().string(),
+         home.path() / "Documents/endplate-sweeps-001.csv", "Sweeps saved in ~/Documents/endplate-sweeps-001.csv"},
+        {"started in the home folder without a documents folder: the home folder", h, "", home.path().string(),
+         home.path() / "endplate-sweeps-001.csv", "Sweeps saved in ~/endplate-sweeps-001.csv"},
+        {"started from the root: named from ~, not from the root",
+         h + "\nXDG_DOCUMENTS_DIR=" + (home.path() / "Documents").string(), "", "/",
+         home.path() / "Documents/endplate-sweeps-001.csv", "Sweeps saved in ~/Documents/endplate-sweeps-001.csv"},
+        {"a folder with letters the font lacks",
+         h + "\nXDG_DOCUMENTS_DIR=" + (home.path() / "\u0141\u00f3d\u017a").string(), "", "/proc",
+         // "Lódz": the dump writes each byte of the code page as the
+         // character of that number, and 0xA2 is the code page's "ó".
+         home.path() / "\u0141\u00f3d\u017a/endplate-sweeps-001.csv",
+         "Sweeps saved in ~/L\u00a2dz/endplate-sweeps-001.csv"},
+        {"a profile that numbers its printouts elsewhere", h + "\n" + profile_here,
+         "printer postscript\ndevice numbered " + (elsewhere.path() / "prints/page-###.ps").string() + "\n", "",
+         elsewhere.path() / "prints/endplate-sweeps-001.csv", ""},
+        {"a profile that prints into a file elsewhere", h + "\n" + profile_here,
+         "printer bitmap\ndevice file " + (elsewhere.path() / "pages/screen.png").string() + "\n", "",
+         elsewhere.path() / "pages/endplate-sweeps-001.csv", ""},
+        {"a profile with a spooler: the output folder", h + "\n" + profile_here,
+         "printer postscript\ndevice spooler lpr -P office\n", "", "endplate-sweeps-001.csv", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(config.path() / "endplate");
+        if (!c.profile.empty()) config.write("endplate/hardcopy.pro", c.profile);
         Folder dumps;
         auto& r = run(session("key F2\npasses 850\n" + save_sweeps(dumps.path().string() + "/sweeps.json")),
-                      RunSetup{c.environment, "", "/proc"});
+                      RunSetup{c.environment, "", c.working_directory});
         ASSERT_EQ(r.status, 0) << r.output;
+        const fs::path file = c.file.is_absolute() ? c.file : at(c.file.string());
         std::ifstream in(dumps.path() / "sweeps.json");
-        EXPECT_EQ(message(json::parse(in, nullptr, false)), c.message);
-        EXPECT_TRUE(fs::is_regular_file(c.file)) << c.file;
+        EXPECT_EQ(message(json::parse(in, nullptr, false)), c.message.empty() ? saved_in("Sweeps", file) : c.message);
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+        if (c.working_directory.empty() && c.file.is_absolute()) {
+            EXPECT_FALSE(fs::exists(at("endplate-sweeps-001.csv"))) << "left in the working folder";
+        }
+        fs::remove(file);
+    }
+}
+
+// Every message that names a long path keeps its reason whole: the path is
+// shortened from its front.
+TEST_F(Results, ALongPathIsShortenedFromItsFrontAndTheReasonStaysWhole) {
+    Folder far, config;
+    const fs::path deep = far.path() / std::string(60, 'd') / std::string(40, 'e');
+    fs::create_directories(deep / "config/endplate");
+    std::ofstream(deep / "config/endplate/hardcopy.pro") << std::string(64 * 1024 + 1, '#');
+    config.write("endplate/hardcopy.pro", "printer postscript\ndevice numbered " + (deep / "missing/page-###.ps").string() + "\n");
+    struct Message {
+        const char* dump;
+        std::string lead;
+        std::string path;  // as the file system has it; outside the home folder, so shown whole
+        std::string tail;
+    };
+    struct Case {
+        const char* name;
+        std::string environment;
+        std::string script;
+        std::vector<Message> messages;
+    };
+    const std::string profile = (deep / "config/endplate/hardcopy.pro").string();
+    const std::string missing = (deep / "missing").string();
+    const Case cases[] = {
+        {"a profile too large, at a long path", "XDG_CONFIG_HOME=" + (deep / "config").string(),
+         "text Ada\nkey Enter\npasses 1\ndump start.json\nkey Enter\npasses 1\n"
+         "key Alt+P\npasses 5\ndump print.json\nkey Enter\npasses 1\nkey Alt+X\npasses 1\nkey Enter\n",
+         {{"start.json", "No seed taken: ", profile, ": larger than 64 KiB"},
+          {"print.json", "ERROR: ", profile, ": larger than 64 KiB"}}},
+        {"saves into a long folder that is missing", "XDG_CONFIG_HOME=" + config.path().string(),
+         session("key F2\npasses 850\n" + save_sweeps("sweeps.json") + save_session("session.json")),
+         {{"sweeps.json", "Sweeps not saved in ", missing, ": No such file or directory"},
+          {"session.json", "Session not saved in ", missing, ": No such file or directory"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& r = run(c.script, RunSetup{c.environment, "", ""});
+        ASSERT_EQ(r.status, 0) << r.output;
+        for (const Message& m : c.messages) {
+            SCOPED_TRACE(m.dump);
+            const std::string shown = message(dump(m.dump));
+            EXPECT_LE(shown.size(), 72u) << shown;
+            ASSERT_TRUE(shown.starts_with(m.lead + "...")) << shown;
+            ASSERT_TRUE(shown.ends_with(m.tail)) << shown;
+            const std::string kept = shown.substr(m.lead.size() + 3, shown.size() - m.lead.size() - 3 - m.tail.size());
+            EXPECT_GE(kept.size(), 16u) << shown;
+            EXPECT_TRUE(m.path.ends_with(kept)) << "\"" << kept << "\" is not the end of " << m.path;
+        }
     }
 }
 
@@ -287,7 +415,7 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         const char* arguments;
         const char* profile;       // ~/.config/endplate/hardcopy.pro, or none
         const char* seed;          // the session's first line after the heading; empty for none
-        const char* start_message;  // shown after the name prompt
+        const char* start_message;  // how the message shown after the name prompt ends
     };
     const Case cases[] = {
         {"no seed", "", nullptr, "", nullptr},
@@ -295,7 +423,7 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         {"the student's own profile", "", "printer none\nseed 11\n", "11", nullptr},
         {"the command line wins", "--seed=7", "seed 11\n", "7", nullptr},
         {"a profile that cannot be read", "", "seed eleven\n", "",
-         "No seed taken: hardcopy.pro:1: seed is a whole number below 2^64"},
+         "/hardcopy.pro:1: seed is a whole number below 2^64"},
     };
     std::map<std::string, double> quanta;  // the first sweep's quantal content by seed line
     for (const Case& c : cases) {
@@ -310,7 +438,9 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
                       RunSetup{"HOME=" + home.path().string(), c.arguments, ""});
         ASSERT_EQ(r.status, 0) << r.output;
         if (c.start_message != nullptr) {
-            EXPECT_EQ(message(dump("start.json")), c.start_message);
+            // The profile is named by its path, shortened from its front.
+            const std::string shown = message(dump("start.json"));
+            EXPECT_TRUE(shown.starts_with("No seed taken: ") && shown.ends_with(c.start_message)) << shown;
         }
         const std::string text = slurp(at("endplate-session-001.txt"));
         const std::string seed_line = std::string(c.seed).empty() ? "" : std::string("seed=") + c.seed + "\n";
@@ -321,6 +451,10 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         const Table saved = read_table(slurp(at("endplate-sweeps-001.csv")));
         const Table alone = read_table(runner("--csv " + seed_option + "nerve"));
         EXPECT_EQ(saved.columns.at("sweep1"), alone.columns.at("sweep1"));
+        ASSERT_EQ(saved.comments.size(), 4u);
+        EXPECT_EQ(saved.comments[2], std::string(c.seed).empty() ? "# seed: none (the stream every start shares)"
+                                                                 : std::string("# seed: ") + c.seed);
+        EXPECT_EQ(saved.comments[2], alone.comments[1]) << "the runner's seed line";
         const json first = json::parse(runner("--replay '" + at("endplate-session-001.txt").string() + "'"));
         quanta[c.seed] = first["quantal_content"].get<double>();
     }

@@ -225,6 +225,28 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
     }
 }
 
+// One copy of each kept trace, shared with the kept graph: keeping a sweep
+// that stands as it did adds nothing; one that ran on is a copy of its own.
+TEST(SessionRecord, KeepsOneCopyOfATraceKeptAgain) {
+    Loop loop;
+    const auto flat = loop.record.keep(loop.model);
+    EXPECT_EQ(*flat, loop.model.trace) << "before any sweep, the flat trace";
+    loop.nerve();
+    loop.passes(199);
+    const auto running = loop.record.keep(loop.model);
+    EXPECT_EQ(loop.record.keep(loop.model), running) << "again at the same step";
+    loop.passes(850);
+    const auto ended = loop.record.keep(loop.model);
+    EXPECT_NE(ended, running) << "the sweep ran on";
+    EXPECT_EQ(*ended, loop.model.trace);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(loop.record.keep(loop.model), ended);
+    EXPECT_EQ(ended.use_count(), 2) << "held by the record and here";
+    loop.nerve();
+    loop.passes(850);
+    EXPECT_NE(loop.record.keep(loop.model), ended) << "a new sweep";
+    EXPECT_EQ(loop.record.sweeps_to_save(loop.model).size(), 2u);
+}
+
 TEST(SessionRecord, EachSweepIsSavedOnceFromItsFurthestCopy) {
     Loop loop;
     loop.record.keep(loop.model);  // before any sweep: the flat plot is no sweep

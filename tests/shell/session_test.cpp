@@ -112,6 +112,38 @@ TEST_F(Session, TheDrugDialogTakesMolesPerLitre) {
     EXPECT_NE(status_text(dump("after.json")).find("TTX= 1.0uM, CTX= 0.0uM"), std::string::npos);
 }
 
+// Each drug item opens the dialog with its drug's name and what it does.
+TEST_F(Session, EachDrugDialogNamesItsDrugAndItsAction) {
+    struct Case {
+        const char* title;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"Tubocurarine", "(Nicotinic cholinoceptor antagonist)"},
+        {"Tetrodotoxin", "(Sodium channel blocker)"},
+        {"Neostigmine", "(Cholinesterase inhibitor)"},
+        {"3,4 diaminopyridine", "(Potassium channel blocker)"},
+        {"Lincomycin", "(Endplate ion channel blocker)"},
+        {"Mu-conotoxin", "(Muscle-specific sodium channel blocker)"},
+    };
+    std::string script;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        script += "key Alt+D\n";
+        for (std::size_t k = 0; k <= i; ++k) script += "key Down\n";
+        script += "key Enter\npasses 1\ndump drug" + std::to_string(i) + ".json\nkey Esc\npasses 1\n";
+    }
+    auto& r = run(session(script));
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].title);
+        const json d = dump("drug" + std::to_string(i) + ".json");
+        const json* panel = find_panel(d, "Drug concentration");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ((*find_control(*panel, 1))["value"], cases[i].title);
+        EXPECT_EQ((*find_control(*panel, 2))["value"], cases[i].description);
+    }
+}
+
 TEST_F(Session, TheStimulusDialogShowsAndStoresThePulse) {
     auto& r = run(session("key F3\npasses 1\ndump defaults.json\n"
                           "key Tab\ntext 5.0\nkey Tab\ntext 0.5\nkey Tab\nkey Enter\npasses 3\ndump running.json\n"

@@ -72,7 +72,8 @@ constexpr const char* usage_text =
     "               diverged, complete, bath, drugs, pulse, quantal_content,\n"
     "               miniature_step, pulse_end_step, changes, trace (the computed\n"
     "               potentials in mV, 799 for a whole sweep)\n"
-    "  --csv        '#' lines naming each sweep's conditions and kind, then a\n"
+    "  --csv        '#' lines naming the student (of a replayed session), the\n"
+    "               seed and each sweep's conditions and kind, then a\n"
     "               table: time_ms (trace entry k at k x 0.02 ms, from 0.00) and\n"
     "               one column of potentials in mV per sweep; at most 10000 sweeps\n"
     "  --summary    a CSV table (--summary=tsv: tab-separated), a row per sweep:\n"
@@ -469,7 +470,10 @@ int run(int argc, char** argv) {
         SweepKeeper receiver;
         receiver.sweeps.reserve(static_cast<std::size_t>(sweep_count(protocol)));
         run_protocol(model, conditions, protocol, receiver);
-        write_csv(out, receiver.sweeps);
+        CsvHeading heading;
+        if (o.replay != nullptr) heading.student = session_student(text);
+        heading.seeds = seed_events(protocol, o.seed);
+        write_csv(out, receiver.sweeps, heading);
         return finish_output(out);
     }
     case Format::quantal: {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "ui/controls/graph/graph_internal.h"
@@ -96,7 +98,7 @@ const uir::GraphAttributes* graph_attributes(const uir::ControlRecord& control) 
 }
 
 double Plot::value(int i) const {
-    return copy.empty() ? read_element(data, element_type, i) : copy[static_cast<std::size_t>(i)];
+    return values ? values.get()[i] : read_element(data, element_type, i);
 }
 
 int max_plot_points(int type) {
@@ -152,36 +154,32 @@ KitResult clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphR
     return KitResult::Ok;
 }
 
-KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
-                            const void* values, int count, int element_type, double y_gain, double y_offset,
-                            double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
-                            int colour) {
-    uir::GraphAttributes* graph = graph_attributes(control);
-    if (graph == nullptr || runtime.strip_chart) return KitResult::NotGraphOrChart;
-    uir::GraphAttributes& g = *graph;
-    if (!valid_plot_arguments(values, count, element_type, plot_style, point_style, marker_frequency))
-        return KitResult::ValueOutOfRange;
-    if (!runtime.laid_out) lay_out_graph(control, runtime, env);
+namespace {
 
-    Plot plot;
-    plot.data = values;
-    plot.count = count;
-    plot.element_type = element_type;
-    plot.y_gain = y_gain;
-    plot.y_offset = y_offset;
-    plot.x_start = x_start;
-    plot.x_increment = x_increment;
-    plot.plot_style = plot_style;
-    plot.point_style = point_style;
-    plot.marker_frequency = marker_frequency;
-    plot.colour = colour;
-    try {
-        if (g.graph_flags & uir::graph_copies_data) {
-            plot.copy.resize(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i)
-                plot.copy[static_cast<std::size_t>(i)] = read_element(values, element_type, i);
-            plot.data = nullptr;
+// The values of a plot that copies them, as doubles: the last plot's own
+// when they are the same to the bit.
+std::shared_ptr<const double> copied_values(const GraphRuntime& runtime, const void* values, int count,
+                                            int element_type) {
+    if (!runtime.plots.empty()) {
+        const Plot& last = runtime.plots.back();
+        bool same = last.values && last.count == count;
+        for (int i = 0; same && i < count; ++i) {
+            const double v = read_element(values, element_type, i);
+            same = std::memcmp(&v, last.values.get() + i, sizeof v) == 0;
         }
+        if (same) return last.values;
+    }
+    std::shared_ptr<double> copy(new double[static_cast<std::size_t>(count)], std::default_delete<double[]>());
+    for (int i = 0; i < count; ++i) copy.get()[i] = read_element(values, element_type, i);
+    return copy;
+}
+
+// Adds a plot made by one of the add_waveform_plot operations, rescales the
+// autoscaled axes to it and draws it.
+KitResult add_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, Plot plot) {
+    uir::GraphAttributes& g = *graph_attributes(control);
+    const int count = plot.count;
+    try {
         runtime.plots.push_back(std::move(plot));
     } catch (const std::bad_alloc&) {
         return KitResult::OutOfMemory;
@@ -215,6 +213,65 @@ KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, 
     else
         draw_undrawn_plots(env, g, runtime);
     return KitResult::Ok;
+}
+
+Plot plot_of(int count, int element_type, double y_gain, double y_offset, double x_start, double x_increment,
+             int plot_style, int point_style, int marker_frequency, int colour) {
+    Plot plot;
+    plot.count = count;
+    plot.element_type = element_type;
+    plot.y_gain = y_gain;
+    plot.y_offset = y_offset;
+    plot.x_start = x_start;
+    plot.x_increment = x_increment;
+    plot.plot_style = plot_style;
+    plot.point_style = point_style;
+    plot.marker_frequency = marker_frequency;
+    plot.colour = colour;
+    return plot;
+}
+
+}  // namespace
+
+KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                            const void* values, int count, int element_type, double y_gain, double y_offset,
+                            double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
+                            int colour) {
+    uir::GraphAttributes* graph = graph_attributes(control);
+    if (graph == nullptr || runtime.strip_chart) return KitResult::NotGraphOrChart;
+    if (!valid_plot_arguments(values, count, element_type, plot_style, point_style, marker_frequency))
+        return KitResult::ValueOutOfRange;
+    if (!runtime.laid_out) lay_out_graph(control, runtime, env);
+
+    Plot plot = plot_of(count, element_type, y_gain, y_offset, x_start, x_increment, plot_style, point_style,
+                        marker_frequency, colour);
+    if (graph->graph_flags & uir::graph_copies_data) {
+        try {
+            plot.values = copied_values(runtime, values, count, element_type);
+        } catch (const std::bad_alloc&) {
+            return KitResult::OutOfMemory;
+        }
+    } else {
+        plot.data = values;
+    }
+    return add_plot(env, control, runtime, std::move(plot));
+}
+
+KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                            std::shared_ptr<const double> values, int count, double y_gain, double y_offset,
+                            double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
+                            int colour) {
+    constexpr int doubles = 4;
+    uir::GraphAttributes* graph = graph_attributes(control);
+    if (graph == nullptr || runtime.strip_chart) return KitResult::NotGraphOrChart;
+    if (!valid_plot_arguments(values.get(), count, doubles, plot_style, point_style, marker_frequency))
+        return KitResult::ValueOutOfRange;
+    if (!runtime.laid_out) lay_out_graph(control, runtime, env);
+
+    Plot plot = plot_of(count, doubles, y_gain, y_offset, x_start, x_increment, plot_style, point_style,
+                        marker_frequency, colour);
+    plot.values = std::move(values);
+    return add_plot(env, control, runtime, std::move(plot));
 }
 
 KitResult set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x_mode,

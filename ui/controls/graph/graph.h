@@ -32,9 +32,16 @@ KitResult append_strip_chart(const ControlEnv& env, uir::ControlRecord& control,
 // Without bit 0 of graph_flags the graph keeps `values` itself, not a copy:
 // the caller's array must then stay valid, and every later redraw shows what
 // it holds, until the plots are cleared or the panel is discarded. With the
-// bit the values are copied at once.
+// bit the values are copied at once; a copy equal to the last plot's values,
+// to the bit, shares them (a sweep kept again costs a plot, not its data).
 KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
                             const void* values, int count, int element_type, double y_gain, double y_offset,
+                            double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
+                            int colour);
+// The same for doubles the caller shares with the graph and never changes:
+// the graph holds `values` (a reference, not a copy) whatever bit 0 says.
+KitResult add_waveform_plot(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime,
+                            std::shared_ptr<const double> values, int count, double y_gain, double y_offset,
                             double x_start, double x_increment, int plot_style, int point_style, int marker_frequency,
                             int colour);
 KitResult set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime, int x_mode,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ namespace endplate::ui {
 // y = value i * y_gain + y_offset.
 struct Plot {
     const void* data = nullptr;  // the caller's array, when the graph does not copy
-    std::vector<double> copy;    // the values themselves, when it does
+    // The values themselves as doubles, when it copies them or is given them
+    // to share; never changed, so plots with the same values share one array.
+    std::shared_ptr<const double> values;
     int count = 0;
     int element_type = 4;
     double y_gain = 1.0;

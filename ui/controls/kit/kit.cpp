@@ -401,6 +401,15 @@ int Kit::add_waveform_plot(int panel, int control_id, const void* values, int co
     });
 }
 
+int Kit::add_waveform_plot(int panel, int control_id, std::shared_ptr<const double> values, int count,
+                           double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
+                           int point_style, int marker_frequency, int colour) {
+    return with_graph(*state_, panel, control_id, [&](const ControlEnv& e, uir::ControlRecord& c, GraphRuntime& g) {
+        return ui::add_waveform_plot(e, c, g, std::move(values), count, y_gain, y_offset, x_start, x_increment,
+                                     plot_style, point_style, marker_frequency, colour);
+    });
+}
+
 int Kit::set_axis_scaling(int panel, int control_id, int x_mode, double x_minimum, double x_maximum, int y_mode,
                           double y_minimum, double y_maximum) {
     return with_graph(*state_, panel, control_id, [&](const ControlEnv& e, uir::ControlRecord& c, GraphRuntime& g) {

@@ -33,6 +33,15 @@ struct KitOptions {
 
 // The operations return 0 (or a handle, or an answer) on success and the
 // negative code of a KitResult or, for loads, of a uir::LoadError on failure.
+// `message` with `path` (its first occurrence in it) as the student finds it
+// (platform::shown_path: from "~", else absolute) and in the code page, a
+// letter the code page lacks shown recognisably (platform::cp437_shown).
+// When the message is longer than `room` characters the path is shortened
+// from its front to "..." and its end, so that the words before and after
+// it, the reason among them, are shown whole. A message without the path
+// is returned as it is.
+std::string message_with_path(std::string_view message, std::string_view path, std::size_t room);
+
 class Kit {
 public:
     Kit();
@@ -61,6 +70,10 @@ public:
     int ask_string(std::string_view message, std::string& text, int max_length);
     int ask_yes_no(std::string_view message);  // 1 Yes, 0 No, negative on failure
     int show_message(std::string_view message);  // a message with an OK button
+    // A message that names a file or folder: `path`, as the file system
+    // spells it, stands in `message` (the rest in the kit's code page), and is
+    // shown as message_with_path() gives it for the popup's width.
+    int show_message_naming(std::string_view message, std::string_view path);
 
     int show_popup(int panel);
     int set_input_focus(int control_id);  // of the active panel
@@ -78,6 +91,12 @@ public:
     int append_strip_chart(int panel, int control_id, const void* values, int count, int start, int skip,
                            int element_type);
     int add_waveform_plot(int panel, int control_id, const void* values, int count, int element_type,
+                          double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
+                          int point_style, int marker_frequency, int colour);
+    // The same for doubles that the caller shares with the graph and never
+    // changes: the graph holds them, not a copy, whether or not it copies
+    // plot data (a sweep kept by the program and plotted is one array).
+    int add_waveform_plot(int panel, int control_id, std::shared_ptr<const double> values, int count,
                           double y_gain, double y_offset, double x_start, double x_increment, int plot_style,
                           int point_style, int marker_frequency, int colour);
     int set_axis_scaling(int panel, int control_id, int x_mode, double x_minimum, double x_maximum, int y_mode,

@@ -61,6 +61,7 @@ struct HardcopySettings {
     bool eject = true;
     bool profile_read = false;  // "hardcopy.pro" is read once
     std::string profile_error;  // a line of it that could not be read
+    std::string profile_file;   // the profile the error is about
     platform::HardcopyProfile profile;
 };
 

@@ -31,13 +31,16 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
     if (!h.profile_read) {
         h.profile_read = true;
         auto loaded = platform::load_profile();
-        if (auto* error = std::get_if<platform::ProfileError>(&loaded))
+        if (auto* error = std::get_if<platform::ProfileError>(&loaded)) {
             h.profile_error = error->describe();
-        else
+            h.profile_file = error->file;
+        } else {
             h.profile = std::get<platform::HardcopyProfile>(loaded);
+        }
     }
     if (!h.profile_error.empty()) {
-        show_message("ERROR: " + h.profile_error);
+        // The profile's path is shortened, never the reason.
+        show_message_naming("ERROR: " + h.profile_error, h.profile_file);
         return code(KitResult::PrintFailed);
     }
 

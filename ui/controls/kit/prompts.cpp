@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/cp437.h"
+#include "platform/paths.h"
 #include "ui/controls/kit/built_in_panels.h"
 #include "ui/controls/kit/kit_state.h"
 
@@ -65,12 +67,17 @@ int run_prompt(Kit::State& s, uir::PanelRecord record, std::initializer_list<int
     return ended ? *ended : code(KitResult::PopupFailed);
 }
 
+// The characters a message prompt shows of its message.
+std::size_t message_room(const Kit::State& s, const Cells& k) {
+    return static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8));
+}
+
 // A prompt of six rows showing `message`, cut to fit the screen, with at
 // least `min_chars` cells beside it and margins of two cells; its buttons go
 // on row 3.5. `width` receives the prompt's width in pixels.
 uir::PanelRecord message_prompt(const Kit::State& s, const Cells& k, std::string_view message, int min_chars,
                                 int& width) {
-    const std::string text = cut(message, static_cast<std::size_t>(std::max(1, s.display.width / k.cw - 8)));
+    const std::string text = cut(message, message_room(s, k));
     width = std::max(static_cast<int>(text.size()) * k.cw, min_chars * k.cw) + 4 * k.cw;
     uir::PanelRecord rec = popup_record(width, 6 * k.ch, true, s.reader.scheme);
     rec.controls.push_back(text_message(2 * k.cw, k.ch, text, s.reader.scheme));
@@ -78,6 +85,26 @@ uir::PanelRecord message_prompt(const Kit::State& s, const Cells& k, std::string
 }
 
 }  // namespace
+
+std::string message_with_path(std::string_view message, std::string_view path, std::size_t room) {
+    const std::size_t at = path.empty() ? std::string_view::npos : message.find(path);
+    if (at == std::string_view::npos) return std::string(message);
+    const std::string_view lead = message.substr(0, at);
+    const std::string_view tail = message.substr(at + path.size());
+    std::string shown = platform::cp437_shown(platform::shown_path(path));
+    // At least the end of a file's name stays, should the words around the
+    // path fill the popup by themselves.
+    constexpr std::size_t least_kept = 16;
+    if (lead.size() + shown.size() + tail.size() > room) {
+        const std::size_t around = lead.size() + tail.size() + 3;
+        const std::size_t keep = std::max(room > around ? room - around : 0, least_kept);
+        if (keep < shown.size()) shown = std::string("...").append(shown, shown.size() - keep, keep);
+    }
+    std::string text(lead);
+    text += shown;
+    text += tail;
+    return text;
+}
 
 int Kit::ask_string(std::string_view message, std::string& text, int max_length) {
     State& s = *state_;
@@ -125,6 +152,12 @@ int Kit::ask_yes_no(std::string_view message) {
 
     const int answer = run_prompt(s, std::move(rec), {1, 2});
     return answer < 0 ? answer : (answer == 1 ? 1 : 0);
+}
+
+int Kit::show_message_naming(std::string_view message, std::string_view path) {
+    State& s = *state_;
+    if (int rc = prompt_can_open(s); rc != 0) return rc;
+    return show_message(message_with_path(message, path, message_room(s, system_cells(s))));
 }
 
 int Kit::show_message(std::string_view message) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tests/ui/controls/graph/graph_fixture.h"
+#include "ui/controls/graph/graph_internal.h"
 
 namespace endplate::ui {
 namespace {
@@ -105,6 +108,45 @@ TEST(GraphWaveformPlot, CopiedDataIsUnaffectedByTheCallersArray) {
         draw_graph(bench.env, bench.control, *bench.runtime, true, false);
         EXPECT_EQ(bench.pixels() == drawn, copies);
     }
+}
+
+// A copying graph keeps one array for plots of the same values in a row
+// (a sweep kept again); values that differ in a bit are copies of their own.
+// Values the caller shares are held, not copied.
+TEST(GraphWaveformPlot, PlotsOfTheSameValuesShareOneCopy) {
+    uir::ControlRecord control = test::plain_graph();
+    test::attributes(control).graph_flags = uir::graph_copies_data;
+    test::attributes(control).y_axis = test::linear_axis(0, 10, 10);
+    GraphBench bench(std::move(control));
+    std::array<double, 11> values{};
+    values.fill(2.0);
+    values[3] = std::nan("");
+    ASSERT_EQ(add_lines(bench, values.data(), 11), 0);
+    ASSERT_EQ(add_lines(bench, values.data(), 11), 0);
+    values[5] = 2.0000000000000004;
+    ASSERT_EQ(add_lines(bench, values.data(), 11), 0);
+    ASSERT_EQ(add_lines(bench, values.data(), 10), 0);
+    const auto& plots = bench.runtime->plots;
+    ASSERT_EQ(plots.size(), 4u);
+    EXPECT_EQ(plots[0].values, plots[1].values) << "the same values, a NaN among them";
+    EXPECT_NE(plots[1].values, plots[2].values) << "one value a bit larger";
+    EXPECT_NE(plots[2].values, plots[3].values) << "fewer values";
+    EXPECT_EQ(plots[0].values.use_count(), 2);
+    EXPECT_EQ(plots[2].value(5), 2.0000000000000004);
+
+    auto shared = std::make_shared<const std::array<double, 11>>(values);
+    const std::shared_ptr<const double> start(shared, shared->data());
+    ASSERT_EQ(code(add_waveform_plot(bench.env, bench.control, *bench.runtime, start, 11, 1.0, 0.0, 0.0, 1.0, 0, 11,
+                                     1, test::plot_colour)),
+              0);
+    EXPECT_EQ(bench.runtime->plots.back().values.get(), shared->data()) << "held, not copied";
+    EXPECT_EQ(bench.runtime->plots.back().value(5), 2.0000000000000004);
+    const auto drawn = bench.pixels();
+    draw_graph(bench.env, bench.control, *bench.runtime, true, false);
+    EXPECT_EQ(bench.pixels(), drawn);
+    EXPECT_EQ(code(add_waveform_plot(bench.env, bench.control, *bench.runtime, nullptr, 11, 1.0, 0.0, 0.0, 1.0, 0,
+                                     11, 1, test::plot_colour)),
+              code(KitResult::ValueOutOfRange));
 }
 
 TEST(GraphWaveformPlot, NewPlotInTheSameRangeIsDrawnAlone) {

@@ -96,7 +96,8 @@ TEST(KitPrint, ReportsTheFacilitysProblems) {
         {"device cannot be opened", "printer bitmap\ndevice file no/such/dir/page.png\n",
          "ERROR: unable to open output device"},
         {"bad profile line", "printer postscript\ndevice numbered p-#.ps\npaper a3\n",
-         "ERROR: hardcopy.pro:3: unknown setting \"paper\""},
+         // The profile is named by its path, shortened from its front.
+         "ERROR: */hardcopy.pro:3: unknown setting \"paper\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,7 +108,17 @@ TEST(KitPrint, ReportsTheFacilitysProblems) {
         MessageWatch watch(f);
         f.input->key(keys::enter);  // OK
         EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), code(KitResult::PrintFailed));
-        EXPECT_EQ(watch.texts, std::vector<std::string>{c.message});
+        ASSERT_EQ(watch.texts.size(), 1u);
+        const std::string expected = c.message;
+        const std::size_t star = expected.find('*');
+        if (star == std::string::npos) {
+            EXPECT_EQ(watch.texts[0], expected);
+        } else {
+            const std::string& got = watch.texts[0];
+            const std::string head = expected.substr(0, star), tail = expected.substr(star + 1);
+            EXPECT_TRUE(got.size() >= head.size() + tail.size() && got.starts_with(head) && got.ends_with(tail))
+                << got;
+        }
         EXPECT_TRUE(dir.printouts().empty());
         EXPECT_TRUE(f.dump()["popups"].empty());
     }
