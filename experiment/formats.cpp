@@ -137,7 +137,7 @@ void write_time_course_cells(Output& out, const SweepMeasures& m, char sep) {
 
 }  // namespace
 
-void write_summary_header(Output& out, char sep) {
+void write_summary_columns(Output& out, char sep) {
     out.text("sweep");
     out.character(sep);
     out.text("kind");
@@ -158,10 +158,14 @@ void write_summary_header(Output& out, char sep) {
         out.character(sep);
         out.text(name);
     }
+}
+
+void write_summary_header(Output& out, char sep) {
+    write_summary_columns(out, sep);
     out.character('\n');
 }
 
-void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m, char sep) {
+void write_summary_cells(Output& out, const SweepRecord& r, const SweepMeasures& m, char sep) {
     out.integer(r.index);
     out.character(sep);
     out.text(kind_name(r.kind));
@@ -215,6 +219,10 @@ void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m
     } else {
         for (int i = 0; i < 3; ++i) out.character(sep);
     }
+}
+
+void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m, char sep) {
+    write_summary_cells(out, r, m, sep);
     out.character('\n');
 }
 

@@ -40,6 +40,10 @@ void write_json_sweep(Output& out, const SweepRecord& record);
 // computed, or that does not apply, is an empty cell, as is a direct sweep's
 // quantal content.
 void write_summary_header(Output& out, char separator);
+// The header's names and a row's cells without the line end, for tables
+// that carry more columns after them.
+void write_summary_columns(Output& out, char separator);
+void write_summary_cells(Output& out, const SweepRecord& record, const SweepMeasures& measures, char separator);
 void write_summary_row(Output& out, const SweepRecord& record, const SweepMeasures& measures,
                        char separator);
 

@@ -196,6 +196,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
     int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
+        parsed.session_lines.clear();
         parsed.error = std::move(error);
         parsed.error_line = line;
         return parsed;
@@ -214,6 +215,19 @@ ParsedProtocol parse_protocol(std::string_view text) {
         std::size_t end = pos;
         while (end < text.size() && !is_separator(text[end]) && text[end] != '#') ++end;
         const std::string_view word = text.substr(pos, end - pos);
+        if (is_session_word(word)) {
+            // A session line runs to the end of its line.
+            std::size_t last = end;
+            while (last < text.size() && text[last] != '\n' && text[last] != '#' && text[last] != ';') ++last;
+            SessionLine session_line;
+            session_line.position = parsed.commands.size();
+            session_line.line = line;
+            std::string error = read_session_line(word, text.substr(end, last - end), session_line);
+            if (!error.empty()) return fail(std::move(error));
+            parsed.session_lines.push_back(session_line);
+            pos = last;
+            continue;
+        }
         Command command;
         command.line = line;
         std::string error = read_word(word, command);

@@ -11,6 +11,7 @@
 // it stands, as the runner's next sweep command does.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "model/junction_model.h"
 #include "experiment/formats.h"
 #include "experiment/protocol.h"
+#include "experiment/session_lines.h"
 #include "experiment/sweeps.h"
 
 namespace endplate::shell {
@@ -42,6 +44,15 @@ public:
     // KeepSweep: the trace as it stands, as far as the sweep has computed it.
     void keep(const model::JunctionModel& model);
     void clear_kept();
+    // Lines the model does not see: a results-table row (Record), which
+    // Delete row takes out again (`row` counts the rows from 0), and the
+    // range preset chosen.
+    void record_row(const run::RecordedRow& row);
+    void delete_row(std::size_t row);
+    void range(run::RangePreset preset);
+    std::vector<run::RecordedRow> recorded_rows() const;
+    // The seed the stream was started from, if any.
+    std::optional<std::uint64_t> started_seed() const { return seed_; }
 
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }
@@ -70,6 +81,8 @@ private:
     std::size_t open_command_ = 0;  // its command in commands_
     int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
     std::vector<run::KeptSweep> kept_;
+    std::vector<run::SessionLine> lines_;  // at their positions in commands_
+    std::optional<std::uint64_t> seed_;
 };
 
 }  // namespace endplate::shell

@@ -230,9 +230,18 @@ void run_command(App& app, int command) {
         case SaveSweeps: save_sweeps(app); break;
         case SaveSession: save_session(app); break;
         case PrintScreen: print_screen(app); break;
-        case YRangeWide: apply_y_range(app, -100.0, 80.0); break;
-        case YRangeMedium: apply_y_range(app, -90.0, -45.0); break;
-        case YRangeNarrow: apply_y_range(app, -90.0, -72.0); break;
+        case YRangeWide:
+            apply_y_range(app, -100.0, 80.0);
+            app.session.range(run::RangePreset::wide);
+            break;
+        case YRangeMedium:
+            apply_y_range(app, -90.0, -45.0);
+            app.session.range(run::RangePreset::medium);
+            break;
+        case YRangeNarrow:
+            apply_y_range(app, -90.0, -72.0);
+            app.session.range(run::RangePreset::narrow);
+            break;
         case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); break;
         case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); break;
         case ExitProgram:

@@ -781,6 +781,9 @@ TEST_F(Program, HelpVersionAndBadOptions) {
     EXPECT_EQ(out_, std::string("endplate-run ") + endplate::version + "\n");
 
     write("session.txt", "nerve\n# a comment\nk=0.001\n");
+    write("newer.txt", "# endplate session 3\nnerve\n");
+    write("early.txt", "# endplate session 2\nnerve\nrecord 1:10 2:10\nnerve\n");
+    write("beyond.txt", "nerve@100\nrecord 1:10 1:200/300\n");
     ::mkfifo(at("fifo").c_str(), 0600);
     struct Case {
         const char* arguments;
@@ -810,6 +813,15 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--replay .", ".: not a regular file", false},
         {"--replay fifo", "fifo: not a regular file", false},
         {"--replay session.txt nerve", "give a protocol or --replay FILE, not both", true},
+        {"--replay newer.txt", "newer.txt: saved as session format 3 by a newer Endplate; this one reads up to 2",
+         false},
+        {"--results --replay early.txt", "early.txt, line 3: record: sweep 2 has not run by this line", false},
+        {"--results --replay beyond.txt", "beyond.txt, line 2: record: sweep 1 has no point 200", false},
+        {"'nerve; record 1:10'", "\"record\" takes two cursor places", false},
+        {"'nerve; record 1:10 1:799'", "\"record\" takes two cursor places", false},
+        {"'nerve; record 0:10 1:7'", "\"record\" takes two cursor places", false},
+        {"'nerve; record 1:10 1:7 active=3'", "\"record\" takes two cursor places", false},
+        {"'nerve; range tall'", "\"range\" takes one of wide, medium, narrow", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -847,6 +859,73 @@ TEST_F(Program, ReplaysASavedSessionAsTheSameProtocol) {
     ASSERT_EQ(run("'ca=0.5 mg=2; nerve*3; nerve@200 k=10 resume; reset-bath; direct'"), 0) << err_;
     EXPECT_EQ(replayed, out_);
     EXPECT_NE(out_.find("\"changes\": [{\"step\": 200, \"command\": \"k=10\"}]"), std::string::npos);
+}
+
+// The results table of a saved session: each row's measured columns are the
+// --summary row of its sweep, cell for cell, and Python's csv module reads
+// it with its units and the '#' lines of the name and seed.
+TEST_F(Program, ResultsReplayTheRowsASessionRecorded) {
+    write("session.txt",
+          "# endplate session 2\n"
+          "# of Ada Lovelace: 3 sweeps\n"
+          "seed=42\n"
+          "ca=0.5 mg=2\n"
+          "nerve*2\n"
+          "record 2:120 1:300\n"
+          "range narrow\n"
+          "nerve\n"
+          "record 2:120 3:300 active=2; range wide\n");
+    ASSERT_EQ(run("--summary --replay '" + at("session.txt") + "'"), 0) << err_;
+    const std::string summary = out_;
+    ASSERT_EQ(run("--results --replay '" + at("session.txt") + "'", at("results.csv")), 0) << err_;
+    write("summary.csv", summary);
+    const std::string script =
+        "import csv, sys\n"
+        "lines = open(sys.argv[1], newline='').read().splitlines()\n"
+        "assert lines[:2] == ['# Endplate results of Ada Lovelace', '# seed 42'], lines[:2]\n"
+        "rows = list(csv.DictReader(l for l in lines if not l.startswith('#')))\n"
+        "sweeps = {r['sweep']: r for r in csv.DictReader(open(sys.argv[2], newline=''))}\n"
+        "assert [r['sweep'] for r in rows] == ['2', '3'], rows\n"
+        "for r in rows:\n"
+        "    for name, value in sweeps[r['sweep']].items():\n"
+        "        assert r[name] == value, (name, r[name], value)\n"
+        "assert rows[0]['cursor1_time_ms'] == '2.4' and rows[0]['cursor2_point'] == '300'\n"
+        "assert float(rows[1]['delta_t_ms']) == 3.6 and rows[1]['measured_cursor'] == '2'\n"
+        "assert 'quanta' in rows[0] and 'latency_ms' in rows[0]\n"
+        "print('ok')\n";
+    write("check.py", script);
+    const std::string command = "python3 '" + at("check.py") + "' '" + at("results.csv") + "' '" + at("summary.csv") +
+                                "' >'" + at("python.out") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(at("python.out"));
+    EXPECT_EQ(slurp(at("python.out")), "ok\n");
+    // A session saved before the format had a number replays as it did.
+    write("old.txt", "# endplate session of Ada: 1 sweep\nnerve\n");
+    ASSERT_EQ(run("--results --replay '" + at("old.txt") + "'"), 0) << err_;
+    EXPECT_EQ(out_.substr(0, out_.find('\n', out_.find('\n') + 1)), "# Endplate results\n# seed none: the stream every run shares");
+}
+
+TEST(SessionLines, VersionsAndTheirText) {
+    struct Case {
+        const char* text;
+        int version;
+    };
+    const Case cases[] = {
+        {"nerve\n", 0}, {"# endplate session of Ada: 1 sweep\nnerve", 1}, {"# endplate session: 2 sweeps\n", 1},
+        {"# endplate session 2\n# of Ada: 1 sweep\n", 2}, {"# endplate session 2", 2}, {"# endplate session 17\n", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(session_version(c.text), c.version);
+    }
+    for (const char* line : {"record 1:0 2:798", "record 3:120/512 5:300 active=2", "range medium"}) {
+        SCOPED_TRACE(line);
+        const ParsedProtocol p = parse_protocol(std::string("nerve\n") + line + " # note\nnerve");
+        ASSERT_TRUE(p.ok()) << p.error;
+        ASSERT_EQ(p.session_lines.size(), 1u);
+        EXPECT_EQ(p.session_lines[0].position, 1u);
+        EXPECT_EQ(p.commands.size(), 2u);
+        EXPECT_EQ(session_line_text(p.session_lines[0]), line);
+    }
 }
 
 TEST_F(Program, SeedsGiveEachRunItsOwnStream) {

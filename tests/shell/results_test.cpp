@@ -140,7 +140,7 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
     EXPECT_EQ(message(dump("session.json")), "Session saved in endplate-session-001.txt");
 
     const std::string session_text = slurp(at("endplate-session-001.txt"));
-    EXPECT_TRUE(session_text.starts_with("# endplate session of Ada: 4 sweeps\nca=0.5\ntub=2e-07\nnerve\nnerve@"))
+    EXPECT_TRUE(session_text.starts_with("# endplate session 2\n# of Ada: 4 sweeps\nca=0.5\ntub=2e-07\nnerve\nnerve@"))
         << session_text;
     for (const char* word : {"\nmg=2\nresume@", "\nk=7\nresume\n", "\nnerve@", "\namp=5\ndur=0.5\ndirect\n"})
         EXPECT_NE(session_text.find(word), std::string::npos) << word << " in\n" << session_text;
@@ -210,8 +210,8 @@ TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-001.csv"))).names, (std::vector<std::string>{"time_ms", "sweep1"}));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-002.csv"))).names,
               (std::vector<std::string>{"time_ms", "sweep1", "sweep2"}));
-    EXPECT_EQ(slurp(at("endplate-session-001.txt")), "# endplate session of Ada: 1 sweep\nnerve\n");
-    EXPECT_EQ(slurp(at("endplate-session-002.txt")), "# endplate session of Ada: 2 sweeps\nnerve*2\n");
+    EXPECT_EQ(slurp(at("endplate-session-001.txt")), "# endplate session 2\n# of Ada: 1 sweep\nnerve\n");
+    EXPECT_EQ(slurp(at("endplate-session-002.txt")), "# endplate session 2\n# of Ada: 2 sweeps\nnerve*2\n");
 }
 
 TEST_F(Results, NothingToSaveIsSaidAndWritesNothing) {
@@ -314,7 +314,7 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         }
         const std::string text = slurp(at("endplate-session-001.txt"));
         const std::string seed_line = std::string(c.seed).empty() ? "" : std::string("seed=") + c.seed + "\n";
-        EXPECT_EQ(text, "# endplate session of Ada: 1 sweep\n" + seed_line + "nerve\n");
+        EXPECT_EQ(text, "# endplate session 2\n# of Ada: 1 sweep\n" + seed_line + "nerve\n");
 
         // The same sweep as the runner's with the same seed.
         const std::string seed_option = std::string(c.seed).empty() ? "" : std::string("--seed ") + c.seed + " ";
