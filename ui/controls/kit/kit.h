@@ -153,6 +153,17 @@ public:
     int get_list_selected_index(int panel, int control_id, int& index);
     int get_list_item_count(int panel, int control_id, int& count);
 
+    // Graph cursors (graphs with cursors): which plot (an index into the
+    // graph's plot list, in the order added; -1 for a free cursor) and point
+    // cursor `cursor` stands on, and which cursor is active. Setting attaches
+    // the cursor to point `point_index` of plot `plot` and redraws the graph.
+    // NotGraphOrChart for another control or a strip chart, ValueOutOfRange
+    // for a cursor, plot or point that is not there.
+    int get_graph_cursor(int panel, int control_id, int cursor, int& plot, int& point_index);
+    int set_graph_cursor(int panel, int control_id, int cursor, int plot, int point_index);
+    int get_active_graph_cursor(int panel, int control_id, int& cursor);
+    int set_active_graph_cursor(int panel, int control_id, int cursor);
+
     struct State;
 
 private:
