@@ -45,7 +45,9 @@ std::string message_with_path(const std::string& lead, std::string path) {
     return lead + path;
 }
 
-void save(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
+}  // namespace
+
+void save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::string reason;
     if (const auto path = platform::write_numbered_file(pattern, bytes, &reason)) {
@@ -54,8 +56,6 @@ void save(App& app, std::string_view pattern, const std::string& text, const std
         app.kit.show_message(what + " not saved: " + reason);
     }
 }
-
-}  // namespace
 
 void save_sweeps(App& app) {
     const std::vector<run::KeptSweep> sweeps = app.session.sweeps_to_save(app.model);
@@ -67,7 +67,7 @@ void save_sweeps(App& app) {
     run::Output out(text);
     run::write_csv(out, sweeps);
     out.flush();
-    save(app, saved_sweeps_pattern, text, "Sweeps");
+    save_numbered(app, saved_sweeps_pattern, text, "Sweeps");
 }
 
 void save_session(App& app) {
@@ -75,7 +75,7 @@ void save_session(App& app) {
         app.kit.show_message("Nothing to save yet: the session holds no command.");
         return;
     }
-    save(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session");
+    save_numbered(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session");
 }
 
 }  // namespace endplate::shell

@@ -114,7 +114,8 @@ public:
     // on the screen, "active", "popup", "enabled", "focus": control id or -1,
     // "controls": [{"id", "type", "kind", "rect", "label", "value", "focused",
     // "hidden", "enabled", "mode", for graphs and strip charts "x_range" and
-    // "y_range": [minimum, maximum], for list boxes "items" (their texts) and
+    // "y_range": [minimum, maximum] (graphs with cursors also "cursors":
+    // [{"plot", "point"}] and "active_cursor"), for list boxes "items" (their texts) and
     // "selected" (an index, -1 for an empty list)}]}], "popups": [handles, bottom first],
     // "menu_bar": null or {"menus": [{"title", "enabled", "command_id",
     // "items": [{"text", "command_id", "enabled", "checked"}]}]}}.

@@ -61,6 +61,17 @@ json control_json(const Panel& panel, std::size_t i) {
     if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
         j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
+        // Cursors: the plot (-1 free) and point each stands on, and the active one.
+        const int n = std::min<int>(g->cursor_count, static_cast<int>(g->cursors.size()));
+        if (n > 0) {
+            json cursors = json::array();
+            for (int k = 0; k < n; ++k) {
+                const auto& cur = g->cursors[static_cast<std::size_t>(k)];
+                cursors.push_back({{"plot", cur.attached_plot}, {"point", cur.point_index}});
+            }
+            j["cursors"] = cursors;
+            j["active_cursor"] = std::min<int>(g->active_cursor, n - 1);
+        }
     }
     return j;
 }
