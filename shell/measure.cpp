@@ -403,7 +403,11 @@ void open_measure_panel(App& app) {
         if (event == MeasureCloseButton) break;
         read_cursors(app);
         switch (event) {
-            case RecordButton: record_row(app); break;
+            case RecordButton:
+                record_row(app);
+                // Back to the cursors, for the next reading.
+                kit.set_input_focus(MeasureGraph);
+                break;
             case DeleteRowButton: delete_row(app); break;
             case SaveResultsButton: save_results(app); break;
             case MeasurePrintButton: print_screen(app); break;
