@@ -176,7 +176,7 @@ TEST_F(Measure, RecordedResultsAreTheRunnersMeasuresAndReplayFromTheSession) {
                           "key Shift+PgDn\nkey Alt+R\nkey Enter\n"
                           "key Alt+R\nkey Enter\nkey Alt+D\nkey Enter\n"
                           "key Alt+S\nkey Enter\npasses 1\ndump saved.json\nkey Enter\npasses 1\ndump panel.json\n"
-                          "key Esc\npasses 1\nkey Ctrl+E\npasses 1\nkey Enter\npasses 1\n"));
+                          "key Esc\npasses 1\nkey F9\nkey Ctrl+E\npasses 1\nkey Enter\npasses 1\n"));
     ASSERT_EQ(r.status, 0) << r.output;
     const json saved = dump("saved.json");
     EXPECT_EQ(saved["panels"].back()["controls"][0]["value"], "Results saved in endplate-results-001.csv");
@@ -199,6 +199,10 @@ TEST_F(Measure, RecordedResultsAreTheRunnersMeasuresAndReplayFromTheSession) {
     EXPECT_EQ(measured, (std::vector<std::string>{"3", "2", "1"}));
     EXPECT_EQ(results.rows[1].at("quantum_unit_source"), "miniature x 0.94");
     EXPECT_EQ(runner("--results --replay '" + session_file + "'"), csv);
+    const std::string saved_session = slurp(session_file);
+    EXPECT_TRUE(saved_session.starts_with("# endplate session 2\n# of Ada: 3 sweeps\n")) << saved_session;
+    EXPECT_TRUE(saved_session.ends_with("nerve*2\nrecord 3:80 3:108\nrecord 2:80 3:108\nrecord 1:80 3:108\nrange narrow\n"))
+        << saved_session;
 
     if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Python";
     std::ofstream(at("check.py")) << "import csv, sys\n"
@@ -209,6 +213,21 @@ TEST_F(Measure, RecordedResultsAreTheRunnersMeasuresAndReplayFromTheSession) {
                                      "print('ok')\n";
     const CommandRun py = run_command("python3 '" + at("check.py").string() + "' '" + at("endplate-results-001.csv").string() + "'");
     EXPECT_EQ(py.out, "ok\n") << py.err;
+}
+
+// Opened while a sweep runs, the panel shows the steps computed so far; the
+// sweep goes on where it stood once the panel is closed.
+TEST_F(Measure, OpenedDuringASweepItShowsTheStepsSoFar) {
+    auto& r = run(session("key F2\npasses 300\nkey F4\npasses 1\ndump during.json\nkey Esc\npasses 900\n"
+                          "key F4\npasses 1\ndump after.json\nkey Esc\npasses 1\n"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string during = measure_control(dump("during.json"), FirstLegend)["value"];
+    EXPECT_TRUE(during.starts_with("1 nerve normal bath (")) << during;
+    EXPECT_TRUE(during.ends_with(" steps)")) << during;
+    EXPECT_EQ(measure_control(dump("after.json"), FirstLegend)["value"], "1 nerve normal bath");
+    const auto sweep = traces(runner("--json nerve"));
+    const std::string measures = measure_control(dump("after.json"), MeasuresBox)["value"];
+    EXPECT_TRUE(measures.starts_with("Resting " + two_decimals(sweep[0][80]) + " mV\n")) << measures;
 }
 
 // Three sweeps, each in its own colour on the graph, with a legend line
