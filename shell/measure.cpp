@@ -15,6 +15,10 @@ namespace {
 constexpr int plot_data_double = 4;
 constexpr int plot_lines_and_markers = 1;
 constexpr std::size_t legend_room = 35;
+// The legend names each plot's marker (the kit's point markers 0 to 10:
+// square, filled square, cross, plus, circle, filled circle, diamond, filled
+// diamond, triangle, filled triangle, point), for the monochrome display.
+constexpr const char* marker_hints[] = {"[]", "##", "x ", "+ ", "o ", "@ ", "<>", "* ", "/\\", "^ ", ". "};
 constexpr std::size_t sweep_list_room = 22;
 
 std::string printed(const char* format, double a, double b = 0.0, double c = 0.0, double d = 0.0) {
@@ -128,7 +132,8 @@ void draw_sweeps(App& app) {
         std::string text;
         if (static_cast<std::size_t>(line) < m.shown.size()) {
             const run::SweepRecord& r = find_sweep(m, m.shown[static_cast<std::size_t>(line)])->record;
-            text = std::to_string(r.index) + " " + kind_word(r) + " " + conditions_words(r);
+            text = std::string(marker_hints[line % 11]) + " " + std::to_string(r.index) + " " + kind_word(r) + " " +
+                   conditions_words(r);
             if (!r.complete()) text += r.diverged ? " (ran away)" : " (" + std::to_string(r.steps) + " steps)";
             if (text.size() > legend_room) text.resize(legend_room);
         }

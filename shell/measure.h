@@ -42,7 +42,7 @@ enum MeasureControl : int {
 // colour of its legend line: the palette colours of the legend's text
 // messages, in their order.
 inline constexpr int legend_lines = 12;
-inline constexpr std::array<int, legend_lines> sweep_colours{4, 1, 2, 5, 6, 0, 3, 9, 12, 13, 8, 10};
+inline constexpr std::array<int, legend_lines> sweep_colours{4, 1, 2, 5, 6, 3, 9, 12, 13, 8, 10, 11};
 // Markers every this many points tell the sweeps apart where colours do
 // not (the monochrome display).
 inline constexpr int marker_every = 40;

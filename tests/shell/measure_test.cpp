@@ -222,16 +222,17 @@ TEST_F(Measure, OpenedDuringASweepItShowsTheStepsSoFar) {
                           "key F4\npasses 1\ndump after.json\nkey Esc\npasses 1\n"));
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string during = measure_control(dump("during.json"), FirstLegend)["value"];
-    EXPECT_TRUE(during.starts_with("1 nerve normal bath (")) << during;
+    EXPECT_TRUE(during.starts_with("[] 1 nerve normal bath (")) << during;
     EXPECT_TRUE(during.ends_with(" steps)")) << during;
-    EXPECT_EQ(measure_control(dump("after.json"), FirstLegend)["value"], "1 nerve normal bath");
+    EXPECT_EQ(measure_control(dump("after.json"), FirstLegend)["value"], "[] 1 nerve normal bath");
     const auto sweep = traces(runner("--json nerve"));
     const std::string measures = measure_control(dump("after.json"), MeasuresBox)["value"];
     EXPECT_TRUE(measures.starts_with("Resting " + two_decimals(sweep[0][80]) + " mV\n")) << measures;
 }
 
 // Three sweeps, each in its own colour on the graph, with a legend line
-// naming its number and conditions in the words of the status box.
+// naming its marker, its number and its conditions in the words of the
+// status box.
 TEST_F(Measure, SweepsHaveTheirOwnColoursAndLegend) {
     auto& r = run(session("key F2\npasses 850\nkey F5\n"
                           "key Alt+D\nkey t\nkey Enter\ntext 2e-6\nkey Tab\nkey Enter\npasses 1\n"
@@ -239,9 +240,9 @@ TEST_F(Measure, SweepsHaveTheirOwnColoursAndLegend) {
                           "key F4\npasses 1\ndump panel.json\nscreenshot panel.png\nkey Esc\npasses 1\n"));
     ASSERT_EQ(r.status, 0) << r.output;
     const json d = dump("panel.json");
-    EXPECT_EQ(measure_control(d, FirstLegend)["value"], "3 direct TUB= 2.0uM 2.0nA 1.0ms");
-    EXPECT_EQ(measure_control(d, FirstLegend + 1)["value"], "2 nerve TUB= 2.0uM");
-    EXPECT_EQ(measure_control(d, FirstLegend + 2)["value"], "1 nerve normal bath");
+    EXPECT_EQ(measure_control(d, FirstLegend)["value"], "[] 3 direct TUB= 2.0uM 2.0nA 1.0ms");
+    EXPECT_EQ(measure_control(d, FirstLegend + 1)["value"], "## 2 nerve TUB= 2.0uM");
+    EXPECT_EQ(measure_control(d, FirstLegend + 2)["value"], "x  1 nerve normal bath");
     EXPECT_EQ(measure_control(d, FirstLegend + 3)["value"], "");
     EXPECT_EQ(measure_control(d, SweepList)["items"].size(), 3u);
     std::string error;
@@ -302,6 +303,17 @@ TEST_F(Measure, TheThreeDisplaysShowThePanelWholeAndItsPrintButtonPrintsIt) {
         ASSERT_TRUE(printed && screen) << error;
         ASSERT_EQ(printed->width, screen->width);
         ASSERT_EQ(printed->height, screen->height);
+        // The sweeps stand out on the plot area: on the monochrome display,
+        // lit lines and markers on a dark area.
+        const json& graph = measure_control(d, MeasureGraph)["rect"];
+        int dark = 0, lit = 0;
+        for (int y = graph[1]; y <= graph[3]; ++y)
+            for (int x = graph[0]; x <= graph[2]; ++x)
+                ++(screen->indices[static_cast<std::size_t>(y * screen->width + x)] == 0 ? dark : lit);
+        if (std::string(mode) == "720x348") {
+            EXPECT_GT(dark, lit) << "the plot area is dark";
+            EXPECT_GT(lit, 1000) << "the grid, the sweeps and their markers are lit";
+        }
         const json& button = measure_control(d, MeasurePrintButton)["rect"];
         int differing = 0;
         for (int y = 0; y < screen->height; ++y)
