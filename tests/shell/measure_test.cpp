@@ -261,6 +261,32 @@ TEST_F(Measure, SweepsHaveTheirOwnColoursAndLegend) {
         for (int b = a + 1; b < legend_lines; ++b) EXPECT_NE(sweep_colours[a], sweep_colours[b]);
 }
 
+// Thirteen sweeps: the graph holds the newest twelve; the oldest comes back
+// from the list (Enter there, or Add sweep) in place of the oldest shown,
+// with the active cursor on it.
+TEST_F(Measure, AnOlderSweepIsChosenFromTheList) {
+    std::string sweeps;
+    for (int i = 0; i < 13; ++i) sweeps += "key F2\npasses 850\nkey F5\n";
+    auto& r = run(session(sweeps + "key F4\npasses 1\ndump twelve.json\n"
+                                   "key Shift+Tab\nkey End\nkey Enter\ndump chosen.json\n"
+                                   "key Up\nkey Alt+A\nkey Enter\ndump added.json\nkey Esc\npasses 1\n"));
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto legend = [&](const std::string& file) {
+        const json d = dump(file);
+        std::vector<int> numbers;
+        for (int line = 0; line < legend_lines; ++line) {
+            const std::string text = measure_control(d, FirstLegend + line)["value"];
+            numbers.push_back(text.empty() ? 0 : std::stoi(text.substr(3)));
+        }
+        return numbers;
+    };
+    EXPECT_EQ(legend("twelve.json"), (std::vector<int>{13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    EXPECT_EQ(measure_control(dump("twelve.json"), SweepList)["items"].size(), 13u);
+    EXPECT_EQ(legend("chosen.json"), (std::vector<int>{13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 1}));
+    EXPECT_TRUE(measure_control(dump("chosen.json"), Readout1)["value"].get<std::string>().starts_with("> Cursor 1: sweep 1,"));
+    EXPECT_EQ(legend("added.json"), (std::vector<int>{13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 2, 1}));
+}
+
 // On each display every control of the panel lies on the screen, none over
 // another, and the panel prints (its Print button) the screen it shows.
 TEST_F(Measure, TheThreeDisplaysShowThePanelWholeAndItsPrintButtonPrintsIt) {
