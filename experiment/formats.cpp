@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "experiment/summation.h"
+
 namespace endplate::run {
 
 namespace {
@@ -111,7 +113,31 @@ void write_json_sweep(Output& out, const SweepRecord& r) {
     out.text("]}\n");
 }
 
-void write_summary_header(Output& out, char sep) {
+namespace {
+
+// The peak time, overshoot, threshold, onset, latency, rise and half-decay
+// cells, each after its separator; empty where the measure does not apply.
+void write_time_course_cells(Output& out, const SweepMeasures& m, char sep) {
+    out.character(sep);
+    if (m.evoked) cell_number(out, step_time_ms(m.evoked_peak_step));
+    out.character(sep);
+    if (m.fired) cell_number(out, m.overshoot_mV);
+    out.character(sep);
+    if (m.fired) cell_number(out, m.threshold_mV);
+    const bool rose = m.evoked && m.onset_step >= 0;
+    out.character(sep);
+    if (rose) out.integer(m.onset_step);
+    out.character(sep);
+    if (rose) cell_number(out, m.latency_ms);
+    out.character(sep);
+    if (rose) cell_number(out, m.rise_time_ms);
+    out.character(sep);
+    if (rose && m.has_half_decay) cell_number(out, m.half_decay_ms);
+}
+
+}  // namespace
+
+void write_summary_columns(Output& out, char sep) {
     out.text("sweep");
     out.character(sep);
     out.text("kind");
@@ -125,14 +151,21 @@ void write_summary_header(Output& out, char sep) {
     }
     for (const char* name : {"quantal_content", "baseline_mV", "evoked_peak_mV", "evoked_peak_step",
                              "evoked_amplitude_mV", "fired", "miniature_onset_step",
-                             "miniature_amplitude_mV", "miniature_peak_step"}) {
+                             "miniature_amplitude_mV", "miniature_peak_step", "evoked_peak_ms", "overshoot_mV",
+                             "threshold_mV", "onset_step", "latency_ms", "rise_time_ms", "half_decay_ms",
+                             "miniature_peak_ms", "corrected_amplitude_mV", "quanta", "quantum_unit_mV",
+                             "quantum_unit_source"}) {
         out.character(sep);
         out.text(name);
     }
+}
+
+void write_summary_header(Output& out, char sep) {
+    write_summary_columns(out, sep);
     out.character('\n');
 }
 
-void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m, char sep) {
+void write_summary_cells(Output& out, const SweepRecord& r, const SweepMeasures& m, char sep) {
     out.integer(r.index);
     out.character(sep);
     out.text(kind_name(r.kind));
@@ -170,6 +203,26 @@ void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m
     } else {
         out.character(sep);
     }
+    write_time_course_cells(out, m, sep);
+    out.character(sep);
+    if (m.miniature) cell_number(out, step_time_ms(m.miniature_peak_step));
+    const QuantaEstimate q = estimate_quanta(r, m, default_summation_factor);
+    out.character(sep);
+    if (q.estimated) {
+        cell_number(out, q.corrected_amplitude_mV);
+        out.character(sep);
+        cell_number(out, q.quanta);
+        out.character(sep);
+        cell_number(out, q.unit_mV);
+        out.character(sep);
+        out.text(unit_source_text(q.source));
+    } else {
+        for (int i = 0; i < 3; ++i) out.character(sep);
+    }
+}
+
+void write_summary_row(Output& out, const SweepRecord& r, const SweepMeasures& m, char sep) {
+    write_summary_cells(out, r, m, sep);
     out.character('\n');
 }
 

@@ -34,9 +34,19 @@ void write_json_sweep(Output& out, const SweepRecord& record);
 // diverged, steps, the conditions, quantal_content, then the measures of
 // SweepMeasures (baseline_mV, evoked_peak_mV, evoked_peak_step,
 // evoked_amplitude_mV, fired, miniature_onset_step, miniature_amplitude_mV,
-// miniature_peak_step). A measure whose window was not computed is an empty
-// cell, as is a direct sweep's quantal content.
+// miniature_peak_step), and after them the time course and the quanta:
+// evoked_peak_ms, overshoot_mV and threshold_mV (fired responses),
+// onset_step, latency_ms, rise_time_ms, half_decay_ms, miniature_peak_ms,
+// and for a nerve response that did not fire corrected_amplitude_mV, quanta,
+// quantum_unit_mV and quantum_unit_source (estimate_quanta with the default
+// summation factor and the sweep's miniature). A measure whose window was not
+// computed, or that does not apply, is an empty cell, as is a direct sweep's
+// quantal content.
 void write_summary_header(Output& out, char separator);
+// The header's names and a row's cells without the line end, for tables
+// that carry more columns after them.
+void write_summary_columns(Output& out, char separator);
+void write_summary_cells(Output& out, const SweepRecord& record, const SweepMeasures& measures, char separator);
 void write_summary_row(Output& out, const SweepRecord& record, const SweepMeasures& measures,
                        char separator);
 

@@ -191,6 +191,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
     int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
+        parsed.session_lines.clear();
         parsed.error.line = line;
         parsed.error.what = std::move(error);
         return parsed;
@@ -209,6 +210,19 @@ ParsedProtocol parse_protocol(std::string_view text) {
         std::size_t end = pos;
         while (end < text.size() && !is_separator(text[end]) && text[end] != '#') ++end;
         const std::string_view word = text.substr(pos, end - pos);
+        if (is_session_word(word)) {
+            // A session line runs to the end of its line.
+            std::size_t last = end;
+            while (last < text.size() && text[last] != '\n' && text[last] != '#' && text[last] != ';') ++last;
+            SessionLine session_line;
+            session_line.position = parsed.commands.size();
+            session_line.line = line;
+            std::string error = read_session_line(word, text.substr(end, last - end), session_line);
+            if (!error.empty()) return fail(std::move(error));
+            parsed.session_lines.push_back(session_line);
+            pos = last;
+            continue;
+        }
         Command command;
         command.line = line;
         std::string error = read_word(word, command);
@@ -286,11 +300,17 @@ bool valid_utf8(std::string_view text) {
 }  // namespace
 
 std::string session_student(std::string_view text) {
-    const std::string lead = std::string(session_heading) + " of ";
+    // Format 1 names the student in its first line ("# endplate session of
+    // Ada: 2 sweeps"), format 2 in the line after the version ("# of Ada: 2
+    // sweeps").
+    const std::string lead_1 = std::string(session_heading) + " of ";
+    const std::string lead_2 = "# of ";
     for (std::size_t start = 0; start < text.size() && text[start] == '#';) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
+        std::string_view line = text.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        const std::string& lead = line.starts_with(lead_2) ? lead_2 : lead_1;
         if (line.starts_with(lead)) {
             // The name runs to the last ": " (": 4 sweeps"); a name may hold one itself.
             const std::size_t colon = line.rfind(": ");

@@ -29,7 +29,8 @@
 // `endplate-run --replay FILE`. The simulator writes it so, and replaying it
 // gives the simulator's numbers:
 //
-//   # endplate session, 2 sweeps
+//   # endplate session 2
+//   # of Ann Smith: 2 sweeps
 //   seed=1234        # only when the simulator's stream was seeded
 //   ca=0.5
 //   nerve
@@ -38,6 +39,7 @@
 //   resume@500       # and the calcium dialog at step 500
 //   ca=1
 //   resume
+//   record 2:120 2:300   # a row of the results table (experiment/session_lines.h)
 //
 // A value outside the limits of the simulator's dialog for it is refused
 // (check_dialog_limits), so that the runner computes only what a student can
@@ -51,6 +53,7 @@
 #include <vector>
 
 #include "model/junction_model.h"
+#include "experiment/session_lines.h"
 #include "platform/files/text_error.h"
 
 namespace endplate::run {
@@ -129,6 +132,9 @@ void apply_to_conditions(Conditions& conditions, const Command& command);
 
 struct ParsedProtocol {
     std::vector<Command> commands;
+    // The lines of a saved session that are not model commands, each with
+    // the count of commands before it.
+    std::vector<SessionLine> session_lines;
     // The line of the offending word and what is wrong with it, the word
     // quoted; `what` is empty when the text was read. The caller names the
     // file.

@@ -3,6 +3,8 @@
 // Carrying out a protocol sweep by sweep, and measuring a sweep from its trace
 // as a student measures it on the screen.
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "model/junction_model.h"
@@ -73,9 +75,10 @@ inline constexpr double fired_above_mV = 0.0;
 
 struct SweepMeasures {
     // The evoked response, when trace entries 80 to 439 were computed: the
-    // baseline is the potential at step 80, before the stimulus acts; the
-    // peak is the highest potential of the window (the first step that
-    // reaches it), the amplitude the peak minus the baseline.
+    // baseline is the potential at step 80, before the stimulus acts (the
+    // resting potential); the peak is the highest potential of the window
+    // (the first step that reaches it), the amplitude the peak minus the
+    // baseline.
     bool evoked = false;
     double baseline_mV = 0.0;
     double evoked_peak_mV = 0.0;
@@ -89,8 +92,54 @@ struct SweepMeasures {
     double miniature_baseline_mV = 0.0;
     double miniature_amplitude_mV = 0.0;
     int miniature_peak_step = 0;
+
+    // The time course of the evoked response (when `evoked` and the response
+    // rose, onset_step >= 0). The onset is the first step of the window whose
+    // potential exceeds the baseline by onset_above_mV; the latency runs from
+    // the stimulus (step 80) to it. The rise time runs from 10 to 90 % of the
+    // amplitude, the half-decay time from the peak to the fall through half
+    // the amplitude, both between steps by linear interpolation; the decay is
+    // followed up to the miniature's onset, and has_half_decay is false when
+    // it did not fall so far by then.
+    int onset_step = -1;
+    double latency_ms = 0.0;
+    double rise_time_ms = 0.0;
+    bool has_half_decay = false;
+    double half_decay_ms = 0.0;
+    // A fired response: the overshoot above 0 mV, and the threshold, the
+    // potential of the step where the rate of rise grows fastest for its size
+    // (the largest ratio of second to first difference), looked for between
+    // the step where the stimulus's own rise is slowest and the steepest step
+    // of the upstroke.
+    double overshoot_mV = 0.0;
+    double threshold_mV = 0.0;
+    int threshold_step = 0;
 };
 
+inline constexpr double onset_above_mV = 0.05;
+// Trace entry k lies at k x 0.02 ms (divided, so that entry 35 is 0.7 ms and
+// not 0.7000000000000001).
+inline constexpr double steps_per_ms = 50.0;
+inline double step_time_ms(double step) { return step / steps_per_ms; }
+
 SweepMeasures measure_sweep(const SweepRecord& record);
+
+// The number of quanta of a nerve sweep's response that did not fire: its
+// amplitude corrected for non-linear summation (summation_corrected_mV with
+// `summation_factor`) over the unit, one quantum's amplitude. The unit is
+// `analysed_unit_mV` when a quantal analysis of the same bath and drugs
+// gives one, else the sweep's own miniature x evoked_to_miniature_ratio.
+enum class QuantumUnitSource : std::uint8_t { none, miniature, quantal_analysis };
+struct QuantaEstimate {
+    bool estimated = false;
+    double quanta = 0.0;
+    double corrected_amplitude_mV = 0.0;
+    double unit_mV = 0.0;
+    QuantumUnitSource source = QuantumUnitSource::none;
+};
+QuantaEstimate estimate_quanta(const SweepRecord& record, const SweepMeasures& measures,
+                               double summation_factor, double analysed_unit_mV = 0.0);
+// "miniature x 0.94", "quantal analysis", "" for none.
+std::string_view unit_source_text(QuantumUnitSource source);
 
 }  // namespace endplate::run

@@ -1,6 +1,7 @@
 // libFuzzer entry point for endplate-run's protocol reader, which reads the
-// sessions the simulator saves: any text is either a list of commands, each
-// of which spells back to itself, or an error naming a line of the text.
+// sessions the simulator saves: any text is either a list of commands (and
+// session lines), each of which spells back to itself, or an error naming a
+// line of the text.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Command& d = again.commands.front();
         if (d.action != c.action || d.count != c.count || d.pause_step != c.pause_step || d.seed != c.seed ||
             !(d.value == c.value)) {
+            std::abort();
+        }
+    }
+    // The lines a session holds besides the commands spell back to
+    // themselves too, and stand between commands that exist.
+    for (const SessionLine& l : parsed.session_lines) {
+        if (l.line < 1 || l.line > lines || l.position > parsed.commands.size()) std::abort();
+        const std::string spelled = session_line_text(l);
+        const ParsedProtocol again = parse_protocol("nerve\n" + spelled);
+        if (!again.ok() || again.session_lines.size() != 1 || session_line_text(again.session_lines[0]) != spelled) {
             std::abort();
         }
     }

@@ -35,7 +35,9 @@ std::string cause_in(const std::string& reason, const std::string& folder) {
     return at == std::string::npos ? std::string() : reason.substr(at + named.size());
 }
 
-void save(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
+}  // namespace
+
+void save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const std::string folder = results_folder();
     const std::string placed = (folder.ends_with('/') ? folder : folder + "/") + std::string(pattern);
@@ -54,8 +56,6 @@ void save(App& app, std::string_view pattern, const std::string& text, const std
     }
 }
 
-}  // namespace
-
 void save_sweeps(App& app) {
     const std::vector<run::KeptSweep> sweeps = app.session.sweeps_to_save(app.model);
     if (sweeps.empty()) {
@@ -69,7 +69,7 @@ void save_sweeps(App& app) {
     run::Output out(text);
     run::write_csv(out, sweeps, heading);
     out.flush();
-    save(app, saved_sweeps_pattern, text, "Sweeps");
+    save_numbered(app, saved_sweeps_pattern, text, "Sweeps");
 }
 
 void save_session(App& app) {
@@ -77,7 +77,7 @@ void save_session(App& app) {
         app.kit.show_message("Nothing to save yet: the session holds no command.");
         return;
     }
-    save(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session");
+    save_numbered(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session");
 }
 
 }  // namespace endplate::shell

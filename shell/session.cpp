@@ -42,6 +42,40 @@ void SessionRecord::seed(std::uint64_t seed) {
     commands_.push_back(c);
 }
 
+void SessionRecord::record_row(const run::RecordedRow& row) {
+    run::SessionLine line;
+    line.kind = run::SessionLineKind::record;
+    line.row = row;
+    line.position = commands_.size();
+    lines_.push_back(line);
+}
+
+void SessionRecord::delete_row(std::size_t row) {
+    for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+        if (it->kind != run::SessionLineKind::record) continue;
+        if (row-- == 0) {
+            lines_.erase(it);
+            return;
+        }
+    }
+}
+
+void SessionRecord::range(run::RangePreset preset) {
+    run::SessionLine line;
+    line.kind = run::SessionLineKind::range;
+    line.range = preset;
+    line.position = commands_.size();
+    lines_.push_back(line);
+}
+
+std::vector<run::RecordedRow> SessionRecord::recorded_rows() const {
+    std::vector<run::RecordedRow> rows;
+    for (const run::SessionLine& line : lines_) {
+        if (line.kind == run::SessionLineKind::record) rows.push_back(line.row);
+    }
+    return rows;
+}
+
 bool SessionRecord::catch_up(SweepProgress progress, std::vector<run::Command>& commands, int& paused_at) const {
     if (!progress.running) {
         // It ended (or diverged) since it was paused: resume runs it to its end.
@@ -115,14 +149,26 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
     int paused_at = paused_at_;
     if (open_) catch_up(sweep_progress(model), commands, paused_at);
 
-    std::string text(run::session_heading);
-    if (!student.empty()) text += " of " + comment_text(student);
-    text += ": " + std::to_string(current_.index) + (current_.index == 1 ? " sweep\n" : " sweeps\n");
+    std::string text(run::session_version_line);
+    text += "\n#";
+    if (!student.empty()) text += " of " + comment_text(student) + ":";
+    text += " " + std::to_string(current_.index) + (current_.index == 1 ? " sweep\n" : " sweeps\n");
+    // The lines the model does not see stand where they were made.
+    std::size_t line = 0;
+    const auto lines_up_to = [&](std::size_t position) {
+        for (; line < lines_.size() && lines_[line].position <= position; ++line) {
+            text += run::session_line_text(lines_[line]);
+            text += '\n';
+        }
+    };
     for (std::size_t i = 0; i < commands.size();) {
+        lines_up_to(i);
         run::Command c = commands[i];
         std::size_t next = i + 1;
         if (is_whole_sweep(c)) {
-            while (next < commands.size() && is_whole_sweep(commands[next]) && commands[next].action == c.action) {
+            const auto line_before = [&](std::size_t k) { return line < lines_.size() && lines_[line].position <= k; };
+            while (next < commands.size() && !line_before(next) && is_whole_sweep(commands[next]) &&
+                   commands[next].action == c.action) {
                 ++next;
             }
             c.count = static_cast<long>(next - i);
@@ -131,6 +177,7 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
         text += '\n';
         i = next;
     }
+    lines_up_to(commands.size());
     return text;
 }
 

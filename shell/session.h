@@ -20,6 +20,7 @@
 #include "model/junction_model.h"
 #include "experiment/formats.h"
 #include "experiment/protocol.h"
+#include "experiment/session_lines.h"
 #include "experiment/sweeps.h"
 
 namespace endplate::shell {
@@ -48,7 +49,13 @@ public:
     // first sweep nothing is kept and a copy of the model's trace is returned.
     std::shared_ptr<const model::SweepTrace> keep(const model::JunctionModel& model);
     void clear_kept();
-
+    // Lines the model does not see: a results-table row (Record), which
+    // Delete row takes out again (`row` counts the rows from 0), and the
+    // range preset chosen.
+    void record_row(const run::RecordedRow& row);
+    void delete_row(std::size_t row);
+    void range(run::RangePreset preset);
+    std::vector<run::RecordedRow> recorded_rows() const;
     // The seed the stream was started from, if any.
     std::optional<std::uint64_t> start_seed() const { return seed_; }
     // Nothing recorded yet.
@@ -85,6 +92,7 @@ private:
     std::size_t open_command_ = 0;  // its command in commands_
     int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
     std::vector<Kept> kept_;
+    std::vector<run::SessionLine> lines_;  // at their positions in commands_
 };
 
 }  // namespace endplate::shell

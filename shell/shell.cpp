@@ -24,7 +24,9 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
                                                  {&ShellHandles::main_panel, 0},
                                                  {&ShellHandles::info_panel_b, 5},
                                                  {&ShellHandles::info_panel_a, 2}}};
-constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
+constexpr std::array<PanelLoad, 3> last_panels{{{&ShellHandles::ion_dialog, 4},
+                                                {&ShellHandles::drug_dialog, 1},
+                                                {&ShellHandles::measure_panel, measure_panel_resource}}};
 
 std::string load_failure(const ui::Kit& kit) {
     // A display that cannot be opened has its own message from the platform.
@@ -218,10 +220,20 @@ void run_command(App& app, int command) {
             break;
         case SaveSweeps: save_sweeps(app); break;
         case SaveSession: save_session(app); break;
+        case MeasureSweeps: open_measure_panel(app); break;
         case PrintScreen: print_screen(app); break;
-        case YRangeWide: apply_y_range(app, -100.0, 80.0); break;
-        case YRangeMedium: apply_y_range(app, -90.0, -45.0); break;
-        case YRangeNarrow: apply_y_range(app, -90.0, -72.0); break;
+        case YRangeWide:
+            apply_y_range(app, -100.0, 80.0);
+            app.session.range(run::RangePreset::wide);
+            break;
+        case YRangeMedium:
+            apply_y_range(app, -90.0, -45.0);
+            app.session.range(run::RangePreset::medium);
+            break;
+        case YRangeNarrow:
+            apply_y_range(app, -90.0, -72.0);
+            app.session.range(run::RangePreset::narrow);
+            break;
         case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); break;
         case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); break;
         case ExitProgram:

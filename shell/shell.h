@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/junction_model.h"
+#include "shell/measure.h"
 #include "shell/session.h"
 #include "ui/controls/kit/kit.h"
 
@@ -37,6 +38,7 @@ enum CommandId : std::int16_t {
     ClearKeptSweeps = 770,
     SaveSweeps = 771,
     SaveSession = 772,
+    MeasureSweeps = 773,
     PrintScreen = 1024,
     YRangeWide = 1281,
     YRangeMedium = 1282,
@@ -62,6 +64,7 @@ struct ShellHandles {
     int stimulus_dialog = -1;
     int ion_dialog = -1;
     int info_panel_b = -1;
+    int measure_panel = -1;
     int menu_bar = -1;
 };
 
@@ -89,6 +92,7 @@ struct App {
     ShellState state;
     StartOptions options{};
     SessionRecord session{};
+    MeasureState measure{};
 };
 
 // Loads the panels and the menu bar, shows the main panel, asks for the
@@ -161,5 +165,8 @@ inline constexpr std::string_view saved_session_pattern = "endplate-session-###.
 void save_sweeps(App& app);
 // The session record as a protocol for endplate-run --replay.
 void save_session(App& app);
+// Writes `text` to the next free file of `pattern` and says in a message
+// where it went, or why not ("Results saved in ...").
+void save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what);
 
 }  // namespace endplate::shell

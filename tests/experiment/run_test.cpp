@@ -362,7 +362,12 @@ TEST(Formats, EverySweepCarriesItsConditions) {
     const std::vector<std::string> names = cells(header);
     const std::vector<std::string> values = cells(row);
     ASSERT_EQ(names.size(), values.size());
-    ASSERT_EQ(names.size(), 25u);
+    ASSERT_EQ(names.size(), 37u);
+    // The time course and the quanta come after the columns of before, in
+    // the order the simulator's panel shows them.
+    EXPECT_EQ(names[24], "miniature_peak_step");
+    EXPECT_EQ(names[25], "evoked_peak_ms");
+    EXPECT_EQ(names[36], "quantum_unit_source");
     const auto value = [&](const std::string& name) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (names[i] == name) return values[i];
@@ -378,6 +383,11 @@ TEST(Formats, EverySweepCarriesItsConditions) {
     EXPECT_EQ(value("steps"), "799");
     EXPECT_EQ(value("evoked_peak_step"), "104");  // the end of the half-millisecond pulse
     EXPECT_EQ(value("fired"), "no");
+    EXPECT_EQ(value("evoked_peak_ms"), "2.08");
+    EXPECT_EQ(value("onset_step"), "81");  // the pulse acts at once
+    EXPECT_EQ(value("latency_ms"), "0.02");
+    EXPECT_EQ(value("threshold_mV"), "");  // not fired
+    EXPECT_EQ(value("quanta"), "");        // a direct sweep releases none
 }
 
 // A sweep that diverged or stopped early shows what was computed and says
@@ -421,7 +431,7 @@ TEST(Formats, ASweepCutShortShowsOnlyItsComputedEntries) {
 
     Captured summary;
     write_summary_row(summary.out(), both[0].record, measure_sweep(both[0].record), ',');
-    EXPECT_EQ(summary.text(), "1,direct,yes,312,120,5,2,1,0,0,0,0,0,0,2,1,,,,,,,600,,\n");
+    EXPECT_EQ(summary.text(), "1,direct,yes,312,120,5,2,1,0,0,0,0,0,0,2,1,,,,,,,600,,,,,,,,,,,,,,\n");
 }
 
 // Divergence itself comes from the model: a step whose potential leaves the
@@ -559,6 +569,82 @@ TEST(Sweeps, MeasuresTheResponseAndTheMiniatureInTheirWindows) {
     const SweepMeasures none = measure_sweep(sweeps[2].record);
     EXPECT_LT(std::fabs(none.evoked_amplitude_mV), 0.01);
     EXPECT_TRUE(none.miniature);
+}
+
+// A trace drawn by hand: flat at -80 mV to step 80, a rise of 1 mV a step to
+// -70 mV at step 90, then a fall of 0.5 mV a step. Onset, rise, half-decay
+// and the miniature's cut-off of the decay follow from the drawing alone.
+TEST(Sweeps, TimeCourseMeasuresInterpolateBetweenSteps) {
+    KeptSweep drawn;
+    drawn.record.kind = model::StimulusKind::nerve;
+    drawn.record.steps = ModelConstants::sweep_steps;
+    drawn.record.miniature_step = 700;
+    for (int k = 0; k < ModelConstants::sweep_steps; ++k) {
+        double v = -80.0;
+        if (k > 80 && k <= 90) v = -80.0 + (k - 80);
+        if (k > 90) v = std::max(-70.0 - 0.5 * (k - 90), -80.0);
+        drawn.trace[static_cast<std::size_t>(k)] = v;
+    }
+    drawn.record.trace = &drawn.trace;
+    const SweepMeasures m = measure_sweep(drawn.record);
+    ASSERT_TRUE(m.evoked);
+    EXPECT_EQ(m.evoked_peak_step, 90);
+    EXPECT_EQ(m.onset_step, 81);
+    EXPECT_DOUBLE_EQ(m.latency_ms, 0.02);
+    EXPECT_NEAR(m.rise_time_ms, 8 * 0.02, 1e-12);  // -79 mV at step 81 to -71 mV at step 89
+    ASSERT_TRUE(m.has_half_decay);
+    EXPECT_NEAR(m.half_decay_ms, 10 * 0.02, 1e-12);  // -75 mV at step 100
+    EXPECT_FALSE(m.fired);
+
+    // The decay is not followed into the miniature.
+    drawn.record.miniature_step = 95;
+    EXPECT_FALSE(measure_sweep(drawn.record).has_half_decay);
+    // Nothing rose above the onset level: no time course at all.
+    drawn.trace.fill(-80.0);
+    drawn.trace[100] = -79.96;
+    const SweepMeasures flat = measure_sweep(drawn.record);
+    EXPECT_EQ(flat.onset_step, -1);
+    EXPECT_FALSE(flat.has_half_decay);
+}
+
+TEST(Sweeps, ThresholdLatencyAndQuantaOfModelSweeps) {
+    const std::vector<KeptSweep> sweeps =
+        kept("nerve; amp=7 direct; tub=2e-6 nerve; reset-drugs ca=0.5 mg=2 nerve*6");
+    // A nerve sweep's endplate current starts one step after the stimulus.
+    const SweepMeasures nerve = measure_sweep(sweeps[0].record);
+    ASSERT_TRUE(nerve.fired);
+    EXPECT_EQ(nerve.onset_step, ModelConstants::stimulus_step + 2);
+    EXPECT_DOUBLE_EQ(nerve.latency_ms, 0.04);
+    EXPECT_DOUBLE_EQ(nerve.overshoot_mV, nerve.evoked_peak_mV);
+    EXPECT_GT(nerve.threshold_mV, nerve.baseline_mV + 5.0);  // not the stimulus's own jump
+    EXPECT_LT(nerve.threshold_mV, 0.0);
+    EXPECT_FALSE(estimate_quanta(sweeps[0].record, nerve, default_summation_factor).estimated);
+    // Driven by a pulse from rest, the fibre's kink lies where the sodium
+    // current takes over, some 35 mV above rest.
+    const SweepMeasures direct = measure_sweep(sweeps[1].record);
+    ASSERT_TRUE(direct.fired);
+    EXPECT_NEAR(direct.threshold_mV, -52.0, 3.0);
+    EXPECT_LT(direct.threshold_step, direct.evoked_peak_step);
+    EXPECT_FALSE(estimate_quanta(sweeps[1].record, direct, default_summation_factor).estimated);
+
+    // Below threshold the corrected amplitude over the miniature's unit counts
+    // the quanta released, to within a few per cent, failures as none.
+    for (std::size_t i = 2; i < sweeps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SweepRecord& r = sweeps[i].record;
+        const SweepMeasures m = measure_sweep(r);
+        ASSERT_FALSE(m.fired);
+        const QuantaEstimate q = estimate_quanta(r, m, default_summation_factor);
+        ASSERT_TRUE(q.estimated);
+        EXPECT_EQ(q.source, QuantumUnitSource::miniature);
+        EXPECT_DOUBLE_EQ(q.unit_mV, m.miniature_amplitude_mV * evoked_to_miniature_ratio);
+        EXPECT_NEAR(q.quanta, r.quantal_content, 0.05 * r.quantal_content + 0.05);
+        // A quantal analysis's unit, when given, is taken instead.
+        const QuantaEstimate analysed = estimate_quanta(r, m, 0.0, 2.5);
+        EXPECT_EQ(analysed.source, QuantumUnitSource::quantal_analysis);
+        EXPECT_DOUBLE_EQ(analysed.quanta, std::max(m.evoked_amplitude_mV, 0.0) / 2.5);
+    }
+    EXPECT_EQ(unit_source_text(QuantumUnitSource::miniature), "miniature x 0.94");
 }
 
 // ---------------------------------------------------------------- quantal analysis
@@ -1009,6 +1095,9 @@ TEST_F(Program, HelpVersionAndBadOptions) {
     EXPECT_EQ(out_, std::string("endplate-run ") + endplate::version + "\n");
 
     write("session.txt", "nerve\n# a comment\nk=0.001\n");
+    write("newer.txt", "# endplate session 3\nnerve\n");
+    write("early.txt", "# endplate session 2\nnerve\nrecord 1:10 2:10\nnerve\n");
+    write("beyond.txt", "nerve@100\nrecord 1:10 1:200/300\n");
     ::mkfifo(at("fifo").c_str(), 0600);
     struct Case {
         const char* arguments;
@@ -1044,6 +1133,15 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--replay .", ".: cannot be read: a folder, not a regular file", false},
         {"--replay fifo", "fifo: cannot be read: a FIFO, not a regular file", false},
         {"--replay session.txt nerve", "give a protocol or --replay FILE, not both", true},
+        {"--replay newer.txt", "newer.txt: saved as session format 3 by a newer Endplate; this one reads up to 2",
+         false},
+        {"--results --replay early.txt", "early.txt:3: record: sweep 2 has not run by this line", false},
+        {"--results --replay beyond.txt", "beyond.txt:2: record: sweep 1 has no point 200", false},
+        {"'nerve; record 1:10'", "\"record\" takes two cursor places", false},
+        {"'nerve; record 1:10 1:799'", "\"record\" takes two cursor places", false},
+        {"'nerve; record 0:10 1:7'", "\"record\" takes two cursor places", false},
+        {"'nerve; record 1:10 1:7 active=3'", "\"record\" takes two cursor places", false},
+        {"'nerve; range tall'", "\"range\" takes one of wide, medium, narrow", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -1112,6 +1210,74 @@ TEST_F(Program, ReplaysASavedSessionAsTheSameProtocol) {
     ASSERT_EQ(run("'ca=0.5 mg=2; nerve*3; nerve@200 k=10 resume; reset-bath; direct'"), 0) << err_;
     EXPECT_EQ(replayed, out_);
     EXPECT_NE(out_.find("\"changes\": [{\"step\": 200, \"command\": \"k=10\"}]"), std::string::npos);
+}
+
+// The results table of a saved session: each row's measured columns are the
+// --summary row of its sweep, cell for cell, and Python's csv module reads
+// it with its units and the '#' lines of the name and seed.
+TEST_F(Program, ResultsReplayTheRowsASessionRecorded) {
+    write("session.txt",
+          "# endplate session 2\n"
+          "# of Ada Lovelace: 3 sweeps\n"
+          "seed=42\n"
+          "ca=0.5 mg=2\n"
+          "nerve*2\n"
+          "record 2:120 1:300\n"
+          "range narrow\n"
+          "nerve\n"
+          "record 2:120 3:300 active=2; range wide\n");
+    ASSERT_EQ(run("--summary --replay '" + at("session.txt") + "'"), 0) << err_;
+    const std::string summary = out_;
+    ASSERT_EQ(run("--results --replay '" + at("session.txt") + "'", at("results.csv")), 0) << err_;
+    write("summary.csv", summary);
+    const std::string script =
+        "import csv, sys\n"
+        "lines = open(sys.argv[1], newline='').read().splitlines()\n"
+        "assert lines[:2] == ['# Endplate results of Ada Lovelace', '# seed 42'], lines[:2]\n"
+        "rows = list(csv.DictReader(l for l in lines if not l.startswith('#')))\n"
+        "sweeps = {r['sweep']: r for r in csv.DictReader(open(sys.argv[2], newline=''))}\n"
+        "assert [r['sweep'] for r in rows] == ['2', '3'], rows\n"
+        "for r in rows:\n"
+        "    for name, value in sweeps[r['sweep']].items():\n"
+        "        assert r[name] == value, (name, r[name], value)\n"
+        "assert rows[0]['cursor1_time_ms'] == '2.4' and rows[0]['cursor2_point'] == '300'\n"
+        "assert float(rows[1]['delta_t_ms']) == 3.6 and rows[1]['measured_cursor'] == '2'\n"
+        "assert 'quanta' in rows[0] and 'latency_ms' in rows[0]\n"
+        "print('ok')\n";
+    write("check.py", script);
+    const std::string command = "python3 '" + at("check.py") + "' '" + at("results.csv") + "' '" + at("summary.csv") +
+                                "' >'" + at("python.out") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(at("python.out"));
+    EXPECT_EQ(slurp(at("python.out")), "ok\n");
+    // A session saved before the format had a number replays as it did,
+    // its heading naming the student.
+    write("old.txt", "# endplate session of Ada: 1 sweep\nnerve\n");
+    ASSERT_EQ(run("--results --replay '" + at("old.txt") + "'"), 0) << err_;
+    EXPECT_EQ(out_.substr(0, out_.find('\n', out_.find('\n') + 1)), "# Endplate results of Ada\n# seed none: the stream every run shares");
+}
+
+TEST(SessionLines, VersionsAndTheirText) {
+    struct Case {
+        const char* text;
+        int version;
+    };
+    const Case cases[] = {
+        {"nerve\n", 0}, {"# endplate session of Ada: 1 sweep\nnerve", 1}, {"# endplate session: 2 sweeps\n", 1},
+        {"# endplate session 2\n# of Ada: 1 sweep\n", 2}, {"# endplate session 2", 2}, {"# endplate session 17\n", 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(session_version(c.text), c.version);
+    }
+    for (const char* line : {"record 1:0 2:798", "record 3:120/512 5:300 active=2", "range medium"}) {
+        SCOPED_TRACE(line);
+        const ParsedProtocol p = parse_protocol(std::string("nerve\n") + line + " # note\nnerve");
+        ASSERT_TRUE(p.ok()) << p.error;
+        ASSERT_EQ(p.session_lines.size(), 1u);
+        EXPECT_EQ(p.session_lines[0].position, 1u);
+        EXPECT_EQ(p.commands.size(), 2u);
+        EXPECT_EQ(session_line_text(p.session_lines[0]), line);
+    }
 }
 
 TEST_F(Program, SeedsGiveEachRunItsOwnStream) {

@@ -149,7 +149,7 @@ TEST_F(Results, SavedSweepsAreTheRunnersSweepsOfTheSavedSession) {
     EXPECT_EQ(message(dump("session.json")), saved_in("Session", at("endplate-session-001.txt")));
 
     const std::string session_text = slurp(at("endplate-session-001.txt"));
-    EXPECT_TRUE(session_text.starts_with("# endplate session of Ada: 4 sweeps\nca=0.5\ntub=2e-07\nnerve\nnerve@"))
+    EXPECT_TRUE(session_text.starts_with("# endplate session 2\n# of Ada: 4 sweeps\nca=0.5\ntub=2e-07\nnerve\nnerve@"))
         << session_text;
     for (const char* word : {"\nmg=2\nresume@", "\nk=7\nresume\n", "\nnerve@", "\namp=5\ndur=0.5\ndirect\n"})
         EXPECT_NE(session_text.find(word), std::string::npos) << word << " in\n" << session_text;
@@ -222,7 +222,7 @@ TEST_F(Results, TheStudentsNameIsSavedInUtf8AndReadBack) {
     auto& r = run(session("key F2\npasses 850\n" + save_sweeps("sweeps.json") + save_session("session.json"), name));
     ASSERT_EQ(r.status, 0) << r.output;
     const fs::path session_file = at("endplate-session-001.txt");
-    EXPECT_EQ(slurp(session_file), "# endplate session of " + name + ": 1 sweep\nnerve\n");
+    EXPECT_EQ(slurp(session_file), "# endplate session 2\n# of " + name + ": 1 sweep\nnerve\n");
     const Table saved = read_table(slurp(at("endplate-sweeps-001.csv")));
     ASSERT_GE(saved.comments.size(), 2u);
     EXPECT_EQ(saved.comments[1], "# student: " + name);
@@ -234,9 +234,9 @@ TEST_F(Results, TheStudentsNameIsSavedInUtf8AndReadBack) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed: the files were not read as UTF-8 by it";
     const CommandRun python = run_command(
         "python3 -c 'import sys; [open(f, encoding=\"utf-8\", errors=\"strict\").read() for f in sys.argv[1:]]; "
-        "print(open(sys.argv[1], encoding=\"utf-8\").readline().strip())' '" +
+        "print(open(sys.argv[1], encoding=\"utf-8\").readlines()[1].strip())' '" +
         session_file.string() + "' '" + at("endplate-sweeps-001.csv").string() + "'");
-    EXPECT_EQ(python.out, "# endplate session of " + name + ": 1 sweep\n") << python.err;
+    EXPECT_EQ(python.out, "# of " + name + ": 1 sweep\n") << python.err;
 }
 
 TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
@@ -248,8 +248,8 @@ TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-001.csv"))).names, (std::vector<std::string>{"time_ms", "sweep1"}));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-002.csv"))).names,
               (std::vector<std::string>{"time_ms", "sweep1", "sweep2"}));
-    EXPECT_EQ(slurp(at("endplate-session-001.txt")), "# endplate session of Ada: 1 sweep\nnerve\n");
-    EXPECT_EQ(slurp(at("endplate-session-002.txt")), "# endplate session of Ada: 2 sweeps\nnerve*2\n");
+    EXPECT_EQ(slurp(at("endplate-session-001.txt")), "# endplate session 2\n# of Ada: 1 sweep\nnerve\n");
+    EXPECT_EQ(slurp(at("endplate-session-002.txt")), "# endplate session 2\n# of Ada: 2 sweeps\nnerve*2\n");
 }
 
 TEST_F(Results, NothingToSaveIsSaidAndWritesNothing) {
@@ -444,7 +444,7 @@ TEST_F(Results, SeedsFromTheCommandLineOrTheProfile) {
         }
         const std::string text = slurp(at("endplate-session-001.txt"));
         const std::string seed_line = std::string(c.seed).empty() ? "" : std::string("seed=") + c.seed + "\n";
-        EXPECT_EQ(text, "# endplate session of Ada: 1 sweep\n" + seed_line + "nerve\n");
+        EXPECT_EQ(text, "# endplate session 2\n# of Ada: 1 sweep\n" + seed_line + "nerve\n");
 
         // The same sweep as the runner's with the same seed.
         const std::string seed_option = std::string(c.seed).empty() ? "" : std::string("--seed ") + c.seed + " ";

@@ -14,6 +14,7 @@
 #include "experiment/formats.h"
 #include "experiment/output.h"
 #include "experiment/protocol.h"
+#include "experiment/results.h"
 #include "experiment/sweeps.h"
 
 namespace endplate::shell {
@@ -145,7 +146,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.direct(5.0, 0.5);  // the same pulse again: nothing to record but the sweep
              l.passes(850);
          },
-         "# endplate session: 4 sweeps\nca=0.5\nnerve*2\ntub=1e-06\namp=5\ndur=0.5\ndirect*2\n"},
+         "# endplate session 2\n# 4 sweeps\nca=0.5\nnerve*2\ntub=1e-06\namp=5\ndur=0.5\ndirect*2\n"},
         {"two dialogs during one sweep", std::nullopt,
          [](Loop& l) {
              l.nerve();
@@ -155,7 +156,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.set(Action::set_magnesium, 3.0);
              l.passes(850);
          },
-         "# endplate session: 1 sweep\nnerve@100\nca=0.5\nresume@200\nmg=3\nresume\n"},
+         "# endplate session 2\n# 1 sweep\nnerve@100\nca=0.5\nresume@200\nmg=3\nresume\n"},
         {"a stimulus abandons a sweep where it stands", std::nullopt,
          [](Loop& l) {
              l.nerve();
@@ -167,7 +168,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.direct(7.0, 2.0);  // the pulse dialog during the sweep
              l.passes(850);
          },
-         "# endplate session: 3 sweeps\nnerve@100\nnerve@41\nk=10\nresume@101\namp=7\ndur=2\ndirect\n"},
+         "# endplate session 2\n# 3 sweeps\nnerve@100\nnerve@41\nk=10\nresume@101\namp=7\ndur=2\ndirect\n"},
         {"resets during a sweep, and one saved while it runs", std::nullopt,
          [](Loop& l) {
              l.set(Action::set_tubocurarine, 2e-6);
@@ -178,7 +179,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.set(Action::reset_bath);
              l.passes(100);
          },
-         "# endplate session: 1 sweep\ntub=2e-06\nna=100\nnerve@301\nreset-drugs\nresume@302\nreset-bath\nresume@403\n"},
+         "# endplate session 2\n# 1 sweep\ntub=2e-06\nna=100\nnerve@301\nreset-drugs\nresume@302\nreset-bath\nresume@403\n"},
         {"a sweep that runs away after a dialog", std::nullopt,
          [](Loop& l) {
              l.nerve();
@@ -189,7 +190,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.nerve();
              l.passes(850);
          },
-         "# endplate session: 2 sweeps\nnerve@21\nk=1\nresume\nk=5\nnerve\n", 1},
+         "# endplate session 2\n# 2 sweeps\nnerve@21\nk=1\nresume\nk=5\nnerve\n", 1},
         {"a seeded session at low release", 1234,
          [](Loop& l) {
              l.set(Action::set_calcium, 0.4);
@@ -199,7 +200,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
                  l.passes(850);
              }
          },
-         "# endplate session: 20 sweeps\nseed=1234\nca=0.4\nmg=3\nnerve*20\n"},
+         "# endplate session 2\n# 20 sweeps\nseed=1234\nca=0.4\nmg=3\nnerve*20\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,8 +279,74 @@ TEST(SessionRecord, EachSweepIsSavedOnceFromItsFurthestCopy) {
     EXPECT_EQ(saved[0].record.index, 3);
 
     // The student's name heads the file without ending its line.
-    EXPECT_TRUE(loop.record.protocol_text(loop.model, "Ada\nnerve").starts_with("# endplate session of Ada nerve: 3 sweeps\n"));
+    EXPECT_TRUE(loop.record.protocol_text(loop.model, "Ada\nnerve").starts_with("# endplate session 2\n# of Ada nerve: 3 sweeps\n"));
     EXPECT_TRUE(SessionRecord{}.empty());
+}
+
+// Rows recorded while sweeps ran and after, a range preset between sweeps
+// and a row deleted: the saved text keeps each line where it was made, and
+// replaying it measures the sweeps as they stood then, to the last digit.
+TEST(SessionRecord, RecordedRowsReplayToTheSameResultsTable) {
+    Loop loop;
+    std::vector<run::ResultRow> rows;
+    const auto record = [&](run::CursorPlace a, run::CursorPlace b, int active) {
+        const std::vector<run::KeptSweep> sweeps = loop.record.sweeps_to_save(loop.model);
+        std::array<run::SweepRecord, 2> pair;
+        run::RecordedRow places{{a, b}, active};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto it = std::find_if(sweeps.begin(), sweeps.end(),
+                                         [&](const run::KeptSweep& k) { return k.record.index == places.cursors[i].sweep; });
+            pair[i] = it->record;
+            pair[i].trace = &it->trace;
+            places.cursors[i].steps = it->record.steps;
+        }
+        rows.push_back(run::make_result_row(pair, places));
+        loop.record.record_row(places);
+    };
+    loop.set(Action::set_calcium, 0.5);
+    loop.nerve();
+    loop.passes(299);  // sweep 1 stands at step 300
+    record({1, 120}, {1, 250}, 0);
+    loop.passes(850);
+    loop.nerve();
+    loop.passes(850);
+    record({1, 120}, {2, 500}, 1);
+    record({2, 1}, {2, 2}, 0);  // deleted below
+    loop.record.range(run::RangePreset::narrow);
+    loop.nerve();
+    loop.passes(850);
+    loop.nerve();
+    loop.passes(850);
+    record({4, 100}, {3, 798}, 0);
+    loop.record.delete_row(2);
+    rows.erase(rows.begin() + 2);
+
+    const std::string text = loop.record.protocol_text(loop.model, "Ada");
+    EXPECT_EQ(text,
+              "# endplate session 2\n# of Ada: 4 sweeps\nca=0.5\nnerve\nrecord 1:120/300 1:250/300\nnerve\n"
+              "record 1:120 2:500 active=2\nrange narrow\nnerve*2\nrecord 4:100 3:798\n");
+    const run::ParsedProtocol protocol = run::parse_protocol(text);
+    ASSERT_TRUE(protocol.ok()) << protocol.error;
+    ASSERT_EQ(protocol.session_lines.size(), 4u);
+    EXPECT_EQ(protocol.session_lines[2].kind, run::SessionLineKind::range);
+    EXPECT_EQ(protocol.session_lines[2].line, 8);
+    model::JunctionModel replay;
+    model::init_model(replay);
+    run::Conditions conditions = run::start_up_conditions();
+    const run::ReplayedResults replayed = run::replay_results(replay, conditions, protocol);
+    ASSERT_EQ(replayed.error, "");
+    ASSERT_EQ(replayed.rows.size(), 3u);
+    EXPECT_EQ(replayed.rows[0].record.steps, 300);
+    const auto table = [](const std::vector<run::ResultRow>& r) {
+        std::string csv;
+        run::Output out(csv);
+        run::write_results_csv(out, "Ada", std::nullopt, r);
+        out.flush();
+        return csv;
+    };
+    EXPECT_EQ(first_difference(table(rows), table(replayed.rows)), "");
+    EXPECT_EQ(run::session_student(text), "Ada");
+    EXPECT_EQ(loop.record.recorded_rows().size(), 3u);
 }
 
 }  // namespace

@@ -262,8 +262,8 @@ TEST_F(Session, AQuitInThePulseDialogStoresItsValuesAndStartsItsSweep) {
         const char* pulse;    // the end of the saved sweep's comment line
     };
     const Case cases[] = {
-        {"5", "# endplate session of Ada: 1 sweep\namp=5\ndirect\n", " amp=5 dur=1 direct"},
-        {"-", "# endplate session of Ada: 1 sweep\ndirect\n", " amp=2 dur=1 direct"},
+        {"5", "# endplate session 2\n# of Ada: 1 sweep\namp=5\ndirect\n", " amp=5 dur=1 direct"},
+        {"-", "# endplate session 2\n# of Ada: 1 sweep\ndirect\n", " amp=2 dur=1 direct"},
     };
     const auto slurp = [](const fs::path& p) {
         std::ifstream in(p, std::ios::binary);

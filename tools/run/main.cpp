@@ -23,6 +23,7 @@
 #include "experiment/output.h"
 #include "experiment/protocol.h"
 #include "experiment/quantal.h"
+#include "experiment/results.h"
 #include "experiment/shortest_decimal.h"
 #include "experiment/sweeps.h"
 
@@ -43,6 +44,7 @@ constexpr std::size_t max_curve_points = 20;
 constexpr const char* usage_text =
     "usage: endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] PROTOCOL\n"
     "       endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] --replay FILE\n"
+    "       endplate-run --results [--seed N] --replay FILE\n"
     "       endplate-run --quantal [--summation-factor F] [--svg FILE] [--seed N] PROTOCOL\n"
     "       endplate-run --quantal-curve CA,CA,... [--summation-factor F] [--svg FILE]\n"
     "                    [--seed N] PROTOCOL\n"
@@ -80,7 +82,14 @@ constexpr const char* usage_text =
     "               its conditions, quantal content, the evoked response (peak of\n"
     "               steps 81 to 439, its step and amplitude over the potential at\n"
     "               step 80, fired when above 0 mV) and the miniature (its onset,\n"
-    "               amplitude and peak step within 60 steps of onset)\n"
+    "               amplitude and peak step within 60 steps of onset), then the\n"
+    "               time course (peak time, overshoot, threshold, onset, latency,\n"
+    "               rise time 10-90 %, half-decay, miniature time) and the quanta\n"
+    "               (corrected amplitude over the miniature x 0.94)\n"
+    "  --results    the results table the session recorded (its record lines)\n"
+    "               as the simulator's Measure panel saves it: a CSV row per\n"
+    "               record, the --summary columns of the measured sweep and the\n"
+    "               two cursors' sweep, point, time and potential\n"
     "  --quantal    the quantal analysis of the nerve sweeps as JSON, from their\n"
     "               traces alone: failures (below 0.3 x the mean miniature), the\n"
     "               evoked unit, m_failures, m_direct, m_variance, binomial n and\n"
@@ -108,7 +117,7 @@ constexpr const char* usage_text =
     "\n"
     "Example: endplate-run --summary \"nerve*3; tub=2e-6; nerve; amp=7; direct\"\n";
 
-enum class Format { json, csv, summary_csv, summary_tsv, quantal, quantal_curve };
+enum class Format { json, csv, summary_csv, summary_tsv, results, quantal, quantal_curve };
 
 // The usage with the dialog limits of the settings, those of equal limits
 // together: "  na k ca mg: 0.01 to 300 mM".
@@ -272,11 +281,12 @@ struct Options {
 // Returns -1 to go on, or the exit status.
 int read_options(int argc, char** argv, Options& o) {
     enum : int { opt_json = 256, opt_csv, opt_summary, opt_quantal, opt_curve, opt_svg, opt_replay,
-                 opt_seed, opt_demo, opt_summation };
+                 opt_seed, opt_demo, opt_summation, opt_results };
     static const option long_options[] = {
         {"json", no_argument, nullptr, opt_json},
         {"csv", no_argument, nullptr, opt_csv},
         {"summary", optional_argument, nullptr, opt_summary},
+        {"results", no_argument, nullptr, opt_results},
         {"quantal", no_argument, nullptr, opt_quantal},
         {"quantal-curve", required_argument, nullptr, opt_curve},
         {"svg", required_argument, nullptr, opt_svg},
@@ -315,6 +325,9 @@ int read_options(int argc, char** argv, Options& o) {
             }
             break;
         }
+        case opt_results:
+            if (!set_format(Format::results)) error = "choose one output: --json, --csv, --summary, --quantal";
+            break;
         case opt_quantal:
             if (o.format_given && o.format == Format::quantal_curve) break;
             if (!set_format(Format::quantal)) error = "choose one output: --json, --csv, --summary, --quantal";
@@ -424,6 +437,11 @@ int run(int argc, char** argv) {
         else if (one_line) error.line = 0;
         return error.describe();
     };
+    if (o.replay != nullptr && session_version(text) > session_format_version) {
+        return input_error(std::string(o.replay) + ": saved as session format " +
+                           std::to_string(session_version(text)) + " by a newer Endplate; this one reads up to " +
+                           std::to_string(session_format_version));
+    }
     const ParsedProtocol protocol = parse_protocol(text);
     if (!protocol.ok()) return input_error(located(protocol.error));
     if (const auto limit = check_dialog_limits(protocol); !limit.what.empty()) return input_error(located(limit));
@@ -453,6 +471,13 @@ int run(int argc, char** argv) {
     JunctionModel model = started_model(o);
     Conditions conditions = start_up_conditions();
     switch (o.format) {
+    case Format::results: {
+        const ReplayedResults results = replay_results(model, conditions, protocol);
+        if (!results.error.empty()) return input_error(located({{}, results.error_line, 0, {}, results.error}));
+        write_results_csv(out, session_student(text), session_seed(protocol) ? session_seed(protocol) : o.seed,
+                          results.rows);
+        return finish_output(out);
+    }
     case Format::json: {
         JsonReceiver receiver(out);
         run_protocol(model, conditions, protocol, receiver);

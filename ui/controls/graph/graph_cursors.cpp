@@ -378,7 +378,9 @@ InputOutcome graph_key(const ControlEnv& env, uir::ControlRecord& control, Graph
     if (key == keys::page_up || key == keys::page_down) {
         g.active_cursor = static_cast<std::uint8_t>((active + (key == keys::page_down ? 1 : n - 1)) % n);
         update_arrows(c, control, g, runtime, arrows_wanted(control, g, true));
-        return {true, false};
+        // Reported like a move, so that a program showing the active
+        // cursor's readings follows the change.
+        return {true, n > 1};
     }
     const uir::CursorRecord& cursor = g.cursors[static_cast<std::size_t>(active)];
     if (cursor.cursor_mode == 0) {

@@ -135,8 +135,10 @@ public:
     // "panels": [shown panels bottom to top: {"handle", "title", "rect": [l, t, r, b]
     // on the screen, "active", "popup", "enabled", "focus": control id or -1,
     // "controls": [{"id", "type", "kind", "rect", "label", "value", "focused",
-    // "hidden", "enabled", "mode", and for graphs and strip charts "x_range" and
-    // "y_range": [minimum, maximum]}]}], "popups": [handles, bottom first],
+    // "hidden", "enabled", "mode", for graphs and strip charts "x_range" and
+    // "y_range": [minimum, maximum] (graphs with cursors also "cursors":
+    // [{"plot", "point"}] and "active_cursor"), for list boxes "items" (their texts) and
+    // "selected" (an index, -1 for an empty list)}]}], "popups": [handles, bottom first],
     // "menu_bar": null or {"menus": [{"title", "enabled", "command_id",
     // "items": [{"text", "command_id", "enabled", "checked"}]}]}}.
     std::string dump_state() const;
@@ -159,6 +161,31 @@ public:
     // How the back-end ended the input, if it did (the headless script ran
     // out, or a screenshot or dump could not be written).
     platform::InputEnd input_end() const;
+
+    // List boxes: insert a text before item `index` (-1 or the item count:
+    // at the end), delete the item at `index`, read the index of the
+    // selected item and the number of items. Inserting or deleting keeps the
+    // selection on the item it was on (after a deletion of the selected item,
+    // on the item that took its place, or the new last one) and the rows
+    // shown within the list; the list grows past its stored capacity as
+    // needed. NoSuchControl, WrongControlType for another type,
+    // ValueOutOfRange for an index outside the list (also for the selected
+    // index of an empty list).
+    int insert_list_item(int panel, int control_id, int index, std::string_view text);
+    int delete_list_item(int panel, int control_id, int index);
+    int get_list_selected_index(int panel, int control_id, int& index);
+    int get_list_item_count(int panel, int control_id, int& count);
+
+    // Graph cursors (graphs with cursors): which plot (an index into the
+    // graph's plot list, in the order added; -1 for a free cursor) and point
+    // cursor `cursor` stands on, and which cursor is active. Setting attaches
+    // the cursor to point `point_index` of plot `plot` and redraws the graph.
+    // NotGraphOrChart for another control or a strip chart, ValueOutOfRange
+    // for a cursor, plot or point that is not there.
+    int get_graph_cursor(int panel, int control_id, int cursor, int& plot, int& point_index);
+    int set_graph_cursor(int panel, int control_id, int cursor, int plot, int point_index);
+    int get_active_graph_cursor(int panel, int control_id, int& cursor);
+    int set_active_graph_cursor(int panel, int control_id, int cursor);
 
     struct State;
 

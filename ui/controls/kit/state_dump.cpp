@@ -1,5 +1,6 @@
 // The state dump: what is on the screen, as JSON, for tests and tools.
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -45,10 +46,32 @@ json control_json(const Panel& panel, std::size_t i) {
     j["hidden"] = (c.control_flags & uir::control_hidden) != 0;
     j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
     j["mode"] = uir::control_mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
+    // List boxes: every item, and the index of the selected one.
+    if (const auto* l = std::get_if<uir::ListBoxAttributes>(&c.attributes)) {
+        json items = json::array();
+        const int n = std::min<int>(l->item_count, static_cast<int>(l->item_texts.size()));
+        for (int k = 0; k < n; ++k) {
+            const auto& t = l->item_texts[static_cast<std::size_t>(k)];
+            items.push_back(as_utf8(t ? uir::trim_trailing_blanks(*t) : std::string()));
+        }
+        j["items"] = items;
+        j["selected"] = n > 0 ? std::clamp<int>(l->selected_item, 0, n - 1) : -1;
+    }
     // Graphs and strip charts: the axes' present ranges.
     if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
         j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
+        // Cursors: the plot (-1 free) and point each stands on, and the active one.
+        const int n = std::min<int>(g->cursor_count, static_cast<int>(g->cursors.size()));
+        if (n > 0) {
+            json cursors = json::array();
+            for (int k = 0; k < n; ++k) {
+                const auto& cur = g->cursors[static_cast<std::size_t>(k)];
+                cursors.push_back({{"plot", cur.attached_plot}, {"point", cur.point_index}});
+            }
+            j["cursors"] = cursors;
+            j["active_cursor"] = std::min<int>(g->active_cursor, n - 1);
+        }
     }
     return j;
 }
