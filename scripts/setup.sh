@@ -83,7 +83,7 @@ apt_get() {
         fi
         if [ -z "$said" ]; then
             echo "Another package manager holds a lock ($(grep -m 1 -o 'held by process.*' "$out" || echo 'apt or dpkg'));" \
-                 "waiting up to $APT_LOCK_TIMEOUT seconds for it"
+                 "waiting up to $APT_LOCK_TIMEOUT seconds for it" >&2
             said=yes
         fi
         sleep 5
@@ -133,7 +133,10 @@ install_size() {
     apt-cache show --no-all-versions "${versions[@]}" 2>/dev/null | awk -v n=${#versions[@]} '
         /^Size:/ { download += $2 }
         /^Installed-Size:/ { disk += $2 * 1024 }
-        END { printf "Installing them adds %d packages: %.1f MB to download, %.1f MB on disk\n", n, download / 1e6, disk / 1e6 }'
+        END {
+            printf "Installing them adds %d package%s: %.1f MB to download, %.1f MB on disk\n",
+                n, n == 1 ? "" : "s", download / 1e6, disk / 1e6
+        }'
 }
 
 # tree_of PRESET: the build tree of a configure preset (CMakePresets.json:
