@@ -9,7 +9,7 @@ SCRIPT="scripts/$(basename "$0")"
 
 # The step under way, named when the script fails (whatever command failed
 # in it), and the commands to run when the script ends (at_exit COMMAND).
-STEP="starting"
+STEP="reading the arguments"
 EXIT_COMMANDS=()
 step() {
     STEP="$1"
