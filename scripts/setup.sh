@@ -13,7 +13,7 @@ STEP="reading the arguments"
 EXIT_COMMANDS=()
 step() {
     STEP="$1"
-    echo "== $STEP"
+    printf '== %s (at %d:%02d)\n' "$STEP" $((SECONDS / 60)) $((SECONDS % 60))
 }
 at_exit() { EXIT_COMMANDS+=("$1"); }
 finish() {
