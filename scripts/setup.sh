@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts in this folder: installs the Debian packages that are
 # missing, then configures and builds the build trees of CMakePresets.json.
 # Source it; it defines step, install_packages, tree_of, configure_preset,
