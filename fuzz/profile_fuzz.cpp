@@ -58,7 +58,12 @@ void fuzz_hardcopy_profile(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     const auto parsed = parse_profile(text);
-    const auto shifted = parse_profile("\n" + std::string(text));
+    // The text one line down, appended rather than built by "\n" + string:
+    // GCC 12 at -O3 reports a bogus overlap in that operator+ (-Wrestrict,
+    // its bug 105329).
+    std::string shifted_text(1, '\n');
+    shifted_text += text;
+    const auto shifted = parse_profile(shifted_text);
     if (const auto* error = std::get_if<ProfileError>(&parsed)) {
         check(error->line >= 1 && error->line <= lines);
         const std::string message = error->describe();

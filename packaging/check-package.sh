@@ -1,37 +1,30 @@
 #!/bin/sh
 # Checks that a package, or a folder installed into, holds what an installed
-# Endplate needs: the programs, their data, the desktop entry, the icons, the
-# AppStream data, the manual pages, the copyright and the changelog; and that
-# a package depends on every font package the program loads faces from.
-#   check-package.sh endplate_0.2.0_amd64.deb|DESTDIR PREFIX
+# Endplate needs: every file of the list a build tree writes
+# (packaging/installed-files: the programs, their data, the desktop entry,
+# the icons, the AppStream data, the manual pages, the copyright and the
+# changelog, each relative to the install prefix); and that a package
+# depends on every font package the program loads faces from.
+#   check-package.sh endplate_0.2.0_amd64.deb|DESTDIR PREFIX BUILD/packaging/installed-files
 set -eu
-[ $# -eq 2 ] || { echo "usage: check-package.sh PACKAGE.deb|FOLDER PREFIX" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: check-package.sh PACKAGE.deb|FOLDER PREFIX FILE-LIST" >&2; exit 2; }
 what="$1"
 prefix="$2"
+list="$3"
 if [ -d "$what" ]; then
     listing=$(cd "$what" && find . -type f | sed 's|^\.||')
 else
     listing=$(dpkg-deb --fsys-tarfile "$what" | tar -t | sed 's|^\.||')
 fi
+[ -s "$list" ] || { echo "error: no list of installed files in $list" >&2; exit 2; }
 missing=0
-for path in \
-    bin/endplate bin/endplate-run bin/uirc bin/uirdump bin/uirview \
-    share/endplate/zel.uir share/endplate/hardcopy.pro \
-    share/applications/org.endplate.Endplate.desktop \
-    share/metainfo/org.endplate.Endplate.metainfo.xml \
-    share/icons/hicolor/48x48/apps/endplate.png \
-    share/icons/hicolor/128x128/apps/endplate.png \
-    share/icons/hicolor/256x256/apps/endplate.png \
-    share/icons/hicolor/scalable/apps/endplate.svg \
-    share/man/man1/endplate.1.gz share/man/man1/endplate-run.1.gz share/man/man1/uirc.1.gz \
-    share/man/man1/uirdump.1.gz share/man/man1/uirview.1.gz \
-    share/doc/endplate/copyright share/doc/endplate/changelog.gz
-do
-    if ! printf '%s\n' "$listing" | grep -qx "$prefix/$path"; then
+while read -r path; do
+    [ -n "$path" ] || continue
+    if ! printf '%s\n' "$listing" | grep -qxF "$prefix/$path"; then
         echo "missing from $what: $prefix/$path" >&2
         missing=1
     fi
-done
+done <"$list"
 # The faces the program loads (Terminus, DSEG7, DejaVu) come from these
 # packages; a package must depend on each, since fontconfig alone brings none.
 if [ ! -d "$what" ]; then

@@ -5,4 +5,4 @@ set -eu
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 DESTDIR="$root" cmake --install "$1" >/dev/null
-sh "$3" "$root" "$2"
+sh "$3" "$root" "$2" "$1/packaging/installed-files"
