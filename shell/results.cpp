@@ -8,10 +8,10 @@
 #include <string>
 #include <system_error>
 
-#include "platform/hardcopy.h"
-#include "shell/shell.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
+#include "ui/controls/kit/files.h"
+#include "shell/shell.h"
 
 namespace endplate::shell {
 
@@ -48,7 +48,7 @@ std::string message_with_path(const std::string& lead, std::string path) {
 void save(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::string reason;
-    if (const auto path = platform::write_numbered_file(pattern, bytes, &reason)) {
+    if (const auto path = ui::write_numbered_file(pattern, bytes, &reason)) {
         app.kit.show_message(message_with_path(what + " saved in ", shown_path(*path)));
     } else {
         app.kit.show_message(what + " not saved: " + reason);

@@ -3,12 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <variant>
 
-#include "platform/hardcopy.h"
-#include "platform/paths.h"
-#include "ui/controls/control/number_text.h"
-#include "ui/resource/reader.h"
+#include "ui/controls/kit/files.h"
+#include "ui/controls/kit/texts.h"
 
 namespace endplate::shell {
 
@@ -21,19 +18,20 @@ struct PanelLoad {
 
 // The order in which the panels are loaded; the menu bar comes after the
 // first four.
-constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog, 3},
-                                                 {&ShellHandles::main_panel, 0},
-                                                 {&ShellHandles::info_panel_b, 5},
-                                                 {&ShellHandles::info_panel_a, 2}}};
-constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
+constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog, StimulusDialogResource},
+                                                 {&ShellHandles::main_panel, MainPanelResource},
+                                                 {&ShellHandles::info_panel_b, InfoPanelBResource},
+                                                 {&ShellHandles::info_panel_a, InfoPanelAResource}}};
+constexpr std::array<PanelLoad, 2> last_panels{
+    {{&ShellHandles::ion_dialog, IonDialogResource}, {&ShellHandles::drug_dialog, DrugDialogResource}}};
 
 std::string load_failure(ui::Kit& kit, std::string_view file, std::string_view what, int resource_id, int code) {
     // A display that cannot be opened has its own message from the platform.
-    if (code == static_cast<int>(uir::LoadError::DisplayInitFailed) || code == static_cast<int>(uir::LoadError::NoSystemFont)) {
+    if (ui::is_display_failure(code)) {
         std::string message = kit.start_up_message();
         if (!message.empty()) return message;
     }
-    auto name = uir::load_error_name(static_cast<uir::LoadError>(code));
+    const auto name = ui::load_error_name(code);
     const std::string problem = kit.load_file_problem();
     return "endplate: cannot load " + std::string(what) + " " + std::to_string(resource_id) + " from \"" +
            std::string(file) + "\": " + std::string(name) + " (" + std::to_string(code) + ")" +
@@ -49,22 +47,22 @@ void append_line(App& app, const std::string& line) {
 // relies on its seeds being different.
 std::optional<std::uint64_t> start_seed(App& app) {
     if (app.options.seed) return app.options.seed;
-    const auto profile = platform::load_profile();
-    if (const auto* error = std::get_if<platform::ProfileError>(&profile)) {
-        app.kit.show_message("No seed taken: " + error->message);
+    const ui::ProfileSeed profile = ui::profile_seed();
+    if (!profile.error.empty()) {
+        app.kit.show_message("No seed taken: " + profile.error);
         return std::nullopt;
     }
-    return std::get<platform::HardcopyProfile>(profile).seed;
+    return profile.seed;
 }
 
 }  // namespace
 
 bool start_up(App& app, std::string& error) {
     // The current directory, beside the program, the installed data folder.
-    const auto places = platform::data_file_places(resource_file, platform::data_folders());
-    const auto found = platform::first_readable(places);
+    std::string not_found;
+    const auto found = ui::find_data_file(resource_file, &not_found);
     if (!found) {
-        error = "endplate: " + platform::not_found_message(resource_file, places);
+        error = "endplate: " + not_found;
         return false;
     }
     const std::string& file = *found;
@@ -76,9 +74,9 @@ bool start_up(App& app, std::string& error) {
         }
         app.handles.*p.handle = h;
     }
-    int bar = app.kit.load_menu_bar(file, 0);
+    int bar = app.kit.load_menu_bar(file, menu_bar_resource);
     if (bar < 0) {
-        error = load_failure(app.kit, file, "menu bar", 0, bar);
+        error = load_failure(app.kit, file, "menu bar", menu_bar_resource, bar);
         return false;
     }
     app.handles.menu_bar = bar;
@@ -107,15 +105,15 @@ void write_status(App& app) {
     const auto& drugs = app.model.drugs;
     append_line(app, app.state.student_name);
     const double na_k[] = {bath.sodium, bath.potassium};
-    append_line(app, ui::format_text("[Na]= %f[p1]mM, [K]= %f[p1]mM", na_k));
+    append_line(app, ui::format_numbers("[Na]= %f[p1]mM, [K]= %f[p1]mM", na_k));
     const double ca_mg[] = {bath.calcium, bath.magnesium};
-    append_line(app, ui::format_text("[Ca]= %f[p1]mM, [Mg]= %f[p1]mM", ca_mg));
+    append_line(app, ui::format_numbers("[Ca]= %f[p1]mM, [Mg]= %f[p1]mM", ca_mg));
     const double blockers[] = {drugs.tetrodotoxin * 1000000.0, drugs.mu_conotoxin * 1000000.0,
                                drugs.lincomycin * 1000000.0};
-    append_line(app, ui::format_text("TTX= %f[p1]uM, CTX= %f[p1]uM, LINC= %f[p1]uM", blockers));
+    append_line(app, ui::format_numbers("TTX= %f[p1]uM, CTX= %f[p1]uM, LINC= %f[p1]uM", blockers));
     const double others[] = {drugs.tubocurarine * 1000000.0, drugs.diaminopyridine * 1000000.0,
                              drugs.neostigmine * 1000000.0};
-    append_line(app, ui::format_text("TUB= %f[p1]uM, DAP= %f[p1]uM, NEO= %f[p1]uM", others));
+    append_line(app, ui::format_numbers("TUB= %f[p1]uM, DAP= %f[p1]uM, NEO= %f[p1]uM", others));
 }
 
 namespace {

@@ -52,6 +52,17 @@ enum IonControl : int { IonAccept = 0, IonTitle = 1, IonCancel = 2, IonValue = 3
 enum DrugControl : int { DrugAccept = 0, DrugTitle = 1, DrugDescription = 2, DrugCancel = 3, DrugValue = 4 };
 enum StimulusControl : int { StimulusAmplitude = 4, StimulusDuration = 5 };
 
+// The resource ids of the panels and of the menu bar in the resource file.
+enum PanelResource : int {
+    MainPanelResource = 0,
+    DrugDialogResource = 1,
+    InfoPanelAResource = 2,
+    StimulusDialogResource = 3,
+    IonDialogResource = 4,
+    InfoPanelBResource = 5,
+};
+inline constexpr int menu_bar_resource = 0;
+
 inline constexpr int max_name_length = 38;
 
 struct ShellHandles {

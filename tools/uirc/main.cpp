@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "platform/files.h"
 #include "options/command_line.h"
+#include "platform/files/files.h"
 #include "ui/description/description.h"
 #include "ui/resource/regular_file.h"
 

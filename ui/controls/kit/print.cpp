@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "platform/hardcopy.h"
-#include "ui/controls/kit/kit_state.h"
+#include "platform/printing/hardcopy.h"
 #include "ui/controls/control/number_text.h"
+#include "ui/controls/kit/kit_state.h"
 
 namespace endplate::ui {
 

@@ -1,0 +1,28 @@
+#include "ui/controls/kit/files.h"
+
+#include <variant>
+
+#include "platform/files/paths.h"
+#include "platform/printing/hardcopy.h"
+
+namespace endplate::ui {
+
+std::optional<std::string> find_data_file(std::string_view name, std::string* not_found) {
+    const auto places = platform::data_file_places(name, platform::data_folders());
+    auto found = platform::first_readable(places);
+    if (!found && not_found != nullptr) *not_found = platform::not_found_message(name, places);
+    return found;
+}
+
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason) {
+    return platform::write_numbered_file(pattern, bytes, reason);
+}
+
+ProfileSeed profile_seed() {
+    const auto profile = platform::load_profile();
+    if (const auto* error = std::get_if<platform::ProfileError>(&profile)) return {std::nullopt, error->message};
+    return {std::get<platform::HardcopyProfile>(profile).seed, {}};
+}
+
+}  // namespace endplate::ui

@@ -1,0 +1,19 @@
+#include "ui/controls/kit/texts.h"
+
+#include "ui/controls/control/number_text.h"
+#include "ui/resource/reader.h"
+
+namespace endplate::ui {
+
+std::string format_numbers(std::string_view format, std::span<const double> values) {
+    return format_text(format, values);
+}
+
+std::string_view load_error_name(int code) { return uir::load_error_name(static_cast<uir::LoadError>(code)); }
+
+bool is_display_failure(int code) {
+    return code == static_cast<int>(uir::LoadError::DisplayInitFailed) ||
+           code == static_cast<int>(uir::LoadError::NoSystemFont);
+}
+
+}  // namespace endplate::ui
