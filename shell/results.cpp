@@ -2,6 +2,7 @@
 // a numbered file of its own in the folder the printouts go to.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
@@ -45,14 +46,15 @@ std::string message_with_path(const std::string& lead, std::string path) {
     return lead + path;
 }
 
-void save(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
+bool save(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::string reason;
     if (const auto path = ui::write_numbered_file(pattern, bytes, &reason)) {
         app.kit.show_message(message_with_path(what + " saved in ", shown_path(*path)));
-    } else {
-        app.kit.show_message(what + " not saved: " + reason);
+        return true;
     }
+    app.kit.show_message(what + " not saved: " + reason);
+    return false;
 }
 
 }  // namespace
@@ -75,7 +77,21 @@ void save_session(App& app) {
         app.kit.show_message("Nothing to save yet: the session holds no command.");
         return;
     }
-    save(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session");
+    if (save(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session"))
+        app.state.sweeps_saved = app.session.sweep_count();
+}
+
+void save_session_on_terminal(App& app) {
+    if (app.session.sweep_count() <= app.state.sweeps_saved) return;
+    const std::string text = app.session.protocol_text(app.model, app.state.student_name);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::string reason;
+    if (const auto path = ui::write_numbered_file(saved_session_pattern, bytes, &reason)) {
+        app.state.sweeps_saved = app.session.sweep_count();
+        std::fprintf(stderr, "endplate: the session was saved in %s\n", path->c_str());
+    } else {
+        std::fprintf(stderr, "endplate: the session could not be saved: %s\n", reason.c_str());
+    }
 }
 
 }  // namespace endplate::shell

@@ -275,12 +275,17 @@ void loop_pass(App& app) {
 
 namespace {
 
-// 0 when the student ended the program or closed the window; on the headless
+// 0 when the student ended the program or closed the window, or a signal
+// ended it (after saving the session's unsaved sweeps); on the headless
 // back-end 3 when the script ended while the program was waiting for input,
 // 2 when a screenshot or dump could not be written.
-int exit_status(const ui::Kit& kit) {
-    const platform::InputEnd end = kit.input_end();
+int exit_status(App& app) {
+    const platform::InputEnd end = app.kit.input_end();
     switch (end.reason) {
+        case platform::InputEnd::Reason::Terminated:
+            std::fprintf(stderr, "endplate: ended by %s\n", end.message.c_str());
+            save_session_on_terminal(app);
+            return 0;
         case platform::InputEnd::Reason::ScriptEnded:
             std::fputs("endplate: the script ended while the program was waiting for input\n", stderr);
             return 3;
@@ -302,7 +307,7 @@ int run(ui::Kit& kit, const StartOptions& options) {
         return status != 0 ? status : 1;
     }
     while (app.state.quit == 0) loop_pass(app);
-    const int status = exit_status(kit);
+    const int status = exit_status(app);
     kit.close_user_interface();
     return status;
 }

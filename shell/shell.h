@@ -81,6 +81,7 @@ struct ShellState {
     std::string student_name;
     int event_handle = -1;
     int event_id = -1;
+    long sweeps_saved = 0;  // the sweeps of the session the last Save session wrote
 };
 
 // What the command line gives the start-up.
@@ -170,5 +171,9 @@ inline constexpr std::string_view saved_session_pattern = "endplate-session-###.
 void save_sweeps(App& app);
 // The session record as a protocol for endplate-run --replay.
 void save_session(App& app);
+// At the end of a program that a signal ends: the session, when it holds
+// sweeps that no Save session has written, saved as Save session saves it,
+// and the file named on standard error.
+void save_session_on_terminal(App& app);
 
 }  // namespace endplate::shell

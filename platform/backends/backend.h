@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/drawing/display.h"
@@ -47,14 +48,18 @@ struct PointerState {
     }
 };
 
-// How the back-end itself ended the input: the headless script ran out, or
-// a screenshot or dump it asked for could not be written. From then on its
-// polls return Quit, and the program decides how it exits.
+// How the back-end itself ended the input: the headless script ran out, a
+// screenshot or dump it asked for could not be written, or a termination
+// signal came (platform/files/termination.h). From then on its polls return
+// Quit, and the program decides how it exits.
 struct InputEnd {
-    enum class Reason { None, ScriptEnded, Failed };
+    enum class Reason { None, ScriptEnded, Failed, Terminated };
     Reason reason = Reason::None;
-    std::string message;  // Failed: what could not be done, in one line
+    std::string message;  // Failed: what could not be done; Terminated: the signal ("SIGTERM")
 };
+
+// The end a termination signal gives, if one came.
+std::optional<InputEnd> terminated_input();
 
 // Where input comes from and where the framebuffer goes: a window, or a
 // script on the headless back-end.

@@ -31,10 +31,17 @@ InputEvent HeadlessBackend::deliver(InputEvent event) {
     return event;
 }
 
+InputEnd HeadlessBackend::input_end() const {
+    if (end_.reason == InputEnd::Reason::None)
+        if (auto terminated = terminated_input()) return *terminated;
+    return end_;
+}
+
 InputEvent HeadlessBackend::poll(bool wait) {
     using Kind = ScriptCommand::Kind;
     ++now_ms_;
     if (end_.reason == InputEnd::Reason::Failed) return quit_event();
+    if (end_.reason == InputEnd::Reason::None && terminated_input()) return quit_event();
     if (!pending_.empty()) {
         InputEvent e = pending_.front();
         pending_.pop_front();

@@ -9,6 +9,7 @@
 
 #include "platform/backends/backend.h"
 #include "platform/backends/script.h"
+#include "platform/files/termination.h"
 
 namespace endplate::platform {
 
@@ -29,7 +30,8 @@ public:
     bool headless() const override { return true; }
     void set_dump_hook(std::function<std::string()> hook) override { dump_hook_ = std::move(hook); }
     void set_script_end_hook(std::function<void()> hook) override { script_end_hook_ = std::move(hook); }
-    InputEnd input_end() const override { return end_; }
+    // A termination signal ends the input as well, unless it ended before.
+    InputEnd input_end() const override;
 
     // Called with a one-line message when a screenshot or a dump cannot be
     // written; the script then goes on. Without a hook the failure ends the
@@ -54,6 +56,7 @@ private:
     std::function<void()> script_end_hook_;
     std::function<void(const std::string&)> failure_hook_;
     InputEnd end_;
+    TerminationLoop takes_signals_;
 };
 
 // The largest script read, about a hundred thousand commands; the scripts

@@ -19,6 +19,7 @@
 #include "platform/backends/viewport.h"
 #include "platform/drawing/png.h"
 #include "platform/files/paths.h"
+#include "platform/files/termination.h"
 
 namespace endplate::platform {
 
@@ -184,6 +185,8 @@ public:
     }
 
     InputEvent poll(bool wait) override {
+        // A termination signal ends the input as a Quit that input_end() tells.
+        if (terminated_input()) return quit_event();
         if (queue_.empty()) {
             if (wait) {
                 wait_for_input();
@@ -215,6 +218,7 @@ public:
     bool headless() const override { return false; }
     void set_dump_hook(std::function<std::string()>) override {}
     void set_script_end_hook(std::function<void()>) override {}
+    InputEnd input_end() const override { return terminated_input().value_or(InputEnd{}); }
 
 private:
     // Waits for the pass's share of time: about a millisecond while things
@@ -233,7 +237,7 @@ private:
     }
 
     void wait_for_input() {
-        while (queue_.empty()) {
+        while (queue_.empty() && !terminated_input()) {
             flush(false);
             const int timeout = frame_pending() ? std::max(1, ms_until_frame_due()) : pacing::wait_slice_ms;
             SDL_Event event;
@@ -411,6 +415,7 @@ private:
     bool drop_text_ = false;
     Clock::time_point last_pass_;
     Clock::time_point last_activity_;
+    TerminationLoop takes_signals_;
 };
 
 // The window's icon, from the first of its places that holds a PNG; a
@@ -458,6 +463,10 @@ std::unique_ptr<Backend> open_window(const DisplayMode& display, std::string* wh
     // window at every frame. The SDL_FRAMEBUFFER_ACCELERATION variable still
     // overrides this.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM are the platform's (platform/files/termination.h),
+    // not SDL's, which would make them a Quit like the close button's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    catch_termination_signals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *why = "cannot open the display " + std::string(has_x11 ? x11 : wayland) + sdl_reason();
         return nullptr;

@@ -157,12 +157,16 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 std::optional<TemporaryFile> TemporaryFile::create(const std::string& folder, std::string_view prefix,
                                                    std::string* reason) {
     std::string path = folder + "/" + std::string(prefix) + "XXXXXX";
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
+    int fd = -1;
+    const auto listed = OpenTemporaryFiles::add_made([&]() -> std::optional<std::string> {
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0) return std::nullopt;
+        return path;
+    });
+    if (!listed) {
         if (reason != nullptr) *reason = "cannot make a file in " + folder + ": " + system_reason(errno);
         return std::nullopt;
     }
-    OpenTemporaryFiles::add(path);
     return TemporaryFile(fd, std::move(path));
 }
 

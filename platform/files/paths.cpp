@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
+#include <sstream>
+#include <variant>
+
+#include "platform/files/files.h"
 
 #ifndef ENDPLATE_INSTALLED_DATA_FOLDER
 #define ENDPLATE_INSTALLED_DATA_FOLDER "/usr/local/share/endplate"
@@ -72,12 +75,18 @@ std::vector<std::string> places_in(std::string_view name, std::initializer_list<
     return places;
 }
 
+// The file is a few hundred bytes; a larger one is not the user's folders.
+constexpr std::size_t user_dirs_size_limit = 64 * 1024;
+
 // The XDG_DOCUMENTS_DIR line of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents"
 // or an absolute path in quotes.
 std::string documents_from_user_dirs() {
     const std::string config = config_home();
     if (config.empty()) return {};
-    std::ifstream in(config + "/user-dirs.dirs");
+    // Read as every file is: a FIFO or a device there is refused unread.
+    const auto read = read_regular_file(config + "/user-dirs.dirs", user_dirs_size_limit);
+    if (!std::holds_alternative<std::string>(read)) return {};
+    std::istringstream in(std::get<std::string>(read));
     const std::string key = "XDG_DOCUMENTS_DIR=\"";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(key, 0) != 0) continue;
@@ -134,12 +143,8 @@ std::string not_found_message(std::string_view name, const std::vector<std::stri
 
 bool folder_takes_files(const std::string& folder) {
     if (folder.empty()) return false;
-    std::string probe = join(folder, ".endplate-probe-XXXXXX");
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    // Removed at once, and by the clean-up list if a signal comes first.
+    return TemporaryFile::create(folder, ".endplate-probe-", nullptr).has_value();
 }
 
 std::string output_folder(const std::string& current_directory) {

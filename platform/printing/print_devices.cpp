@@ -124,11 +124,17 @@ std::unique_ptr<NumberedSink> open_numbered(const std::string& device, std::stri
     return std::make_unique<NumberedSink>(pattern, std::move(*temp));
 }
 
-void terminate_process(const pid_t& pid) { ::kill(pid, SIGTERM); }
+// A spooler runs in a process group of its own, so that what it started
+// stops with it.
+void kill_spooler(const pid_t& pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
 
-// Spoolers still running when the program exits are stopped then, so that
-// none prints a page cut short.
-using RunningSpoolers = ExitList<pid_t, terminate_process>;
+// Spoolers still running when the program ends (at the exit, or killed by a
+// termination signal) are killed then, before the end of their input can
+// reach them, so that none prints a page cut short.
+using RunningSpoolers = ExitList<pid_t, kill_spooler>;
 
 // Waits at most `wait` for the child to end; true with its status when it
 // has. A child that another part of the program reaped (SIGCHLD ignored)
@@ -174,13 +180,20 @@ public:
         sigaddset(&defaults, SIGPIPE);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A group of its own: a Ctrl+C in the terminal reaches this program,
+        // which stops the spooler itself.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         std::vector<char*> args;
         for (auto& a : argv_) args.push_back(a.data());
         args.push_back(nullptr);
         pid_t pid = 0;
-        const int spawned = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
-        if (spawned == 0) RunningSpoolers::add(pid);
+        int spawned = 0;
+        RunningSpoolers::add_made([&]() -> std::optional<pid_t> {
+            spawned = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+            if (spawned != 0) return std::nullopt;
+            return pid;
+        });
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipe_fds[0]);
@@ -224,10 +237,11 @@ private:
     // insisting when it does not end within a second.
     void stop() {
         if (pid_ > 0) {
+            ::kill(-pid_, SIGTERM);
             ::kill(pid_, SIGTERM);
             int status = 0;
             if (!wait_for_exit(pid_, std::chrono::seconds(1), &status)) {
-                ::kill(pid_, SIGKILL);
+                kill_spooler(pid_);
                 while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
                 }
             }
