@@ -196,6 +196,11 @@ TEST(OutputFolder, FallsBackToTheDocumentsFolderThenToHome) {
     std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
                                                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    // Read as every file is: neither waits for a writer or reads for ever.
+    const std::string fifo_config = tree.folder("fifo-config");
+    ::mkfifo((fifo_config + "/user-dirs.dirs").c_str(), 0600);
+    const std::string zero_config = tree.folder("zero-config");
+    fs::create_symlink("/dev/zero", zero_config + "/user-dirs.dirs");
     struct Case {
         const char* name;
         std::optional<std::string> documents_variable;
@@ -207,6 +212,8 @@ TEST(OutputFolder, FallsBackToTheDocumentsFolderThenToHome) {
         {"the user-dirs.dirs line", std::nullopt, config, listed},
         {"a missing documents folder gives home", home + "/nothing", std::nullopt, home},
         {"no documents folder at all gives home", std::nullopt, tree.folder("empty-config"), home},
+        {"a FIFO as user-dirs.dirs gives home", std::nullopt, fifo_config, home},
+        {"a link to /dev/zero as user-dirs.dirs gives home", std::nullopt, zero_config, home},
     };
     for (const auto& here : unwritable_folders(tree)) {
         for (const auto& c : cases) {
