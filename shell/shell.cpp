@@ -52,6 +52,7 @@ std::optional<std::uint64_t> start_seed(App& app) {
         app.kit.show_message("No seed taken: " + profile.error);
         return std::nullopt;
     }
+    if (!profile.refused.empty()) app.kit.show_message(profile.refused);
     return profile.seed;
 }
 

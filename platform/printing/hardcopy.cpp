@@ -1,11 +1,14 @@
 #include "platform/printing/hardcopy.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "platform/drawing/png.h"
@@ -99,8 +102,8 @@ Rect clipped_area(const PrintImage& image) { return intersect(image.area, image.
 
 }  // namespace
 
-std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text) {
-    HardcopyProfile profile;
+std::variant<ProfileSettings, ProfileError> parse_settings(std::string_view text) {
+    ProfileSettings profile;
     int line_number = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -132,12 +135,10 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
             if (args.size() < 2) return line_error(line_number, "device: file, numbered or spooler and a name");
             if (args[0] == "file" || args[0] == "numbered") {
                 if (args.size() != 2) return line_error(line_number, "a file name may not contain blanks");
-                profile.device_kind = args[0] == "file" ? DeviceKind::File : DeviceKind::Numbered;
-                profile.device = args[1];
+                profile.device = ProfileSettings::Device{args[0] == "file" ? DeviceKind::File : DeviceKind::Numbered,
+                                                         args[1], {}};
             } else if (args[0] == "spooler") {
-                profile.device_kind = DeviceKind::Spooler;
-                profile.spooler.assign(args.begin() + 1, args.end());
-                profile.device = args[1];
+                profile.device = ProfileSettings::Device{DeviceKind::Spooler, args[1], {args.begin() + 1, args.end()}};
             } else {
                 return line_error(line_number, "unknown device kind '" + args[0] + "'");
             }
@@ -147,15 +148,13 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
             profile.landscape = args[0] == "landscape";
         } else if (key == "page") {
             if (args.size() == 1 && (args[0] == "letter" || args[0] == "a4")) {
-                profile.page_width = args[0] == "letter" ? 8.5 : 8.27;
-                profile.page_length = args[0] == "letter" ? 11.0 : 11.69;
+                profile.page = args[0] == "letter" ? std::pair{8.5, 11.0} : std::pair{8.27, 11.69};
             } else {
                 std::optional<double> w = args.size() == 2 ? parse_number(args[0]) : std::nullopt;
                 std::optional<double> l = args.size() == 2 ? parse_number(args[1]) : std::nullopt;
                 if (!w || !l || !(*w >= 1.0 && *w <= 30.0) || !(*l >= 1.0 && *l <= 30.0))
                     return line_error(line_number, "page: letter, a4, or width length in inches");
-                profile.page_width = *w;
-                profile.page_length = *l;
+                profile.page = std::pair{*w, *l};
             }
         } else if (key == "margin") {
             std::optional<double> m = args.size() == 1 ? parse_number(args[0]) : std::nullopt;
@@ -168,32 +167,228 @@ std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text)
         } else if (key == "seed") {
             std::optional<std::uint64_t> seed = args.size() == 1 ? parse_seed(args[0]) : std::nullopt;
             if (!seed) return line_error(line_number, "seed is a whole number below 2^64");
-            profile.seed = seed;
+            profile.seed = *seed;
+        } else if (key == trust_setting) {
+            std::optional<bool> yes = args.size() == 1 ? parse_yes_no(args[0]) : std::nullopt;
+            if (!yes) return line_error(line_number, std::string(trust_setting) + " is yes or no");
+            profile.trust_working_folder = *yes;
         } else {
             return line_error(line_number, "unknown setting '" + key + "'");
         }
     }
+    profile.lines = line_number;
+    return profile;
+}
+
+namespace {
+
+// The checks of a whole profile; `where` names it in the message.
+std::optional<ProfileError> check_profile(const HardcopyProfile& profile, int line, const std::string& where) {
+    const auto error = [&](const std::string& what) {
+        return ProfileError{line, where + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " + what};
+    };
     if (profile.printer != PrinterKind::None && profile.device.empty())
-        return line_error(line_number, "no device given for the printer");
+        return error("no device given for the printer");
     if (2 * profile.margin >= std::min(profile.page_width, profile.page_length))
-        return line_error(line_number, "the margins leave no room on the page");
+        return error("the margins leave no room on the page");
+    return std::nullopt;
+}
+
+bool has_parent_step(std::string_view path) {
+    for (std::size_t at = 0; at <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        if (path.substr(at, slash - at) == "..") return true;
+        at = slash + 1;
+    }
+    return false;
+}
+
+// Whether the working folder's profile may name `device` without being
+// trusted: a numbered file, or a file inside that folder (not through a
+// link, not up out of it).
+bool stays_in_working_folder(const ProfileSettings::Device& device, const std::string& folder) {
+    if (device.kind == DeviceKind::Spooler) return false;
+    if (device.device.empty() || device.device.front() == '/' || has_parent_step(device.device)) return false;
+    if (device.kind == DeviceKind::Numbered) return true;
+    const std::string path = folder + "/" + device.device;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+    // The deepest folder on the way that exists (one that does not cannot
+    // be a link) must resolve to the working folder or one inside it.
+    std::string parent = folder_of(path);
+    char* real_parent = nullptr;
+    while ((real_parent = ::realpath(parent.c_str(), nullptr)) == nullptr && parent.size() > folder.size())
+        parent = folder_of(parent);
+    char* real_folder = ::realpath(folder.c_str(), nullptr);
+    const bool inside = real_folder != nullptr && real_parent != nullptr &&
+                        (std::string_view(real_parent) == real_folder ||
+                         std::string_view(real_parent).starts_with(std::string(real_folder) + "/"));
+    std::free(real_folder);
+    std::free(real_parent);
+    return inside;
+}
+
+std::string device_words(const ProfileSettings::Device& device) {
+    std::string words = "device ";
+    words += device.kind == DeviceKind::Spooler ? "spooler" : device.kind == DeviceKind::File ? "file" : "numbered";
+    if (device.kind == DeviceKind::Spooler)
+        for (const std::string& word : device.spooler) words += " " + word;
+    else
+        words += " " + device.device;
+    return words;
+}
+
+}  // namespace
+
+std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text) {
+    auto parsed = parse_settings(text);
+    if (auto* error = std::get_if<ProfileError>(&parsed)) return *error;
+    const ProfileSettings& s = std::get<ProfileSettings>(parsed);
+    HardcopyProfile profile;
+    apply_settings(profile, s);
+    if (auto error = check_profile(profile, s.lines, std::string(hardcopy_profile_name))) return *error;
+    return profile;
+}
+
+void apply_settings(HardcopyProfile& profile, const ProfileSettings& s) {
+    if (s.printer) profile.printer = *s.printer;
+    if (s.device) {
+        profile.device_kind = s.device->kind;
+        profile.device = s.device->device;
+        profile.spooler = s.device->spooler;
+    }
+    if (s.landscape) profile.landscape = *s.landscape;
+    if (s.page) std::tie(profile.page_width, profile.page_length) = *s.page;
+    if (s.margin) profile.margin = *s.margin;
+    if (s.eject) profile.eject = *s.eject;
+    if (s.seed) profile.seed = *s.seed;
+}
+
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<ProfilePlace>& places,
+                                                         const std::string& user_profile) {
+    // Each place read once, when it is needed: nothing, or its settings.
+    std::vector<std::optional<std::optional<ProfileSettings>>> read(places.size());
+    std::optional<std::size_t> first;
+    const auto settings_at = [&](std::size_t i) -> std::variant<std::optional<ProfileSettings>, ProfileError> {
+        if (read[i]) return *read[i];
+        auto text = read_regular_file(places[i].path, profile_size_limit);
+        if (auto* error = std::get_if<FileError>(&text)) {
+            if (error->fault != FileFault::Missing) return ProfileError{0, places[i].path + ": " + error->reason};
+            read[i].emplace();
+            return std::nullopt;
+        }
+        auto parsed = parse_settings(std::get<std::string>(text));
+        if (auto* error = std::get_if<ProfileError>(&parsed)) {
+            // The first profile found is "hardcopy.pro"; another is named.
+            if (first && *first != i)
+                error->message = places[i].path + error->message.substr(hardcopy_profile_name.size());
+            return *error;
+        }
+        read[i].emplace(std::get<ProfileSettings>(std::move(parsed)));
+        return *read[i];
+    };
+
+    // The printer and the page come from the first profile found.
+    for (std::size_t i = 0; i < places.size() && !first; ++i) {
+        auto s = settings_at(i);
+        if (auto* error = std::get_if<ProfileError>(&s)) return *error;
+        if (std::get<std::optional<ProfileSettings>>(s)) first = i;
+    }
+    if (!first) return HardcopyProfile{};
+    const ProfileSettings first_settings = **read[*first];
+    HardcopyProfile profile;
+    apply_settings(profile, ProfileSettings{first_settings.printer, std::nullopt, first_settings.landscape,
+                                            first_settings.page, first_settings.margin, first_settings.eject,
+                                            std::nullopt, std::nullopt, 0});
+
+    // Only the user's profile says whether the working folder is trusted.
+    bool trusted = false;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (places[i].source != ProfileSource::User) continue;
+        auto s = settings_at(i);
+        if (auto* error = std::get_if<ProfileError>(&s)) return *error;
+        if (const auto& user = std::get<std::optional<ProfileSettings>>(s))
+            trusted = user->trust_working_folder.value_or(false);
+    }
+
+    // The device and the seed come from the first profile that gives them
+    // and may.
+    const auto refuse = [&](const ProfilePlace& place, const std::string& what) {
+        const bool trust = what.starts_with(trust_setting);
+        profile.refused.push_back(
+            {trust ? std::string(trust_setting) : what.substr(0, what.find(' ')),
+             place.path + ": \"" + what + "\" is not taken from " +
+                 (place.source == ProfileSource::WorkingFolder ? "the working folder's profile" : "this profile") +
+                 "; put it in " + user_profile +
+                 (trust || place.source != ProfileSource::WorkingFolder
+                      ? std::string()
+                      : " (or " + std::string(trust_setting) + " yes there)")});
+    };
+    bool device_taken = false, seed_taken = false;
+    for (std::size_t i = *first; i < places.size(); ++i) {
+        auto read_place = settings_at(i);
+        if (auto* error = std::get_if<ProfileError>(&read_place)) return *error;
+        const auto& s = std::get<std::optional<ProfileSettings>>(read_place);
+        if (!s) continue;
+        const ProfilePlace& place = places[i];
+        const bool untrusted = place.source == ProfileSource::WorkingFolder && !trusted;
+        if (s->device && !device_taken) {
+            if (untrusted && !stays_in_working_folder(*s->device, folder_of(place.path))) {
+                refuse(place, device_words(*s->device));
+            } else {
+                device_taken = true;
+                profile.device_kind = s->device->kind;
+                profile.device = s->device->device;
+                profile.spooler = s->device->spooler;
+            }
+        }
+        if (s->seed && !seed_taken) {
+            if (untrusted) {
+                refuse(place, "seed " + std::to_string(*s->seed));
+            } else {
+                seed_taken = true;
+                profile.seed = *s->seed;
+            }
+        }
+        if (s->trust_working_folder && place.source != ProfileSource::User)
+            refuse(place, std::string(trust_setting) + (*s->trust_working_folder ? " yes" : " no"));
+    }
+    if (auto error = check_profile(profile, first_settings.lines, std::string(hardcopy_profile_name))) return *error;
     return profile;
 }
 
 std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places) {
-    for (const std::string& path : places) {
-        auto text = read_regular_file(path, profile_size_limit);
-        if (auto* error = std::get_if<FileError>(&text)) {
-            if (error->fault == FileFault::Missing) continue;
-            return ProfileError{0, path + ": " + error->reason};
-        }
-        return parse_profile(std::get<std::string>(text));
+    std::vector<ProfilePlace> trusted;
+    for (const std::string& path : places) trusted.push_back({path, ProfileSource::Installed});
+    return load_profile(trusted, "");
+}
+
+std::vector<ProfilePlace> profile_sources(const DataFolders& folders) {
+    const std::pair<const std::string*, ProfileSource> order[] = {
+        {&folders.current, ProfileSource::WorkingFolder},
+        {&folders.config, ProfileSource::User},
+        {&folders.program, ProfileSource::BesideProgram},
+        {&folders.installed, ProfileSource::Installed},
+    };
+    std::vector<ProfilePlace> places;
+    for (const auto& [folder, source] : order) {
+        if (folder->empty()) continue;
+        std::string path = *folder + (folder->back() == '/' ? "" : "/") + std::string(hardcopy_profile_name);
+        bool seen = false;
+        for (const auto& p : places) seen = seen || p.path == path;
+        if (!seen) places.push_back({std::move(path), source});
     }
-    return HardcopyProfile{};
+    return places;
+}
+
+std::string user_profile_path(const DataFolders& folders) {
+    if (folders.config.empty()) return "$XDG_CONFIG_HOME/endplate/" + std::string(hardcopy_profile_name);
+    return folders.config + "/" + std::string(hardcopy_profile_name);
 }
 
 std::variant<HardcopyProfile, ProfileError> load_profile() {
-    return load_profile(profile_places(hardcopy_profile_name, data_folders()));
+    const DataFolders folders = data_folders();
+    return load_profile(profile_sources(folders), user_profile_path(folders));
 }
 
 std::string render_postscript(const PrintImage& image, const HardcopyProfile& profile) {

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/drawing/geometry.h"
 #include "platform/drawing/surface.h"
 #include "platform/files/files.h"
+#include "platform/files/paths.h"
 
 namespace endplate::platform {
 
@@ -45,25 +47,81 @@ struct HardcopyProfile {
     // seed, so that a student's own profile gives them quanta of their own.
     std::optional<std::uint64_t> seed;
 
+    // Settings of the working folder's profile that were not taken (see
+    // load_profile), each with the one line that says so.
+    struct Refused {
+        std::string setting;  // "device", "seed", "trust-working-folder"
+        std::string message;
+        bool operator==(const Refused&) const = default;
+    };
+    std::vector<Refused> refused;
+
     bool operator==(const HardcopyProfile&) const = default;
 };
+
+// The setting of the user's profile that lets the working folder's profile
+// name any device and a seed.
+inline constexpr std::string_view trust_setting = "trust-working-folder";
 
 struct ProfileError {
     int line = 0;
     std::string message;  // "hardcopy.pro line 3: unknown printer 'epson'"
 };
 
+// What one profile file says: the settings it gives, and no others.
+struct ProfileSettings {
+    struct Device {
+        DeviceKind kind = DeviceKind::Numbered;
+        std::string device;
+        std::vector<std::string> spooler;
+    };
+    std::optional<PrinterKind> printer;
+    std::optional<Device> device;
+    std::optional<bool> landscape;
+    std::optional<std::pair<double, double>> page;  // width, length
+    std::optional<double> margin;
+    std::optional<bool> eject;
+    std::optional<std::uint64_t> seed;
+    std::optional<bool> trust_working_folder;
+    int lines = 0;
+};
+
 // Reads the profile's text: one setting a line; a "#" at the start of a word
 // starts a comment.
+std::variant<ProfileSettings, ProfileError> parse_settings(std::string_view text);
+void apply_settings(HardcopyProfile& profile, const ProfileSettings& settings);
+// One file's settings over the defaults, checked as a whole profile.
 std::variant<HardcopyProfile, ProfileError> parse_profile(std::string_view text);
 
-// Reads the first of `places` that exists. No file at all gives a profile
-// without a printer; a profile that is not a regular file, or is larger than
-// 64 KiB, is an error (line 0) naming the file.
+// Where a profile lies decides what it may set.
+enum class ProfileSource { WorkingFolder, User, BesideProgram, Installed };
+struct ProfilePlace {
+    std::string path;
+    ProfileSource source = ProfileSource::Installed;
+};
+
+// Reads every one of `places` that exists, in order; each setting comes from
+// the first that gives it. The working folder's profile (a class share, an
+// unpacked archive) may give the printer, page, orientation, margin and
+// eject, but as its device only a numbered file or a file inside its own
+// folder, and no seed, unless the user's profile says "trust-working-folder
+// yes"; a setting it may not give is taken from the next place, and listed
+// in `refused` with a line that names it and `user_profile`, where to put
+// it. Only the user's profile may say trust-working-folder. No file at all
+// gives a profile without a printer; a profile that is not a regular file,
+// is larger than 64 KiB or has a line that cannot be read is an error naming
+// the file.
+std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<ProfilePlace>& places,
+                                                         const std::string& user_profile);
+// The same with every place trusted.
 std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<std::string>& places);
-// The same from the profile's places for this process (profile_places of
-// platform/files/paths.h): the current directory, the user's settings folder,
-// beside the program, the installed data folder.
+// The profile's places of `folders`: the working folder, the user's settings
+// folder ($XDG_CONFIG_HOME/endplate), beside the program, the installed data
+// folder; a folder named twice counts in its first place.
+std::vector<ProfilePlace> profile_sources(const DataFolders& folders);
+// The user's profile, as the messages name it.
+std::string user_profile_path(const DataFolders& folders);
+// load_profile of the places of this process.
 std::variant<HardcopyProfile, ProfileError> load_profile();
 
 // The printed image: the area of the surface, in the display's palette.

@@ -21,8 +21,12 @@ std::optional<std::string> write_numbered_file(std::string_view pattern, std::sp
 
 ProfileSeed profile_seed() {
     const auto profile = platform::load_profile();
-    if (const auto* error = std::get_if<platform::ProfileError>(&profile)) return {std::nullopt, error->message};
-    return {std::get<platform::HardcopyProfile>(profile).seed, {}};
+    if (const auto* error = std::get_if<platform::ProfileError>(&profile)) return {std::nullopt, error->message, {}};
+    const auto& loaded = std::get<platform::HardcopyProfile>(profile);
+    ProfileSeed result{loaded.seed, {}, {}};
+    for (const auto& refused : loaded.refused)
+        if (refused.setting == "seed") result.refused = refused.message;
+    return result;
 }
 
 }  // namespace endplate::ui

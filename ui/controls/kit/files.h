@@ -26,10 +26,12 @@ std::optional<std::string> write_numbered_file(std::string_view pattern, std::sp
                                                std::string* reason);
 
 // The seed of the hardcopy profile, if it names one. A profile that cannot
-// be read gives no seed and its one-line message in `error`.
+// be read gives no seed and its one-line message in `error`; a seed the
+// working folder's profile may not give is named in `refused`.
 struct ProfileSeed {
     std::optional<std::uint64_t> seed;
-    std::string error;  // empty when the profile was read (or there is none)
+    std::string error;    // empty when the profile was read (or there is none)
+    std::string refused;  // empty unless a seed was refused
 };
 ProfileSeed profile_seed();
 

@@ -35,6 +35,10 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
             h.profile_error = error->message;
         else
             h.profile = std::get<platform::HardcopyProfile>(loaded);
+        // Settings the working folder's profile may not make are named once;
+        // printing goes on with those of the next profile.
+        for (const auto& refused : h.profile.refused)
+            if (refused.setting != "seed") show_message(refused.message);
     }
     if (!h.profile_error.empty()) {
         show_message("ERROR: " + h.profile_error);
