@@ -173,6 +173,83 @@ TEST(HardcopyProfile, TheFirstPlaceThatHoldsOneIsRead) {
     EXPECT_EQ(std::get<HardcopyProfile>(none).printer, PrinterKind::None);
 }
 
+// What a profile may set depends on where it lies: a working folder's (a
+// class share, an unpacked archive) may not start programs, write outside
+// its folder or choose the seed, unless the user's profile trusts it.
+TEST(HardcopyProfile, TheWorkingFoldersProfileMayNotNameProgramsFilesElsewhereOrASeed) {
+    struct Case {
+        const char* name;
+        const char* working;    // the working folder's profile
+        const char* user;       // the user's, or none
+        const char* installed;  // the installed one, or none
+        DeviceKind kind;
+        const char* device;     // the device in force ("spooler": the program named)
+        std::optional<std::uint64_t> seed;
+        std::vector<std::string> refused;
+    };
+    const char* user = "printer postscript\ndevice numbered mine-###.ps\nseed 11\n";
+    const Case cases[] = {
+        {"a spooler", "printer postscript\ndevice spooler /bin/sh -c evil\n", user, nullptr, DeviceKind::Numbered,
+         "mine-###.ps", 11, {"device"}},
+        {"a file elsewhere", "printer postscript\ndevice file /tmp/elsewhere.ps\n", user, nullptr,
+         DeviceKind::Numbered, "mine-###.ps", 11, {"device"}},
+        {"a file up out of the folder", "printer postscript\ndevice file sub/../../up.ps\n", user, nullptr,
+         DeviceKind::Numbered, "mine-###.ps", 11, {"device"}},
+        {"a file that is a link", "printer postscript\ndevice file link.ps\n", user, nullptr, DeviceKind::Numbered,
+         "mine-###.ps", 11, {"device"}},
+        {"a file through a linked folder", "printer postscript\ndevice file out/page.ps\n", user, nullptr,
+         DeviceKind::Numbered, "mine-###.ps", 11, {"device"}},
+        {"a seed", "printer postscript\ndevice numbered class-###.ps\nseed 5\n", user, nullptr,
+         DeviceKind::Numbered, "class-###.ps", 11, {"seed"}},
+        {"trust of its own", "printer postscript\ntrust-working-folder yes\ndevice spooler lpr\nseed 5\n", user,
+         nullptr, DeviceKind::Numbered, "mine-###.ps", 11, {"device", "seed", "trust-working-folder"}},
+        {"the next place is the installed one", "printer postscript\ndevice spooler lpr\n", nullptr,
+         "printer bitmap\ndevice numbered installed-###.ps\n", DeviceKind::Numbered, "installed-###.ps",
+         std::nullopt, {"device"}},
+        {"a file inside the folder is taken", "printer bitmap\ndevice file sub/page.png\n", user, nullptr,
+         DeviceKind::File, "sub/page.png", 11, {}},
+        {"a numbered file is taken", "printer bitmap\ndevice numbered class-###.png\n", user, nullptr,
+         DeviceKind::Numbered, "class-###.png", 11, {}},
+        {"trusted by the user", "printer postscript\ndevice spooler lpr\nseed 5\n",
+         "trust-working-folder yes\nseed 11\n", nullptr, DeviceKind::Spooler, "lpr", 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        for (const char* folder : {"working", "working/sub", "user", "installed", "elsewhere"})
+            fs::create_directories(root.path() / folder);
+        fs::create_symlink(root.path() / "elsewhere/victim", root.path() / "working/link.ps");
+        fs::create_symlink(root.path() / "elsewhere", root.path() / "working/out");
+        const auto place = [&](const char* folder, const char* text, ProfileSource source) {
+            const fs::path path = root.path() / folder / "hardcopy.pro";
+            if (text != nullptr) std::ofstream(path) << text;
+            return ProfilePlace{path.string(), source};
+        };
+        const std::vector<ProfilePlace> places{place("working", c.working, ProfileSource::WorkingFolder),
+                                               place("user", c.user, ProfileSource::User),
+                                               place("installed", c.installed, ProfileSource::Installed)};
+        const std::string user_profile = places[1].path;
+        auto loaded = load_profile(places, user_profile);
+        ASSERT_TRUE(std::holds_alternative<HardcopyProfile>(loaded)) << std::get<ProfileError>(loaded).message;
+        const HardcopyProfile& p = std::get<HardcopyProfile>(loaded);
+        EXPECT_EQ(p.device_kind, c.kind);
+        EXPECT_EQ(p.device, c.device);
+        EXPECT_EQ(p.seed, c.seed);
+        EXPECT_EQ(p.printer, std::string(c.working).find("bitmap") != std::string::npos ? PrinterKind::Bitmap
+                                                                                          : PrinterKind::PostScript)
+            << "the printer is the working folder's";
+        std::vector<std::string> refused;
+        for (const auto& r : p.refused) {
+            refused.push_back(r.setting);
+            // One line naming the setting, the profile it came from and the
+            // profile to put it in.
+            EXPECT_NE(r.message.find(places[0].path + ": \"" + r.setting), std::string::npos) << r.message;
+            EXPECT_NE(r.message.find("put it in " + user_profile), std::string::npos) << r.message;
+        }
+        EXPECT_EQ(refused, c.refused);
+    }
+}
+
 TEST(HardcopyDevice, NumberedPrintoutsGoToTheDocumentsFolderWhenTheCurrentDirectoryTakesNone) {
     TempDir documents;
     const char* old_documents = std::getenv("XDG_DOCUMENTS_DIR");
