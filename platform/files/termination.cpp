@@ -16,19 +16,11 @@ namespace endplate::platform {
 
 namespace {
 
-constexpr std::array<int, 3> termination_signals{SIGTERM, SIGINT, SIGHUP};
-
 // Lock-free, so that the handler may touch them.
 std::atomic<int> received{0};
 std::atomic<pid_t> installed_in{0};  // the process that installed the handlers
-std::atomic<int> wake_fd{-1};        // the pipe's write end
 std::atomic<int> loops{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
-
-std::mutex& install_mutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
 
 struct Lists {
     std::mutex mutex;
@@ -37,6 +29,16 @@ struct Lists {
 Lists& lists() {
     static auto* l = new Lists;
     return *l;
+}
+
+#ifndef __EMSCRIPTEN__
+constexpr std::array<int, 3> termination_signals{SIGTERM, SIGINT, SIGHUP};
+
+std::atomic<int> wake_fd{-1};  // the pipe's write end
+
+std::mutex& install_mutex() {
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 void on_signal(int signal) {
@@ -102,6 +104,7 @@ void watch(int fd) {
         end_now(signal);
     }
 }
+#endif
 
 }  // namespace
 
