@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <variant>
 
-#include "platform/headless_backend.h"
-#include "platform/script.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/backends/script.h"
 #include "shell/shell.h"
 
 namespace {

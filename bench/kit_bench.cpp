@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/keycodes.h"
+#include "platform/backends/backend.h"
+#include "platform/backends/keycodes.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/resource/writer.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/surface.h"
 
 namespace {
 

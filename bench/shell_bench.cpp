@@ -7,8 +7,8 @@
 #include <memory>
 #include <variant>
 
-#include "platform/headless_backend.h"
-#include "platform/script.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/backends/script.h"
 #include "shell/shell.h"
 
 namespace {

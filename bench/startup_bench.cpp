@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/font.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
 
 extern char** environ;
 

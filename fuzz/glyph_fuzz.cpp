@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/glyph_cache.h"
-#include "platform/glyph_file.h"
+#include "platform/drawing/glyph_cache.h"
+#include "platform/drawing/glyph_file.h"
 
 namespace endplate::platform {
 

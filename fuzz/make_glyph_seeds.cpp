@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/glyph_file.h"
+#include "platform/drawing/glyph_file.h"
 
 using namespace endplate::platform;
 

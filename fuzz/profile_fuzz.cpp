@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/hardcopy.h"
+#include "platform/printing/hardcopy.h"
 
 namespace endplate::platform {
 

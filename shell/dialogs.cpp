@@ -4,6 +4,9 @@ namespace endplate::shell {
 
 namespace {
 
+// close_popup's flag: the top popup only, not every one.
+constexpr int top_popup_only = 0;
+
 // Waits for the dialog's events until its accept or cancel button ends it
 // (or the program is to end), reading the value control at every event; true
 // when it was accepted.
@@ -27,7 +30,7 @@ void edit_ion_concentration(App& app, std::string_view name, double& field) {
     kit.set_input_focus(IonValue);
     double scratch = field;
     if (accepted(kit, dialog, IonValue, IonAccept, IonCancel, scratch)) field = scratch;
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
 }
 
 void edit_drug_concentration(App& app, std::string_view name, std::string_view description, double& field) {
@@ -40,7 +43,7 @@ void edit_drug_concentration(App& app, std::string_view name, std::string_view d
     kit.set_input_focus(DrugValue);
     double scratch = field;
     const bool accept = accepted(kit, dialog, DrugValue, DrugAccept, DrugCancel, scratch);
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
     if (accept) field = scratch;
 }
 
@@ -63,7 +66,7 @@ PulseEntry edit_direct_stimulus(App& app) {
     if (kit.get_control_value(dialog, StimulusDuration, entry.duration_ms) == 0)
         stimulus.duration = entry.duration_ms * 0.001;
     model::start_direct_sweep(app.model);
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
     return entry;
 }
 
@@ -71,7 +74,7 @@ void show_info_panel(App& app, int panel) {
     int event = -1;
     app.kit.show_popup(panel);
     app.kit.wait_popup_event(true, event);
-    app.kit.close_popup(0);
+    app.kit.close_popup(top_popup_only);
 }
 
 }  // namespace endplate::shell

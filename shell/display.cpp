@@ -3,13 +3,26 @@
 namespace endplate::shell {
 
 namespace {
-constexpr int plot_data_double = 4;
+// The arguments of the kit's plotting and printing calls.
+constexpr int plot_data_double = 4;  // the values are doubles
+constexpr int first_point = 0;
+constexpr int no_skip = 0;
+constexpr int plot_joined_lines = 0;  // the points joined by lines, no markers
+constexpr int no_marker = 11;
+constexpr int marker_on_every_point = 1;
+constexpr int kept_sweep_colour = 15;  // of the kit's 16-colour palette
+constexpr int axis_unchanged = -1;
+constexpr int axis_manual = 0;
+constexpr int portrait = 0;
+constexpr int print_now = 0;
+constexpr int whole_screen = 0;
 }
 
 void begin_sweep_display(App& app) { app.kit.clear_plots(app.handles.main_panel, MainChart); }
 
 void show_sweep_point(App& app, double potential_mv) {
-    app.kit.append_strip_chart(app.handles.main_panel, MainChart, &potential_mv, 1, 0, 0, plot_data_double);
+    app.kit.append_strip_chart(app.handles.main_panel, MainChart, &potential_mv, 1, first_point, no_skip,
+                               plot_data_double);
     app.kit.set_control_value(app.handles.main_panel, PotentialReadout, potential_mv);
 }
 
@@ -22,21 +35,21 @@ void keep_sweep(App& app, std::shared_ptr<const model::SweepTrace> trace) {
     // The graph shares the session's copy of the trace.
     const int count = static_cast<int>(trace->size());
     std::shared_ptr<const double> values(trace, trace->data());
-    app.kit.add_waveform_plot(app.handles.main_panel, KeptGraph, std::move(values), count, 1.0, 0.0, 0.0, 1.0, 0,
-                              11, 1, 15);
+    app.kit.add_waveform_plot(app.handles.main_panel, KeptGraph, std::move(values), count, 1.0, 0.0, 0.0, 1.0,
+                              plot_joined_lines, no_marker, marker_on_every_point, kept_sweep_colour);
 }
 
 void clear_kept_sweeps(App& app) { app.kit.clear_plots(app.handles.main_panel, KeptGraph); }
 
 void apply_y_range(App& app, double lo, double hi) {
-    app.kit.set_axis_scaling(app.handles.main_panel, MainChart, -1, 0.0, 1.0, 0, lo, hi);
-    app.kit.set_axis_scaling(app.handles.main_panel, KeptGraph, -1, 0.0, 1.0, 0, lo, hi);
+    app.kit.set_axis_scaling(app.handles.main_panel, MainChart, axis_unchanged, 0.0, 1.0, axis_manual, lo, hi);
+    app.kit.set_axis_scaling(app.handles.main_panel, KeptGraph, axis_unchanged, 0.0, 1.0, axis_manual, lo, hi);
 }
 
 void print_screen(App& app) {
     // An empty device name leaves the hardcopy profile's device in force.
-    app.kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
-    app.kit.print_hardcopy(0, "", 0, app.handles.main_panel);
+    app.kit.set_hardcopy_options("", portrait, 8.0, 10.0, true);
+    app.kit.print_hardcopy(print_now, "", whole_screen, app.handles.main_panel);
 }
 
 }  // namespace endplate::shell

@@ -17,7 +17,6 @@ namespace endplate::shell {
 
 struct App;
 
-inline constexpr int measure_panel_resource = 6;
 
 // Controls of the Measure panel.
 enum MeasureControl : int {

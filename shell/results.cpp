@@ -2,29 +2,19 @@
 // a numbered file of its own in the folder the printouts go to.
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
-#include <variant>
 
-#include "platform/cp437.h"
-#include "platform/hardcopy.h"
-#include "platform/paths.h"
-#include "shell/shell.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
+#include "shell/shell.h"
+#include "ui/controls/kit/files.h"
+#include "ui/controls/kit/texts.h"
 
 namespace endplate::shell {
 
 namespace {
-
-// Saved results go where the printouts go: the folder of the hardcopy
-// profile's device, else (a spooler, no device, a profile that cannot be
-// read) the output folder.
-std::string results_folder() {
-    const auto profile = platform::load_profile();
-    if (const auto* p = std::get_if<platform::HardcopyProfile>(&profile)) return platform::printout_folder(*p);
-    return platform::output_folder();
-}
 
 // What went wrong, without the folder when the reason names it first
 // ("cannot make a file in FOLDER: No such file or directory"), so that the
@@ -35,25 +25,28 @@ std::string cause_in(const std::string& reason, const std::string& folder) {
     return at == std::string::npos ? std::string() : reason.substr(at + named.size());
 }
 
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
 }  // namespace
 
-void save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    const std::string folder = results_folder();
-    const std::string placed = (folder.ends_with('/') ? folder : folder + "/") + std::string(pattern);
+bool save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what) {
+    const std::string folder = ui::results_folder();
     std::string reason;
     // The message names the file or folder from "~" or whole, shortened from
     // its front when the message is too long for the popup; the reason for a
     // failure is always shown whole.
-    if (const auto path = platform::write_numbered_file(placed, bytes, &reason)) {
+    if (const auto path = ui::write_numbered_file(pattern, bytes_of(text), &reason)) {
         app.kit.show_message_naming(what + " saved in " + *path, *path);
-    } else {
-        const std::string cause = cause_in(reason, folder);
-        if (cause.empty())
-            app.kit.show_message_naming(what + " not saved: " + reason, folder);
-        else
-            app.kit.show_message_naming(what + " not saved in " + folder + ": " + cause, folder);
+        return true;
     }
+    const std::string cause = cause_in(reason, folder);
+    if (cause.empty())
+        app.kit.show_message_naming(what + " not saved: " + reason, folder);
+    else
+        app.kit.show_message_naming(what + " not saved in " + folder + ": " + cause, folder);
+    return false;
 }
 
 void save_sweeps(App& app) {
@@ -63,7 +56,7 @@ void save_sweeps(App& app) {
         return;
     }
     run::CsvHeading heading;
-    heading.student = platform::cp437_to_utf8(app.state.student_name);
+    heading.student = ui::screen_text_to_utf8(app.state.student_name);
     if (const auto seed = app.session.start_seed()) heading.seeds.push_back({*seed, 1});
     std::string text;
     run::Output out(text);
@@ -77,7 +70,21 @@ void save_session(App& app) {
         app.kit.show_message("Nothing to save yet: the session holds no command.");
         return;
     }
-    save_numbered(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name), "Session");
+    if (save_numbered(app, saved_session_pattern, app.session.protocol_text(app.model, app.state.student_name),
+                      "Session"))
+        app.state.sweeps_saved = app.session.sweep_count();
+}
+
+void save_session_on_terminal(App& app) {
+    if (app.session.sweep_count() <= app.state.sweeps_saved) return;
+    const std::string text = app.session.protocol_text(app.model, app.state.student_name);
+    std::string reason;
+    if (const auto path = ui::write_numbered_file(saved_session_pattern, bytes_of(text), &reason)) {
+        app.state.sweeps_saved = app.session.sweep_count();
+        std::fprintf(stderr, "endplate: the session was saved in %s\n", path->c_str());
+    } else {
+        std::fprintf(stderr, "endplate: the session could not be saved: %s\n", reason.c_str());
+    }
 }
 
 }  // namespace endplate::shell

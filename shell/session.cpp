@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "ui/controls/kit/texts.h"
 
 namespace endplate::shell {
 
@@ -25,7 +25,7 @@ std::string comment_text(std::string_view text) {
     for (char& c : s) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     }
-    return platform::cp437_to_utf8(s);
+    return ui::screen_text_to_utf8(s);
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <variant>
 
-#include "platform/hardcopy.h"
-#include "platform/paths.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/kit/files.h"
+#include "ui/controls/kit/texts.h"
 
 namespace endplate::shell {
 
@@ -20,13 +18,13 @@ struct PanelLoad {
 
 // The order in which the panels are loaded; the menu bar comes after the
 // first four.
-constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog, 3},
-                                                 {&ShellHandles::main_panel, 0},
-                                                 {&ShellHandles::info_panel_b, 5},
-                                                 {&ShellHandles::info_panel_a, 2}}};
-constexpr std::array<PanelLoad, 3> last_panels{{{&ShellHandles::ion_dialog, 4},
-                                                {&ShellHandles::drug_dialog, 1},
-                                                {&ShellHandles::measure_panel, measure_panel_resource}}};
+constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog, StimulusDialogResource},
+                                                 {&ShellHandles::main_panel, MainPanelResource},
+                                                 {&ShellHandles::info_panel_b, InfoPanelBResource},
+                                                 {&ShellHandles::info_panel_a, InfoPanelAResource}}};
+constexpr std::array<PanelLoad, 3> last_panels{{{&ShellHandles::ion_dialog, IonDialogResource},
+                                                {&ShellHandles::drug_dialog, DrugDialogResource},
+                                                {&ShellHandles::measure_panel, MeasurePanelResource}}};
 
 std::string load_failure(const ui::Kit& kit) {
     // A display that cannot be opened has its own message from the platform.
@@ -43,22 +41,23 @@ void append_line(App& app, const std::string& line) {
 // relies on its seeds being different.
 std::optional<std::uint64_t> start_seed(App& app) {
     if (app.options.seed) return app.options.seed;
-    const auto profile = platform::load_profile();
-    if (const auto* error = std::get_if<platform::ProfileError>(&profile)) {
-        app.kit.show_message_naming("No seed taken: " + error->describe(), error->file);
+    const ui::ProfileSeed profile = ui::profile_seed();
+    if (!profile.error.empty()) {
+        app.kit.show_message_naming("No seed taken: " + profile.error, profile.error_file);
         return std::nullopt;
     }
-    return std::get<platform::HardcopyProfile>(profile).seed;
+    if (!profile.refused.empty()) app.kit.show_message(profile.refused);
+    return profile.seed;
 }
 
 }  // namespace
 
 bool start_up(App& app, std::string& error) {
     // The current directory, beside the program, the installed data folder.
-    const auto places = platform::data_file_places(resource_file, platform::data_folders());
-    const auto found = platform::first_readable(places);
+    std::string not_found;
+    const auto found = ui::find_data_file(resource_file, &not_found);
     if (!found) {
-        error = "endplate: " + platform::not_found_message(resource_file, places);
+        error = "endplate: " + not_found;
         return false;
     }
     const std::string& file = *found;
@@ -70,7 +69,7 @@ bool start_up(App& app, std::string& error) {
         }
         app.handles.*p.handle = h;
     }
-    int bar = app.kit.load_menu_bar(file, 0);
+    int bar = app.kit.load_menu_bar(file, menu_bar_resource);
     if (bar < 0) {
         error = load_failure(app.kit);
         return false;
@@ -101,15 +100,15 @@ void write_status(App& app) {
     const auto& drugs = app.model.drugs;
     append_line(app, app.state.student_name);
     const double na_k[] = {bath.sodium, bath.potassium};
-    append_line(app, ui::format_text("[Na]= %f[p1]mM, [K]= %f[p1]mM", na_k));
+    append_line(app, ui::format_numbers("[Na]= %f[p1]mM, [K]= %f[p1]mM", na_k));
     const double ca_mg[] = {bath.calcium, bath.magnesium};
-    append_line(app, ui::format_text("[Ca]= %f[p1]mM, [Mg]= %f[p1]mM", ca_mg));
+    append_line(app, ui::format_numbers("[Ca]= %f[p1]mM, [Mg]= %f[p1]mM", ca_mg));
     const double blockers[] = {drugs.tetrodotoxin * 1000000.0, drugs.mu_conotoxin * 1000000.0,
                                drugs.lincomycin * 1000000.0};
-    append_line(app, ui::format_text("TTX= %f[p1]uM, CTX= %f[p1]uM, LINC= %f[p1]uM", blockers));
+    append_line(app, ui::format_numbers("TTX= %f[p1]uM, CTX= %f[p1]uM, LINC= %f[p1]uM", blockers));
     const double others[] = {drugs.tubocurarine * 1000000.0, drugs.diaminopyridine * 1000000.0,
                              drugs.neostigmine * 1000000.0};
-    append_line(app, ui::format_text("TUB= %f[p1]uM, DAP= %f[p1]uM, NEO= %f[p1]uM", others));
+    append_line(app, ui::format_numbers("TUB= %f[p1]uM, DAP= %f[p1]uM, NEO= %f[p1]uM", others));
 }
 
 namespace {
@@ -278,12 +277,17 @@ void loop_pass(App& app) {
 
 namespace {
 
-// 0 when the student ended the program or closed the window; on the headless
+// 0 when the student ended the program or closed the window, or a signal
+// ended it (after saving the session's unsaved sweeps); on the headless
 // back-end 3 when the script ended while the program was waiting for input,
 // 2 when a screenshot or dump could not be written.
-int exit_status(const ui::Kit& kit) {
-    const platform::InputEnd end = kit.input_end();
+int exit_status(App& app) {
+    const platform::InputEnd end = app.kit.input_end();
     switch (end.reason) {
+        case platform::InputEnd::Reason::Terminated:
+            std::fprintf(stderr, "endplate: ended by %s\n", end.message.c_str());
+            save_session_on_terminal(app);
+            return 0;
         case platform::InputEnd::Reason::ScriptEnded:
             std::fputs("endplate: the script ended while the program was waiting for input\n", stderr);
             return 3;
@@ -305,7 +309,7 @@ int run(ui::Kit& kit, const StartOptions& options) {
         return status != 0 ? status : 1;
     }
     while (app.state.quit == 0) loop_pass(app);
-    const int status = exit_status(kit);
+    const int status = exit_status(app);
     kit.close_user_interface();
     return status;
 }

@@ -55,6 +55,18 @@ enum IonControl : int { IonAccept = 0, IonTitle = 1, IonCancel = 2, IonValue = 3
 enum DrugControl : int { DrugAccept = 0, DrugTitle = 1, DrugDescription = 2, DrugCancel = 3, DrugValue = 4 };
 enum StimulusControl : int { StimulusAmplitude = 4, StimulusDuration = 5 };
 
+// The resource ids of the panels and of the menu bar in the resource file.
+enum PanelResource : int {
+    MainPanelResource = 0,
+    DrugDialogResource = 1,
+    InfoPanelAResource = 2,
+    StimulusDialogResource = 3,
+    IonDialogResource = 4,
+    InfoPanelBResource = 5,
+    MeasurePanelResource = 6,
+};
+inline constexpr int menu_bar_resource = 0;
+
 inline constexpr int max_name_length = 38;
 
 struct ShellHandles {
@@ -74,6 +86,7 @@ struct ShellState {
     std::string student_name;
     int event_handle = -1;
     int event_id = -1;
+    long sweeps_saved = 0;  // the sweeps of the session the last Save session wrote
 };
 
 // What the command line gives the start-up.
@@ -165,8 +178,13 @@ inline constexpr std::string_view saved_session_pattern = "endplate-session-###.
 void save_sweeps(App& app);
 // The session record as a protocol for endplate-run --replay.
 void save_session(App& app);
-// Writes `text` to the next free file of `pattern` and says in a message
-// where it went, or why not ("Results saved in ...").
-void save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what);
+// Writes `text` to the next free file of `pattern` in the folder the
+// printouts go to and says in a message where it went, or why not
+// ("Results saved in ..."); true when it was written.
+bool save_numbered(App& app, std::string_view pattern, const std::string& text, const std::string& what);
+// At the end of a program that a signal ends: the session, when it holds
+// sweeps that no Save session has written, saved as Save session saves it,
+// and the file named on standard error.
+void save_session_on_terminal(App& app);
 
 }  // namespace endplate::shell

@@ -1,6 +1,6 @@
 // The page around the simulator: it sizes the canvas, turns the browser's
 // keyboard and mouse events into the simulator's key codes and framebuffer
-// pixels, queues them for the program's polls (platform/web_backend.cpp),
+// pixels, queues them for the program's polls (platform/backends/web_backend.cpp),
 // draws what the program hands over and offers printouts as downloads.
 //
 // Settings in the address: ?pace=off runs sweeps as fast as the browser

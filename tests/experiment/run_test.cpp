@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <endplate/version.h>
@@ -1346,6 +1349,52 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
+}
+
+// The drawing goes through the platform's writer: links planted where a
+// temporary could be named are never written through, a link given as the
+// path is followed, and a FIFO is written in place or refused at once when
+// nobody reads it.
+TEST_F(Program, TheDrawingIsWrittenSafelyWhateverLiesAtItsPath) {
+    const std::string quantal = "--quantal --svg ";
+    const std::string sweeps = " 'ca=0.4 mg=3 nerve*20'";
+    write("victim", "keep me");
+    // Links at the names a predictable temporary would take, for the process
+    // ids the run is likely to get.
+    std::ifstream last_pid_file("/proc/sys/kernel/ns_last_pid");
+    long last_pid = 0;
+    last_pid_file >> last_pid;
+    for (long pid = last_pid + 1; pid <= last_pid + 400; ++pid)
+        fs::create_symlink(at("victim"), at("h.svg.tmp-" + std::to_string(pid)));
+    ASSERT_EQ(run(quantal + "h.svg" + sweeps), 0) << err_;
+    EXPECT_EQ(slurp(at("victim")), "keep me");
+    EXPECT_FALSE(fs::is_symlink(at("h.svg")));
+    EXPECT_TRUE(slurp(at("h.svg")).starts_with("<?xml"));
+
+    fs::create_symlink(at("made-by-the-link.svg"), at("dangling.svg"));
+    ASSERT_EQ(run(quantal + "dangling.svg" + sweeps), 0) << err_;
+    EXPECT_TRUE(fs::is_symlink(at("dangling.svg")));
+    EXPECT_TRUE(slurp(at("made-by-the-link.svg")).starts_with("<?xml"));
+
+    ::mkfifo(at("fifo").c_str(), 0600);
+    EXPECT_EQ(run(quantal + "fifo" + sweeps), 1);
+    EXPECT_NE(err_.find("fifo: cannot be written: a FIFO that no program reads"), std::string::npos) << err_;
+    EXPECT_NE(out_.find("\"sweeps\""), std::string::npos) << "the report is printed all the same";
+    std::string read_back;
+    std::thread reader([&] { read_back = slurp(at("fifo")); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(run(quantal + "fifo" + sweeps), 0) << err_;
+    reader.join();
+    EXPECT_TRUE(read_back.starts_with("<?xml"));
+
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("h.svg.tmp-")) left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"dangling.svg", "fifo", "h.svg", "made-by-the-link.svg", "stderr",
+                                               "stdout", "victim"}));
 }
 
 }  // namespace

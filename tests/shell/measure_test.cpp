@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png.h"
+#include "platform/drawing/png.h"
 #include "program_runner.h"
 #include "shell/measure.h"
 #include "shell/shell.h"
@@ -298,8 +298,9 @@ TEST_F(Measure, TheThreeDisplaysShowThePanelWholeAndItsPrintButtonPrintsIt) {
         setup.environment = std::string("ENDPLATE_VIDEO_MODE=") + mode;
         const fs::path folder = fs::temp_directory_path() / ("endplate-measure-print-" + std::string(mode));
         fs::create_directories(folder);
-        std::ofstream(folder / "hardcopy.pro") << "printer bitmap\ndevice numbered " << (folder / "print-###.png").string()
-                                               << "\n";
+        // A numbered pattern relative to the working folder, which its own
+        // profile may name.
+        std::ofstream(folder / "hardcopy.pro") << "printer bitmap\ndevice numbered print-###.png\n";
         setup.working_directory = folder.string();
         auto& r = run(session("key F2\npasses 850\nkey F5\nkey F2\npasses 850\nkey F4\npasses 1\nkey Alt+R\nkey Enter\n"
                               "dump panel.json\nscreenshot panel.png\nkey Alt+P\nkey Enter\npasses 40\n"

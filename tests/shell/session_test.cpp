@@ -12,7 +12,7 @@
 #include <string>
 
 #include "endplate/version.h"
-#include "platform/png.h"
+#include "platform/drawing/png.h"
 #include "program_runner.h"
 #include "shell/shell.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/glyph_file.h"
 #include "options/command_line.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/glyph_file.h"
+#include "platform/files/files.h"
 
 using namespace endplate::platform;
 using endplate::command_line::CommandLine;

@@ -18,7 +18,7 @@
 
 #include "model/junction_model.h"
 #include "options/command_line.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
 #include "experiment/protocol.h"
@@ -174,54 +174,22 @@ bool read_text_file(const std::string& path, std::size_t limit, std::string& tex
     return true;
 }
 
-// Writes a drawing to `path`. A regular file (or none) is replaced by
-// renaming a finished temporary file over it, so a failure leaves the old
-// file or nothing; a FIFO or device is written in place; a symbolic link is
-// followed.
+// Writes a drawing to `path` by the platform's rule for every file a
+// program writes (platform/files/files.h): a regular file (or none) replaced
+// through an exclusive temporary file, a FIFO or a device written in place,
+// a symbolic link followed.
 template <class Draw>
 bool write_file(const std::string& path, Draw draw, std::string& error) {
-    struct stat st{};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        if (f == nullptr) {
-            error = path + ": cannot be written: " + std::strerror(errno);
-            return false;
-        }
-        Output out(f);
-        draw(out);
-        const bool ok = out.flush();
-        if (!ok) error = path + ": " + write_failure(out.error());
-        std::fclose(f);
-        return ok;
-    }
-    std::string target = path;
-    if (exists) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    const std::string temporary = target + ".tmp-" + std::to_string(::getpid());
-    std::FILE* f = std::fopen(temporary.c_str(), "w");
-    if (f == nullptr) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    Output out(f);
+    std::string text;
+    Output out(text);
     draw(out);
-    bool ok = out.flush();
-    if (!ok) error = path + ": " + write_failure(out.error());
-    if (std::fclose(f) != 0 && ok) {
-        error = path + ": " + write_failure(errno);
-        ok = false;
-    }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) std::remove(temporary.c_str());
-    return ok;
+    out.flush();
+    std::string reason;
+    if (endplate::platform::write_file(
+            path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &reason))
+        return true;
+    error = path + ": cannot be written: " + reason;
+    return false;
 }
 
 // The protocol as its commands spell it, on one line.

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/files/text_error.h"
 #include "options/command_line.h"
+#include "platform/files/files.h"
 #include "ui/description/description.h"
 #include "ui/resource/regular_file.h"
 

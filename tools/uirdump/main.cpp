@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
 #include "options/command_line.h"
+#include "platform/files/files.h"
 #include "ui/description/description.h"
 #include "ui/resource/reader.h"
 

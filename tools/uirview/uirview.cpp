@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/backend.h"
 #include "options/command_line.h"
+#include "platform/backends/backend.h"
 #include "ui/controls/kit/kit.h"
 
 namespace {

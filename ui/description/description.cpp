@@ -1,8 +1,8 @@
 #include "ui/description/description.h"
 
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/keys.h"
+#include "platform/backends/keys.h"
+#include "platform/drawing/cp437.h"
+#include "platform/files/files.h"
 
 #include <algorithm>
 #include <climits>

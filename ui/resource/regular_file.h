@@ -3,7 +3,7 @@
 // Reading the files the kit is given by name: resource files, and the part
 // of one that holds a picture.
 //
-// The rule is that of the platform's reader (platform/files.h), kept here in
+// The rule is that of the platform's reader (platform/files/files.h), kept here in
 // a small reader of its own because this library depends on no other part
 // of the system: a file is opened without blocking (a FIFO never waits for
 // a writer), checked on the open descriptor (so that what is read is what

@@ -12,7 +12,7 @@ struct ShortcutEntry {
     std::uint16_t key = 0;
 };
 
-// The KeyCodes are those of platform/keycodes.h: F1 to F10 from 0x083B,
+// The KeyCodes are those of platform/backends/keycodes.h: F1 to F10 from 0x083B,
 // with Shift from 0x0C54, with Alt from 0x0968, with Ctrl from 0x0A5E, and
 // Ctrl with a letter from 0x0201.
 const std::array<ShortcutEntry, shortcut_key_count>& shortcut_table() {

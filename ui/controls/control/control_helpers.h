@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/geometry.h"
+#include "platform/drawing/geometry.h"
 #include "ui/controls/control/control_ops.h"
 #include "ui/controls/control/rectangles.h"
 

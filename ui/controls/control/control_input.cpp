@@ -1,10 +1,10 @@
 // Keys and mouse presses of the control types.
 
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
 #include "ui/controls/control/control_helpers.h"
+#include "ui/controls/control/number_text.h"
 #include "ui/controls/control/painter.h"
 #include "ui/controls/graph/graph.h"
-#include "ui/controls/control/number_text.h"
 
 namespace endplate::ui {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "platform/backend.h"
+#include "platform/backends/backend.h"
 #include "ui/controls/control/draw_context.h"
 #include "ui/controls/kit/kit_result.h"
 #include "ui/controls/kit/modal_poll.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/surface.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {

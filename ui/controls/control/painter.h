@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/surface.h"
+#include "platform/drawing/surface.h"
 #include "ui/controls/control/control_ops.h"
 #include "ui/controls/control/draw_context.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "platform/drawing/geometry.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {

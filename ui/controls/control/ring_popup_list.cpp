@@ -1,7 +1,7 @@
 // The popup list of a ring: every item in a raised box over the screen, the
 // chosen one inverted, run until an item is chosen or the list is left.
 
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
 #include "ui/controls/control/control_helpers.h"
 
 namespace endplate::ui::detail {

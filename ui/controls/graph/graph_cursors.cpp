@@ -5,7 +5,7 @@
 #include <climits>
 #include <optional>
 
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
 #include "ui/controls/graph/graph_internal.h"
 
 namespace endplate::ui {

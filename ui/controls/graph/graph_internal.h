@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "platform/surface.h"
-#include "ui/controls/graph/graph.h"
+#include "platform/drawing/geometry.h"
+#include "platform/drawing/surface.h"
 #include "ui/controls/control/painter.h"
 #include "ui/controls/control/rectangles.h"
+#include "ui/controls/graph/graph.h"
 #include "ui/controls/graph/graph_axis.h"
 
 namespace endplate::ui {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
 #include "ui/controls/control/control_helpers.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"

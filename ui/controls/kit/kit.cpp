@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/backends/open_backend.h"
 #include "ui/controls/control/control_helpers.h"
 #include "ui/controls/graph/graph.h"
 #include "ui/controls/kit/kit_state.h"

@@ -148,7 +148,8 @@ public:
     // script with a line that cannot be read, 1 otherwise; 0 after a start.
     int start_up_exit_status() const;
     // A Quit came from the back-end: the window's close button or Ctrl+Q, a
-    // headless script's `quit`, or the back-end ending its input. From the
+    // headless script's `quit`, or the back-end ending its input (also for a
+    // termination signal, which input_end() tells apart). From the
     // poll that delivered it until the program clears it, every loop of the
     // kit unwinds as if cancelled (open menus, a ring's list, held buttons,
     // popups and prompts, the value check, printing, which drops its page),
@@ -159,7 +160,8 @@ public:
     // delivers Quit again at its next poll.
     void clear_quit_request();
     // How the back-end ended the input, if it did (the headless script ran
-    // out, or a screenshot or dump could not be written).
+    // out, a screenshot or dump could not be written, or a termination signal
+    // came: Terminated, which the program ends on without asking).
     platform::InputEnd input_end() const;
 
     // List boxes: insert a text before item `index` (-1 or the item count:

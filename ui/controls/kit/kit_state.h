@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/geometry.h"
-#include "platform/surface.h"
+#include "platform/backends/backend.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/geometry.h"
+#include "platform/drawing/surface.h"
+#include "platform/printing/hardcopy.h"
 #include "ui/controls/control/control_ops.h"
 #include "ui/controls/control/rectangles.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/controls/menu/menu.h"
-#include "platform/hardcopy.h"
 #include "ui/resource/reader.h"
 
 namespace endplate::ui {

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "platform/hardcopy.h"
-#include "ui/controls/kit/kit_state.h"
+#include "platform/printing/hardcopy.h"
 #include "ui/controls/control/number_text.h"
+#include "ui/controls/kit/kit_state.h"
 
 namespace endplate::ui {
 
@@ -37,6 +37,10 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
         } else {
             h.profile = std::get<platform::HardcopyProfile>(loaded);
         }
+        // Settings the working folder's profile may not make are named once;
+        // printing goes on with those of the next profile.
+        for (const auto& refused : h.profile.refused)
+            if (refused.setting != "seed") show_message(refused.message);
     }
     if (!h.profile_error.empty()) {
         // The profile's path is shortened, never the reason.

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/cp437.h"
-#include "platform/paths.h"
+#include "platform/drawing/cp437.h"
+#include "platform/files/paths.h"
 #include "ui/controls/kit/built_in_panels.h"
 #include "ui/controls/kit/kit_state.h"
 

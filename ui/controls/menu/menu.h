@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/backend.h"
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "platform/backends/backend.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/surface.h"
 #include "ui/controls/kit/kit_result.h"
 #include "ui/controls/kit/modal_poll.h"
 #include "ui/resource/records.h"

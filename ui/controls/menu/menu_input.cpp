@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
 #include "ui/controls/menu/menu_parts.h"
 #include "ui/resource/shortcut_keys.h"
 

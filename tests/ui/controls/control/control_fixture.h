@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/surface.h"
 #include "tests/ui/controls/test_backend.h"
 #include "ui/controls/control/control_ops.h"
 

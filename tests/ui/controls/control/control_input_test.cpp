@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/backends/keycodes.h"
 #include "tests/ui/controls/control/control_fixture.h"
-#include "platform/keycodes.h"
 
 namespace endplate::ui {
 namespace {

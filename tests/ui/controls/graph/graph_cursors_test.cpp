@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
 #include "tests/ui/controls/graph/graph_fixture.h"
 
 namespace endplate::ui {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/surface.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/surface.h"
 #include "ui/controls/graph/graph.h"
 #include "ui/resource/records.h"
 

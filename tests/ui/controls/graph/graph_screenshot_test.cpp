@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keycodes.h"
-#include "platform/png.h"
+#include "platform/backends/keycodes.h"
+#include "platform/drawing/png.h"
 #include "tests/ui/controls/graph/graph_fixture.h"
 
 namespace endplate::ui {

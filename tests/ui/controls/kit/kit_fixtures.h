@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/keycodes.h"
+#include "platform/backends/keycodes.h"
+#include "platform/drawing/font.h"
 #include "tests/ui/controls/test_backend.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/resource/writer.h"

@@ -124,6 +124,22 @@ TEST(KitPrint, ReportsTheFacilitysProblems) {
     }
 }
 
+TEST(KitPrint, ASettingTheWorkingFolderMayNotMakeIsNamedOnceAndTheNextProfilesIsUsed) {
+    PrintDirectory dir("printer postscript\ndevice spooler sh -c exit\n");
+    KitFixture f({panel(0, 0, 10000, 10000, "Main")});
+    const int main = f.load(0);
+    f.kit->show_panel(main);
+    MessageWatch watch(f);
+    f.input->key(keys::enter);  // OK
+    EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), 0);
+    EXPECT_EQ(f.kit->print_hardcopy(0, "", 0, main), 0);
+    ASSERT_EQ(watch.texts.size(), 1u);
+    EXPECT_TRUE(watch.texts[0].starts_with((fs::current_path() / "hardcopy.pro").string() + ": \"device spooler"))
+        << watch.texts[0];
+    // The profile beside the program gives the device.
+    EXPECT_EQ(dir.printouts(), (std::vector<std::string>{"endplate-001.ps", "endplate-002.ps"}));
+}
+
 TEST(KitPrint, AKeyPressedWhilePrintingAsksToHalt) {
     PrintDirectory dir("printer postscript\ndevice numbered p-#.ps\n");
     for (bool halt : {true, false}) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/png.h"
+#include "platform/drawing/png.h"
 #include "tests/ui/controls/menu/menu_fixture.h"
 
 namespace endplate::ui::menu_test {

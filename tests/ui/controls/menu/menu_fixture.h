@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/font.h"
-#include "platform/keycodes.h"
-#include "platform/surface.h"
+#include "platform/backends/keycodes.h"
+#include "platform/drawing/display.h"
+#include "platform/drawing/font.h"
+#include "platform/drawing/surface.h"
 #include "tests/ui/controls/test_backend.h"
 #include "ui/controls/menu/menu.h"
 
