@@ -222,7 +222,7 @@ private:
 
     bool once(std::string_view key) {
         if (seen(key)) {
-            fail(line_, "\"" + std::string(key) + "\" is given twice");
+            fail(line_, platform::quote(key) + " is given twice");
             return false;
         }
         seen_.emplace_back(key);
@@ -283,8 +283,8 @@ private:
         }
         for (const Command& c : parsed.commands) {
             if (!is_setting(c.action)) {
-                fail(line_, "\"" + command_text(c) +
-                                "\" is not a setting: the start names bath ions, drugs and the pulse");
+                fail(line_, platform::quote(command_text(c)) +
+                                " is not a setting: the start names bath ions, drugs and the pulse");
                 return false;
             }
         }

@@ -151,8 +151,14 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
 
     std::string text(run::session_version_line);
     text += "\n#";
-    if (!student.empty()) text += " of " + comment_text(student) + ":";
-    text += " " + std::to_string(current_.index) + (current_.index == 1 ? " sweep\n" : " sweeps\n");
+    if (!student.empty()) {
+        text += " of ";
+        text += comment_text(student);
+        text += ':';
+    }
+    text += ' ';
+    text += std::to_string(current_.index);
+    text += current_.index == 1 ? " sweep\n" : " sweeps\n";
     // The lines the model does not see stand where they were made.
     std::size_t line = 0;
     const auto lines_up_to = [&](std::size_t position) {

@@ -102,7 +102,14 @@ inline std::string excerpt(std::string_view text, std::size_t most = quote_excer
 }
 
 // A word from the text, in double quotes: "kye", "aaaaaaaa...".
-inline std::string quote(std::string_view text) { return "\"" + excerpt(text) + "\""; }
+// (Built by appending throughout this file: GCC 12 at -O3 warns falsely,
+// -Wrestrict, about a literal added in front of a string.)
+inline std::string quote(std::string_view text) {
+    std::string out(1, '"');
+    out += excerpt(text);
+    out += '"';
+    return out;
+}
 
 // A fault in a text: where and what.
 struct TextError {
@@ -121,11 +128,21 @@ struct TextError {
     std::string describe() const {
         std::string where = file;
         if (line > 0) {
-            where += file.empty() ? "line " + std::to_string(line) : ":" + std::to_string(line);
-            if (column > 0) where += (file.empty() ? ", column " : ":") + std::to_string(column);
+            where += file.empty() ? "line " : ":";
+            where += std::to_string(line);
+            if (column > 0) {
+                where += file.empty() ? ", column " : ":";
+                where += std::to_string(column);
+            }
         }
-        if (!path.empty()) where += (where.empty() ? "" : ": ") + excerpt(path, path_excerpt_bytes);
-        return where.empty() ? what : where + ": " + what;
+        if (!path.empty()) {
+            if (!where.empty()) where += ": ";
+            where += excerpt(path, path_excerpt_bytes);
+        }
+        if (where.empty()) return what;
+        where += ": ";
+        where += what;
+        return where;
     }
 };
 
