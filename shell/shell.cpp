@@ -7,7 +7,7 @@
 
 #include "platform/hardcopy.h"
 #include "platform/paths.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 #include "ui/resource/reader.h"
 
 namespace endplate::shell {

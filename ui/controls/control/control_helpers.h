@@ -9,15 +9,9 @@
 
 #include "platform/geometry.h"
 #include "ui/controls/control/control_ops.h"
-#include "ui/controls/control/rectangles.h"
+#include "ui/controls/common/rectangles.h"
 
 namespace endplate::ui::detail {
-
-// The text of an optional block ("" when absent).
-inline const std::string& text_of(const uir::BlockText& text) {
-    static const std::string empty;
-    return text ? *text : empty;
-}
 
 // The widest of the texts in `font`.
 int widest(const platform::Font& font, std::initializer_list<std::string_view> texts);

@@ -2,9 +2,9 @@
 
 #include "platform/keycodes.h"
 #include "ui/controls/control/control_helpers.h"
-#include "ui/controls/control/painter.h"
+#include "ui/controls/common/painter.h"
 #include "ui/controls/graph/graph.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 
 namespace endplate::ui {
 

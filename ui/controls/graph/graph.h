@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/controls/control/control_ops.h"
+#include "ui/controls/common/control_env.h"
+#include "ui/controls/common/kit_result.h"
 
 namespace endplate::ui {
 

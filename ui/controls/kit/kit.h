@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "ui/controls/control/control_ops.h"
-#include "ui/controls/kit/kit_result.h"
+#include "ui/controls/common/kit_result.h"
 
 namespace endplate::platform {
 class Backend;

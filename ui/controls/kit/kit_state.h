@@ -18,7 +18,7 @@
 #include "platform/geometry.h"
 #include "platform/surface.h"
 #include "ui/controls/control/control_ops.h"
-#include "ui/controls/control/rectangles.h"
+#include "ui/controls/common/rectangles.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/controls/menu/menu.h"
 #include "platform/hardcopy.h"

@@ -4,7 +4,7 @@
 
 #include "platform/hardcopy.h"
 #include "ui/controls/kit/kit_state.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 
 namespace endplate::ui {
 

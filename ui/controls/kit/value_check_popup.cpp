@@ -4,7 +4,7 @@
 // or the default is taken.
 
 #include "ui/controls/control/control_helpers.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 #include "ui/controls/kit/built_in_panels.h"
 #include "ui/controls/kit/kit_state.h"
 

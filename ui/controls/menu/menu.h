@@ -11,8 +11,8 @@
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/surface.h"
-#include "ui/controls/kit/kit_result.h"
-#include "ui/controls/kit/modal_poll.h"
+#include "ui/controls/common/kit_result.h"
+#include "ui/controls/common/modal_poll.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {
