@@ -410,7 +410,7 @@ void draw_control(const ControlEnv& env, uir::ControlRecord& c, ControlState& st
     else if (auto* s = std::get_if<uir::PictureAttributes>(&a)) {
         if (full) draw_picture(p, c, *s);
     } else if (auto* s = std::get_if<uir::TextBoxAttributes>(&a)) draw_text_box(p, env, c, *s, full);
-    else if (std::holds_alternative<uir::GraphAttributes>(a)) {
+    else if (uir::graph_part(a)) {
         if (!state.graph) state.graph = make_graph_runtime(c);
         draw_graph(env, c, *state.graph, full, focused);
     } else if (type == ControlType::Decoration) draw_decoration(p, c);

@@ -342,7 +342,7 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
     if (auto* r = std::get_if<uir::RingAttributes>(&a)) return ring_key(env, c, state, *r, key);
     if (auto* s = std::get_if<uir::BinarySwitchAttributes>(&a)) return binary_key(env, c, state, *s, key);
     if (auto* t = std::get_if<uir::ToggleButtonAttributes>(&a)) return binary_key(env, c, state, *t, key);
-    if (std::holds_alternative<uir::GraphAttributes>(a)) {
+    if (uir::graph_part(a)) {
         if (!state.graph) state.graph = make_graph_runtime(c);
         return graph_key(env, c, *state.graph, key);
     }
@@ -369,7 +369,7 @@ InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, C
         flash_control(env, c);
         return {true, true};
     }
-    if (std::holds_alternative<uir::GraphAttributes>(a)) {
+    if (uir::graph_part(a)) {
         if (!state.graph) state.graph = make_graph_runtime(c);
         return graph_mouse_press(env, c, *state.graph, x, y);
     }

@@ -220,7 +220,7 @@ void lay_out(uir::ControlRecord& c, ControlState* state, const ControlEnv& env) 
             break;
         case ControlType::Graph:
         case ControlType::StripChart:
-            if (std::holds_alternative<uir::GraphAttributes>(a)) {
+            if (uir::graph_part(a)) {
                 if (state) {
                     if (!state->graph) state->graph = make_graph_runtime(c);
                     lay_out_graph(c, *state->graph, env);

@@ -440,7 +440,7 @@ std::string value_text(const uir::ControlRecord& c, const ControlState& state) {
     }
     if (const auto* bar = std::get_if<uir::NumericBarAttributes>(&a))
         return format_value(bar->data_type, bar->current_value, 0, bar->precision, -1);
-    if (std::holds_alternative<uir::GraphAttributes>(a) && state.graph) return std::to_string(plot_count(*state.graph));
+    if (uir::graph_part(a) && state.graph) return std::to_string(plot_count(*state.graph));
     return {};
 }
 

@@ -88,11 +88,9 @@ void redraw_after_relayout(const ControlEnv& env, uir::ControlRecord& control, u
 
 }  // namespace
 
-uir::GraphAttributes* graph_attributes(uir::ControlRecord& control) {
-    return std::get_if<uir::GraphAttributes>(&control.attributes);
-}
+uir::GraphAttributes* graph_attributes(uir::ControlRecord& control) { return uir::graph_part(control.attributes); }
 const uir::GraphAttributes* graph_attributes(const uir::ControlRecord& control) {
-    return std::get_if<uir::GraphAttributes>(&control.attributes);
+    return uir::graph_part(control.attributes);
 }
 
 double Plot::value(int i) const {

@@ -46,7 +46,7 @@ json control_json(const Panel& panel, std::size_t i) {
     j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
     j["mode"] = uir::control_mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
     // Graphs and strip charts: the axes' present ranges.
-    if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
+    if (const auto* g = uir::graph_part(c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
         j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
     }
