@@ -27,6 +27,9 @@ struct EntryEditState {
     bool insert_mode = true;   // F10 switches to overwrite
     bool replace_mark = false; // set when the focus arrives: typing at 0 blanks the text first
     bool edited = false;       // text changed since the focus arrived or the last report
+    // current_value holds the value of the text shown, as the value check
+    // converted it; any change of the text clears this.
+    bool value_checked = false;
 };
 
 // Run-time state the kit keeps beside each ControlRecord.
@@ -61,6 +64,10 @@ struct InputOutcome {
     bool handled = false;  // the control used the key or press
     bool report = false;   // the control's event is to be reported by its mode
 };
+
+inline bool is_type(const uir::ControlRecord& c, uir::ControlType t) {
+    return c.control_type == static_cast<std::uint16_t>(t);
+}
 
 // The font of a slot of the panel's fonts.
 inline const platform::Font& font_of(const ControlEnv& env, int slot) { return env.draw.fonts.slot(slot); }

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "platform/keycodes.h"
-#include "ui/controls/control/control_helpers.h"
+#include "ui/controls/control/command_button.h"
+#include "ui/controls/kit/control_operations.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"
 #include "ui/resource/shortcut_keys.h"
@@ -13,7 +14,6 @@
 namespace endplate::ui {
 
 namespace keys = platform::keys;
-using detail::is_type;
 using uir::ControlMode;
 using uir::ControlType;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/controls/control/control_ops.h"
+#include "ui/controls/common/control_env.h"
 #include "ui/controls/common/kit_result.h"
 
 namespace endplate::platform {

@@ -17,7 +17,7 @@
 #include "platform/font.h"
 #include "platform/geometry.h"
 #include "platform/surface.h"
-#include "ui/controls/control/control_ops.h"
+#include "ui/controls/kit/control_operations.h"
 #include "ui/controls/common/rectangles.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/controls/menu/menu.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tests/ui/controls/control/control_fixture.h"
-#include "ui/controls/control/control_helpers.h"
+#include "ui/controls/control/list_box.h"
 
 namespace endplate::ui {
 namespace {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "tests/ui/controls/control/control_fixture.h"
-#include "ui/controls/control/control_helpers.h"
+#include "ui/controls/control/entry.h"
+#include "ui/controls/control/list_box.h"
 
 namespace endplate::ui {
 namespace {
@@ -238,7 +239,8 @@ TEST(ControlValues, CheckEntryMarksEmptyTextsAndStoresValidValues) {
         e.text_buffer = k.text;
         e.limit_flags = static_cast<std::uint16_t>(k.flags | (k.found_empty ? 0 : uir::limit_found_empty));
         e.current_value = ValueSlot::from_double(-1.0);
-        EXPECT_EQ(check_entry(c), k.valid);
+        ControlState state;
+        EXPECT_EQ(check_entry(e, state), k.valid);
         EXPECT_EQ((e.limit_flags & uir::limit_found_empty) != 0, k.found_empty);
         EXPECT_EQ(e.current_value.as_double(), k.valid && !k.found_empty ? 7.0 : -1.0);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The operations of every control type: layout, drawing, keys and mouse,
-// values. The kit owns panels, focus and event reporting and calls these;
-// graphs and strip charts delegate to graph.h.
+// The operations of every control, whatever its type: layout, drawing, focus,
+// keys and mouse, values. Each is one dispatch over the attribute variant to
+// the overloads that each type's file provides (ui/controls/control/ and,
+// for graphs and strip charts, ui/controls/graph/). The kit owns panels,
+// focus and event reporting and calls these.
 
 #include <cstdint>
 #include <string>
@@ -20,23 +22,21 @@ void lay_out_control(uir::ControlRecord& control, const ControlEnv& env);
 // (created here when `state.graph` is still empty).
 void lay_out_control(uir::ControlRecord& control, ControlState& state, const ControlEnv& env);
 
-// The width of the control's label text in its label_font (for a command
-// button with a visible_width, that many characters); 0 without a label.
-int label_width(const uir::ControlRecord& control, const platform::FontSet& fonts);
-
 // Draws the label and the body. `full` repaints everything; otherwise only
 // what differs from the drawn-state fields. `focused`: the control has the
 // input focus and its panel is active (inverted label, cursor, arrows).
 void draw_control(const ControlEnv& env, uir::ControlRecord& control, ControlState& state, bool full,
                   bool focused);
 
-// Enabled, not hidden, not DisplayOnly (list boxes in any mode), graphs only with cursors.
+// Enabled, not hidden, and of a type that takes it in its mode (list boxes
+// in any mode, graphs only with cursors).
 bool can_take_focus(const uir::ControlRecord& control);
 
 // Called when the control receives the focus (entry controls: cursor and
 // scroll 0, text marked for replacement).
 void focus_arrived(uir::ControlRecord& control, ControlState& state);
-// Called after an entry control reported its event: cursor and scroll back to 0.
+// Called after the control reported its event (entry controls: cursor and
+// scroll back to 0).
 void event_reported(const ControlEnv& env, uir::ControlRecord& control, ControlState& state);
 
 // A key for the focused control, after the kit has handled Tab, Enter,
@@ -47,17 +47,11 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& control, Con
 // tracks the mouse until release where the type needs it.
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& control, ControlState& state,
                                  int x, int y);
-// The 100 ms inverted flash of an operated command button.
-void flash_control(const ControlEnv& env, const uir::ControlRecord& control);
 
 // Ok, ValueOutOfRange or WrongControlType.
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state, const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& control, const ControlState& state, ControlValue& value);
 KitResult reset_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state);
-
-// The check of one entry control before a validated event: empty text
-// (bit 4 of limit_flags), conversion, current_value stored when valid.
-bool check_entry(uir::ControlRecord& control);
 
 // A short text of the control's value for the state dump ("" where none).
 std::string value_text(const uir::ControlRecord& control, const ControlState& state);
