@@ -22,7 +22,10 @@ struct InputEvent {
 // The events as the back-ends make them.
 inline InputEvent key_event(std::uint16_t key) { return {InputEvent::Kind::Key, key, 0, 0}; }
 inline InputEvent mouse_event(InputEvent::Kind kind, int x, int y) { return {kind, 0, x, y}; }
-inline InputEvent quit_event() { return {InputEvent::Kind::Quit, 0, 0, 0}; }
+// The Quit that Ctrl+Q asks for carries that key, so that the program can
+// take Ctrl+Q as a key where something of its own claims it; other Quits
+// carry 0.
+inline InputEvent quit_event(std::uint16_t key = 0) { return {InputEvent::Kind::Quit, key, 0, 0}; }
 
 // Adds `e` to a window's input not yet polled. Motion the program has not
 // seen yet is replaced by newer motion, so that a program busy with a sweep

@@ -281,7 +281,7 @@ private:
             const KeyDown k = translate_key_down(event.key.keysym.sym, event.key.keysym.mod);
             drop_text_ = k.action == KeyDown::Action::Key || k.action == KeyDown::Action::Quit;
             if (k.action == KeyDown::Action::Key) push_key(k.key);
-            if (k.action == KeyDown::Action::Quit) queue_.push_back(quit_event());
+            if (k.action == KeyDown::Action::Quit) queue_.push_back(quit_event(k.key));
             break;
         }
         case SDL_TEXTINPUT: {

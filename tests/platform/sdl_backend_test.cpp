@@ -198,10 +198,12 @@ TEST_F(WindowBackendTest, MotionNotYetPolledGivesWayToNewerMotionButNotAcrossAPr
 }
 
 TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
-    // Ctrl+Q, and the text that may follow it, are one Quit.
+    // Ctrl+Q, and the text that may follow it, are one Quit that names the key.
     push_key(SDLK_q, KMOD_LCTRL);
     push_text("q");
-    EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+    const InputEvent quit = next_event();
+    EXPECT_EQ(quit.kind, InputEvent::Kind::Quit);
+    EXPECT_EQ(quit.key, 0x0211);
     EXPECT_EQ(next_event().kind, InputEvent::Kind::None);
 
     // Q alone is typed; Ctrl+W is a key.
@@ -218,7 +220,9 @@ TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
     SDL_Event close{};
     close.type = SDL_QUIT;
     SDL_PushEvent(&close);
-    EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+    const InputEvent closed = next_event();
+    EXPECT_EQ(closed.kind, InputEvent::Kind::Quit);
+    EXPECT_EQ(closed.key, 0) << "the close button is no key";
 }
 
 // A virtual X display for one test, or none when Xvfb is not installed.

@@ -46,6 +46,11 @@ platform::InputEvent Kit::State::modal_poll(bool wait) {
         return input;
     }
     input = backend->poll(wait);
+    // Ctrl+Q leaves only where nothing claims it: a menu item that has it as
+    // its shortcut takes it as a key.
+    if (input.kind == platform::InputEvent::Kind::Quit && input.key == platform::keys::ctrl_q && menu_bar &&
+        claims_shortcut(*menu_bar, input.key))
+        return platform::key_event(input.key);
     if (input.kind == platform::InputEvent::Kind::Quit) quit = true;
     return input;
 }

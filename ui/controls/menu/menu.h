@@ -47,6 +47,9 @@ struct MenuOutcome {
 // returning.
 MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const platform::InputEvent& event);
 
+// Whether an enabled item of an enabled menu has `key` as its shortcut.
+bool claims_shortcut(const uir::MenuBarRecord& bar, std::uint16_t key);
+
 // Ok, or UnknownCommandId when no item holds the id.
 KitResult set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked);
 

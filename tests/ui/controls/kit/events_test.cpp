@@ -2,6 +2,7 @@
 // presses go.
 
 #include "tests/ui/controls/kit/kit_fixtures.h"
+#include "ui/resource/shortcut_keys.h"
 
 namespace endplate::ui::test {
 namespace {
@@ -253,6 +254,42 @@ uir::PanelRecord dialog_with_ring() {
     ring.attributes = r;
     d.controls.push_back(with_position(ring, 1000, 1800));
     return with_controls(d, d.controls);
+}
+
+// Ctrl+Q reaches the kit as the Quit that names it; where an enabled menu
+// item has it as its shortcut, the item is chosen and nothing leaves.
+TEST(KitMenuBar, CtrlQChoosesTheItemThatClaimsItAndLeavesOtherwise) {
+    struct Case {
+        const char* name;
+        bool has_shortcut;
+        bool enabled;
+        platform::InputEvent quit;
+        bool open_menu_first;
+        bool chosen;
+    };
+    const platform::InputEvent ctrl_q = platform::quit_event(keys::ctrl_q);
+    const Case cases[] = {
+        {"an item with ^Q", true, true, ctrl_q, false, true},
+        {"an item with ^Q, in its open menu", true, true, ctrl_q, true, true},
+        {"a disabled item with ^Q", true, false, ctrl_q, false, false},
+        {"no item with ^Q", false, true, ctrl_q, false, false},
+        {"the close button, an item with ^Q", true, true, platform::quit_event(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uir::MenuBarRecord bar = run_menu_bar();
+        uir::MenuItemRecord& item = bar.menus[0].items[0];
+        if (c.has_shortcut) item.shortcut = static_cast<std::uint16_t>(*uir::shortcut_index("^Q"));
+        if (!c.enabled) item.item_flags = 0;
+        KitFixture f({panel(0, 0, 10000, 10000, "Main")}, {bar});
+        const int main = f.load(0);
+        ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+        f.kit->show_panel(main);
+        if (c.open_menu_first) f.input->key(keys::alt_form('r'));
+        f.input->push(c.quit);
+        EXPECT_EQ(f.poll(), c.chosen ? Event(9999, 257) : none);
+        EXPECT_EQ(f.kit->quit_requested(), !c.chosen);
+    }
 }
 
 // Whatever loop of the kit a Quit reaches unwinds as if cancelled, and the
