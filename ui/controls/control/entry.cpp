@@ -41,6 +41,13 @@ void put_entry_text(uir::EntryAttributes& e, ControlState& state, std::string te
     state.entry.value_checked = false;
 }
 
+// The character a typed key puts into the text: in a real number a comma is
+// the decimal point ("0,5" is 0.5), as many keyboards and habits write it.
+unsigned char typed_character(const uir::EntryAttributes& e, unsigned char ch) {
+    const bool real = e.data_type == DataType::Double || e.data_type == DataType::Single;
+    return real && ch == ',' ? static_cast<unsigned char>('.') : ch;
+}
+
 void follow_cursor(EntryEditState& ed, int visible_width) {
     const int shown = std::max(1, visible_width);
     if (ed.cursor < ed.scroll) ed.scroll = ed.cursor;
@@ -150,7 +157,7 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
             // Every character is the entry's: inserted, or refused (below 32,
             // 127, outside the type's set, the text full); either way it
             // clears the mark.
-            const auto ch = static_cast<unsigned char>(key);
+            const unsigned char ch = typed_character(e, static_cast<unsigned char>(key));
             if (!is_character(key) || !accepts_character(e.data_type, e.number_format, ch)) break;
             if (ed.replace_mark && ed.cursor == 0) text.assign(static_cast<std::size_t>(n), ' ');
             if (ed.insert_mode) {

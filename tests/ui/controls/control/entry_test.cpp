@@ -282,6 +282,35 @@ TEST(ControlValues, GetAfterTheCheckFollowsEveryLaterChangeOfTheText) {
     }
 }
 
+// A typed comma is the decimal point of a real number; an integer refuses it.
+TEST(EntryEditing, ACommaTypedIntoARealIsItsPoint) {
+    struct Case {
+        const char* name;
+        DataType type;
+        std::string shown;
+        ControlValue value;
+    };
+    const Case cases[] = {
+        {"Double", DataType::Double, "0.5", 0.5},
+        {"Single", DataType::Single, "0.5", 0.5},
+        {"Integer refuses it", DataType::Integer, "05", 5LL},
+        {"Long refuses it", DataType::Long, "05", 5LL},
+        {"String keeps it", DataType::String, "0,5", std::string("0,5")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel panel;
+        auto c = entry(k.type, 6);
+        ControlState state;
+        focus_arrived(c, state);
+        for (char ch : std::string("0,5")) control_key(panel.env(), c, state, static_cast<unsigned char>(ch));
+        EXPECT_EQ(uir::trim_trailing_blanks(std::get<uir::EntryAttributes>(c.attributes).text_buffer), k.shown);
+        ControlValue v;
+        ASSERT_EQ(code(get_value(c, state, v)), 0);
+        EXPECT_EQ(v, k.value);
+    }
+}
+
 }  // namespace values_cases
 
 }  // namespace
