@@ -25,6 +25,11 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::BinarySwitchAttributes& s,
                                  int x, int y);
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&,
+                                  uir::BinarySwitchAttributes&, int) {
+    return {};
+}
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::BinarySwitchAttributes& s,
                     const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& c, const ControlState& state, const uir::BinarySwitchAttributes& s, ControlValue& value);
@@ -41,6 +46,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::LedAttributes& led,
                                  int x, int y);
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::LedAttributes&, int) {
+    return {};
+}
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::LedAttributes& led,
                     const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& c, const ControlState& state, const uir::LedAttributes& led, ControlValue& value);
@@ -57,6 +66,11 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::ToggleButtonAttributes& t,
                                  int x, int y);
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&,
+                                  uir::ToggleButtonAttributes&, int) {
+    return {};
+}
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::ToggleButtonAttributes& t,
                     const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& c, const ControlState& state, const uir::ToggleButtonAttributes& t, ControlValue& value);

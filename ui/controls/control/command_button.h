@@ -27,6 +27,11 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
 // Flashes and reports.
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
                                  uir::CommandButtonAttributes& b, int x, int y);
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&,
+                                  uir::CommandButtonAttributes&, int) {
+    return {};
+}
 // No value to set or reset (WrongControlType); a get gives 0.
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::CommandButtonAttributes& b,
                     const ControlValue& value);

@@ -27,6 +27,11 @@ inline InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, 
                                         uir::DecorationAttributes&, int, int) {
     return {};
 }
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&,
+                                  uir::DecorationAttributes&, int) {
+    return {};
+}
 inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::DecorationAttributes&,
                            const ControlValue&) {
     return KitResult::WrongControlType;

@@ -25,6 +25,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
                                  uir::EntryAttributes& e, int x, int y);
+// The wheel is not its: the entry shows one line.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::EntryAttributes&, int) {
+    return {};
+}
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::EntryAttributes& e,
                     const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& c, const ControlState& state, const uir::EntryAttributes& e,

@@ -205,6 +205,18 @@ InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, C
     return {true, false};
 }
 
+InputOutcome control_wheel(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                           uir::ListBoxAttributes& l, int notches) {
+    const int count = list_items(l);
+    const int top = std::clamp(l.top_item + notches * wheel_rows, 0, std::max(0, count - l.row_count));
+    if (count == 0 || top == l.top_item) return {true, false};
+    l.top_item = static_cast<std::int16_t>(top);
+    const int last_shown = std::max(top, top + l.row_count - 1);
+    l.selected_item = static_cast<std::int16_t>(std::clamp<int>(l.selected_item, top, std::min(last_shown, count - 1)));
+    redraw(env, c, state, l);
+    return {true, false};
+}
+
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::ListBoxAttributes& list,
                     const ControlValue& value) {
     if (std::holds_alternative<std::string>(value)) return KitResult::WrongControlType;

@@ -26,6 +26,12 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          uir::ListBoxAttributes& list, std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
                                  uir::ListBoxAttributes& list, int x, int y);
+// The wheel scrolls the rows by wheel_rows a notch (`notches` > 0 towards
+// the end), the selection kept in view; nothing is reported.
+InputOutcome control_wheel(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                           uir::ListBoxAttributes& list, int notches);
+inline constexpr int wheel_rows = 3;
+
 // The value is the index of the item to select.
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::ListBoxAttributes& list,
                     const ControlValue& value);

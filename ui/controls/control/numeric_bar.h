@@ -29,6 +29,11 @@ inline InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, 
                                         uir::NumericBarAttributes&, int, int) {
     return {};
 }
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&,
+                                  uir::NumericBarAttributes&, int) {
+    return {};
+}
 // A number of the bar's data type; beyond a limit the fill stops there and
 // the readout shows + or - marks.
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::NumericBarAttributes& bar,

@@ -27,6 +27,10 @@ inline InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, 
                                         int, int) {
     return {};
 }
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::PictureAttributes&, int) {
+    return {};
+}
 inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::PictureAttributes&,
                            const ControlValue&) {
     return KitResult::WrongControlType;

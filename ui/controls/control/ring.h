@@ -23,6 +23,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
                                  uir::RingAttributes& r, int x, int y);
+// The wheel is not its: its list opens by a click or Space.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::RingAttributes&, int) {
+    return {};
+}
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::RingAttributes& r,
                     const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& c, const ControlState& state, const uir::RingAttributes& r,

@@ -28,6 +28,10 @@ inline InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, 
                                         int, int) {
     return {};
 }
+// The wheel is not its: it holds only its own rows: nothing lies beyond them to scroll to.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::TextBoxAttributes&, int) {
+    return {};
+}
 // Appends a text: NUL ends it, a line feed ends a line, a tab is 8 blanks, a
 // BEL rings, other control characters are dropped; a line ends at 200
 // characters and the input up to the next line feed is then lost.

@@ -28,6 +28,11 @@ inline InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, 
                                         uir::TextMessageAttributes&, int, int) {
     return {};
 }
+// Nothing to scroll.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&,
+                                  uir::TextMessageAttributes&, int) {
+    return {};
+}
 // A text, without its trailing blanks; the control is laid out again around it.
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::TextMessageAttributes& m,
                     const ControlValue& value);

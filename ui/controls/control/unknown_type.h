@@ -27,6 +27,9 @@ inline InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, 
                                         int) {
     return {};
 }
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, std::monostate&, int) {
+    return {};
+}
 inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, std::monostate&,
                            const ControlValue&) {
     return KitResult::WrongControlType;

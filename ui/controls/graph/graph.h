@@ -28,6 +28,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
                                  uir::GraphAttributes& g, int x, int y);
+// Its axes are set by the program; the wheel does not scroll them.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::GraphAttributes&, int) {
+    return {};
+}
 inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::GraphAttributes&,
                            const ControlValue&) {
     return KitResult::WrongControlType;
@@ -54,6 +58,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
                          uir::StripChartAttributes& s, std::uint16_t key);
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
                                  uir::StripChartAttributes& s, int x, int y);
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::StripChartAttributes&,
+                                  int) {
+    return {};
+}
 inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::StripChartAttributes&,
                            const ControlValue&) {
     return KitResult::WrongControlType;

@@ -39,6 +39,8 @@ InputOutcome control_key(const ControlEnv&, uir::ControlRecord&, ControlState&, 
 template <class A>
 InputOutcome control_mouse_press(const ControlEnv&, uir::ControlRecord&, ControlState&, A&, int, int) = delete;
 template <class A>
+InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, A&, int) = delete;
+template <class A>
 KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, A&, const ControlValue&) = delete;
 template <class A>
 KitResult get_value(const uir::ControlRecord&, const ControlState&, const A&, ControlValue&) = delete;
@@ -80,6 +82,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlSt
 
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, int x, int y) {
     return std::visit([&](auto& a) { return control_mouse_press(env, c, state, a, x, y); }, c.attributes);
+}
+
+InputOutcome control_wheel(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, int notches) {
+    return std::visit([&](auto& a) { return control_wheel(env, c, state, a, notches); }, c.attributes);
 }
 
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, const ControlValue& value) {

@@ -48,6 +48,10 @@ InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& control, Con
 InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& control, ControlState& state,
                                  int x, int y);
 
+// The mouse wheel turned `notches` (positive towards the end) over the
+// control; only what can scroll takes it.
+InputOutcome control_wheel(const ControlEnv& env, uir::ControlRecord& control, ControlState& state, int notches);
+
 // Ok, ValueOutOfRange or WrongControlType.
 KitResult set_value(const ControlEnv& env, uir::ControlRecord& control, ControlState& state, const ControlValue& value);
 KitResult get_value(const uir::ControlRecord& control, const ControlState& state, ControlValue& value);

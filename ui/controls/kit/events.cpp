@@ -77,6 +77,10 @@ std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
 
 std::optional<KitEvent> Kit::State::handle_input(const platform::InputEvent& input, bool menus) {
     using Kind = platform::InputEvent::Kind;
+    if (input.kind == Kind::Wheel) {
+        turn_wheel(input.x, input.y, input.notches);
+        return std::nullopt;
+    }
     if (input.kind != Kind::Key && input.kind != Kind::MouseDown) return std::nullopt;
     if (menus && menu_bar) {
         const MenuOutcome outcome = offer_to_menu_bar(menu_env(), *menu_bar, input);
@@ -215,7 +219,7 @@ std::optional<KitEvent> Kit::State::operate_button(Panel& panel, int index) {
     return report(panel, index);
 }
 
-std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
+std::vector<Panel*> Kit::State::panels_for_pointer() const {
     std::vector<Panel*> candidates;
     if (!popups.empty()) {
         candidates.push_back(popups.back().panel);
@@ -228,24 +232,33 @@ std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
                   [](const Panel* a, const Panel* b) { return a->activated > b->activated; });
         candidates.insert(candidates.end(), others.begin(), others.end());
     }
+    return candidates;
+}
 
-    for (Panel* p : candidates) {
+namespace {
+
+// The topmost shown control at (px, py) in panel coordinates; -1 when none.
+int control_at(const Panel& p, int px, int py) {
+    for (int i = static_cast<int>(p.record.controls.size()) - 1; i >= 0; --i) {
+        const auto& c = p.record.controls[static_cast<std::size_t>(i)];
+        if (!uir::known_control_type(c.control_type) || (c.control_flags & uir::control_hidden)) continue;
+        const auto& cr = c.control_rect;
+        if (px >= cr.left && px <= cr.right && py >= cr.top && py <= cr.bottom) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
+    for (Panel* p : panels_for_pointer()) {
         if (!p->screen_rect().contains(x, y)) continue;
         if (!p->flag(uir::panel_enabled)) return std::nullopt;  // swallowed
         if (active != p) activate(p);
         const auto& r = p->record.screen_rect;
         const int px = x - r.left;
         const int py = y - r.top;
-        int index = -1;
-        for (int i = static_cast<int>(p->record.controls.size()) - 1; i >= 0; --i) {
-            const auto& c = p->record.controls[static_cast<std::size_t>(i)];
-            if (!uir::known_control_type(c.control_type) || (c.control_flags & uir::control_hidden)) continue;
-            const auto& cr = c.control_rect;
-            if (px >= cr.left && px <= cr.right && py >= cr.top && py <= cr.bottom) {
-                index = i;
-                break;
-            }
-        }
+        const int index = control_at(*p, px, py);
         if (index < 0) return std::nullopt;
         auto& c = p->record.controls[static_cast<std::size_t>(index)];
         if (!can_take_focus(c)) return std::nullopt;
@@ -263,6 +276,22 @@ std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
         return event;
     }
     return std::nullopt;
+}
+
+// The wheel scrolls what lies under the pointer, on the panel a press there
+// would reach, without activating the panel or moving the focus.
+void Kit::State::turn_wheel(int x, int y, int notches) {
+    for (Panel* p : panels_for_pointer()) {
+        if (!p->screen_rect().contains(x, y)) continue;
+        if (!p->flag(uir::panel_enabled)) return;
+        const auto& r = p->record.screen_rect;
+        const int index = control_at(*p, x - r.left, y - r.top);
+        if (index < 0) return;
+        auto& c = p->record.controls[static_cast<std::size_t>(index)];
+        if (!(c.control_flags & uir::control_enabled)) return;
+        control_wheel(env(*p), c, p->states[static_cast<std::size_t>(index)], notches);
+        return;
+    }
 }
 
 // --- Kit ----------------------------------------------------------------------

@@ -151,6 +151,11 @@ struct Kit::State {
     std::optional<KitEvent> handle_input(const platform::InputEvent& input, bool menus);
     std::optional<KitEvent> handle_key(std::uint16_t key);
     std::optional<KitEvent> handle_press(int x, int y);
+    void turn_wheel(int x, int y, int notches);
+    // The panels a pointer's press or wheel may reach, in the order they are
+    // tried: the topmost popup alone, or the active panel and then the
+    // others, the most recently active first.
+    std::vector<Panel*> panels_for_pointer() const;
     // Reports a control's event as its mode says (the value check first for
     // ValidatedEventInput).
     std::optional<KitEvent> report(Panel& panel, int index);

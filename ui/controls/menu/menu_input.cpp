@@ -53,6 +53,7 @@ public:
             case InputEvent::Kind::MouseDown: press(e.x, e.y); break;
             case InputEvent::Kind::MouseUp: release(e.x, e.y); break;
             case InputEvent::Kind::Quit: close(); break;
+            case InputEvent::Kind::Wheel:  // pull-downs show every item: nothing to scroll
             case InputEvent::Kind::None: break;
             }
             if (changed_) {

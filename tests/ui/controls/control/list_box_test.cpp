@@ -183,6 +183,61 @@ TEST(ControlMouse, ThumbDragFollowsThePointer) {
     EXPECT_EQ(std::get<uir::ListBoxAttributes>(c.attributes).selected_item, 9);
 }
 
+// The wheel moves the rows shown; the selection follows only to stay in view.
+TEST(ControlWheel, ListBoxRowsScrollAndTheSelectionStaysInView) {
+    struct Case {
+        const char* name;
+        int items;
+        int top;
+        int selected;
+        int notches;
+        int expected_top;
+        int expected_selected;
+    };
+    const Case cases[] = {
+        {"a notch towards the user: three rows on", 10, 0, 0, 1, 3, 3},
+        {"the selection already in view stays", 10, 0, 4, 1, 3, 4},
+        {"stops at the last rows", 10, 5, 6, 2, 6, 6},
+        {"back up, the selection brought into view", 10, 6, 9, -1, 3, 6},
+        {"nothing above the first row", 10, 0, 2, -1, 0, 2},
+        {"a list that fits does not move", 3, 0, 1, 1, 0, 1},
+        {"an empty list", 0, 0, 0, 1, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel panel;
+        std::vector<std::string> texts;
+        for (int i = 0; i < k.items; ++i) texts.push_back("item " + std::to_string(i));
+        auto c = list_box(texts, 4);
+        auto& l = std::get<uir::ListBoxAttributes>(c.attributes);
+        l.top_item = static_cast<std::int16_t>(k.top);
+        l.selected_item = static_cast<std::int16_t>(k.selected);
+        ControlState state;
+        lay_out_control(c, state, panel.env());
+        const InputOutcome outcome = control_wheel(panel.env(), c, state, k.notches);
+        EXPECT_TRUE(outcome.handled);
+        EXPECT_FALSE(outcome.report);
+        EXPECT_EQ(l.top_item, k.expected_top);
+        EXPECT_EQ(l.selected_item, k.expected_selected);
+    }
+}
+
+// Only list boxes scroll: a text box holds only its own rows, and other
+// types have nothing beyond what they show.
+TEST(ControlWheel, OtherTypesLeaveIt) {
+    Panel panel;
+    uir::TextBoxAttributes t;
+    t.row_count = 2;
+    t.visible_width = 8;
+    const std::pair<ControlType, uir::Attributes> others[] = {
+        {ControlType::TextBox, t}, {ControlType::Ring, uir::RingAttributes{}}, {ControlType::Graph, uir::GraphAttributes{}}};
+    for (const auto& [type, a] : others) {
+        auto c = make_control(type, a);
+        ControlState state;
+        EXPECT_FALSE(control_wheel(panel.env(), c, state, 1).handled);
+    }
+}
+
 }  // namespace input_cases
 
 namespace values_cases {

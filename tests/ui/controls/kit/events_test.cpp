@@ -292,6 +292,64 @@ TEST(KitMenuBar, CtrlQChoosesTheItemThatClaimsItAndLeavesOtherwise) {
     }
 }
 
+// A list box of ten items showing four, the first selected.
+uir::ControlRecord list_of_ten(int x, int y, std::uint16_t flags) {
+    uir::ControlRecord c;
+    c.control_type = static_cast<std::uint16_t>(uir::ControlType::ListBox);
+    c.control_flags = flags;
+    uir::ListBoxAttributes l;
+    l.row_count = 4;
+    l.visible_width = 10;
+    for (int i = 0; i < 10; ++i) l.item_texts.push_back("item " + std::to_string(i));
+    l.item_count = l.capacity = 10;
+    c.attributes = l;
+    return with_position(c, x, y);
+}
+
+// The wheel scrolls the list box under the pointer, on the panel a press
+// would reach, without a report, a new focus or a new active panel.
+TEST(KitMouse, TheWheelScrollsTheListBoxUnderThePointer) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool behind_a_popup;
+        int dx;  // from the list's centre
+        std::string value;
+    };
+    const Case cases[] = {
+        {"over the list", true, false, 0, "item 3"},
+        {"over a disabled list", false, false, 0, "item 0"},
+        {"beside the list", true, false, 400, "item 0"},
+        {"while a popup waits", true, true, 0, "item 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint16_t flags = static_cast<std::uint16_t>(
+            (c.enabled ? uir::control_enabled : 0) | uir::control_mode_bits(ControlMode::DisplayOnly));
+        auto help = with_controls(panel(0, 0, 10000, 10000, "Help"),
+                                  {button("Go", ControlMode::EventInput, 500, 500), list_of_ten(500, 2000, flags)});
+        KitFixture f({help, dialog()}, {});
+        const int h = f.load(0), d = f.load(1);
+        f.kit->show_panel(h);
+        ASSERT_EQ(f.kit->set_input_focus(0), 0);
+        if (c.behind_a_popup) {
+            f.kit->show_popup(d);
+        }
+        const auto [x, y] = f.centre(h, 1);
+        f.input->push(platform::wheel_event(1, x + c.dx, y));
+        if (c.behind_a_popup) {
+            int id = 7;
+            EXPECT_EQ(f.kit->wait_popup_event(false, id), 0);
+        } else {
+            EXPECT_EQ(f.poll(), none);
+        }
+        EXPECT_EQ(f.input->remaining(), 0u);
+        const auto shown = f.shown(h);
+        EXPECT_EQ(shown["controls"][1]["value"], c.value);
+        EXPECT_EQ(shown["controls"][0]["focused"], true) << "the focus stays";
+    }
+}
+
 // Whatever loop of the kit a Quit reaches unwinds as if cancelled, and the
 // kit keeps the Quit until the program clears it: meanwhile no event is
 // reported, no prompt opens and the back-end is not asked for input.
