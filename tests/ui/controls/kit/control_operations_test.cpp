@@ -1,4 +1,5 @@
-// Every control type through the kit's dispatch: layout, drawing, keys and clicks of the state controls, focus, values.
+// Every control type through the kit's dispatch: layout, drawing, keys and
+// clicks of the state controls, focus, values.
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,34 @@ TEST(ControlDrawing, HiddenControlsDrawNothing) {
     ControlState state;
     draw_control(panel.env(), c, state, true, true);
     EXPECT_EQ(test::difference(before, panel.surface), Rect{});
+}
+
+// A decoration and a control of an unknown type both come without an
+// attribute record; the kit draws the decoration's frame and nothing of the
+// other, though its label and position are the same.
+TEST(ControlDrawing, ADecorationDrawsItsFrameAndAnUnknownTypeNothing) {
+    struct Case {
+        const char* name;
+        ControlType type;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"decoration", ControlType::Decoration, true},
+        {"unknown type", static_cast<ControlType>(99), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Panel panel;
+        auto c = make_control(k.type, std::monostate{});
+        c.label = "Frame";
+        c.label_x = 50;
+        c.label_y = 20;
+        lay_out_control(c, panel.env());
+        const platform::Surface before = panel.surface;
+        ControlState state;
+        draw_control(panel.env(), c, state, true, false);
+        EXPECT_EQ(test::difference(before, panel.surface), (k.drawn ? Rect{40, 30, 90, 50} : Rect{}));
+    }
 }
 
 }  // namespace drawing_cases
