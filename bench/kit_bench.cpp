@@ -115,7 +115,7 @@ ControlRecord strip_chart(int x, int y) {
     ControlRecord c;
     c.control_type = 15;
     c.control_flags = flags(ControlMode::DisplayOnly);
-    uir::GraphAttributes g;
+    uir::StripChartAttributes g;
     g.control_type = 15;
     g.graph_width = 4000;
     g.graph_height = 3000;

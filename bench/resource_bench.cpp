@@ -65,7 +65,7 @@ ResourceFile simulator_sized_file() {
         }
         f.panels.push_back(std::move(p));
     }
-    GraphAttributes chart;
+    StripChartAttributes chart;
     chart.graph_width = 6000;
     chart.graph_height = 4000;
     chart.title = "Membrane potential";

@@ -54,7 +54,7 @@ void fuzz_resource_file(const std::uint8_t* data, std::size_t size) {
                 check(list->item_count >= 0 && list->item_count <= list->capacity);
                 check(list->item_texts.size() == static_cast<std::size_t>(list->capacity));
             }
-            if (auto* g = std::get_if<GraphAttributes>(&c.attributes)) {
+            if (auto* g = graph_part(c.attributes)) {
                 check(g->cursor_count <= 10);
                 if (g->strip_chart) {
                     for (const auto& t : g->strip_chart->traces) check(t.point_rows.size() == g->strip_chart->point_count);

@@ -13,17 +13,22 @@
 namespace endplate::platform {
 
 struct InputEvent {
-    enum class Kind { None, Key, MouseMove, MouseDown, MouseUp, Quit };
+    enum class Kind { None, Key, MouseMove, MouseDown, MouseUp, Quit, Wheel };
     Kind kind = Kind::None;
     std::uint16_t key = 0;  // KeyCode: character or scan code | 0x0100 Alt | 0x0200 Ctrl | 0x0400 Shift | 0x0800 scan
     int x = 0;              // mouse position in framebuffer pixels
     int y = 0;
+    int notches = 0;        // Wheel: the notches turned, positive towards the user (scrolling down)
 };
 
 // The events as the back-ends make them.
 inline InputEvent key_event(std::uint16_t key) { return {InputEvent::Kind::Key, key, 0, 0}; }
 inline InputEvent mouse_event(InputEvent::Kind kind, int x, int y) { return {kind, 0, x, y}; }
-inline InputEvent quit_event() { return {InputEvent::Kind::Quit, 0, 0, 0}; }
+inline InputEvent wheel_event(int notches, int x, int y) { return {InputEvent::Kind::Wheel, 0, x, y, notches}; }
+// The Quit that Ctrl+Q asks for carries that key, so that the program can
+// take Ctrl+Q as a key where something of its own claims it; other Quits
+// carry 0.
+inline InputEvent quit_event(std::uint16_t key = 0) { return {InputEvent::Kind::Quit, key, 0, 0}; }
 
 // Adds `e` to a window's input not yet polled. Motion the program has not
 // seen yet is replaced by newer motion, so that a program busy with a sweep

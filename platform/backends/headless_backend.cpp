@@ -60,7 +60,7 @@ InputEvent HeadlessBackend::poll(bool wait) {
         const ScriptCommand& c = script_[next_++];
         switch (c.kind) {
         case Kind::Key: {
-            if (c.key == keys::ctrl_q) return quit_event();
+            if (c.key == keys::ctrl_q) return quit_event(keys::ctrl_q);
             return deliver(key_event(c.key));
         }
         case Kind::Text:

@@ -36,9 +36,10 @@ inline constexpr std::uint16_t page_down = 0x0851;
 inline constexpr std::uint16_t insert = 0x0852;
 inline constexpr std::uint16_t del = 0x0853;
 inline constexpr std::uint16_t ctrl_d = 0x0204;
-// Ctrl+Q is no key for the program: like the window's close button it asks
-// to leave, so every back-end delivers it as a Quit (a window from its key
-// translation, the headless back-end from a script's `key Ctrl+Q`).
+// Ctrl+Q asks to leave like the window's close button, so every back-end
+// delivers it as a Quit that carries this key (a window from its key
+// translation, the headless back-end from a script's `key Ctrl+Q`); the kit
+// takes it as a key instead where a menu item has it as its shortcut.
 inline constexpr std::uint16_t ctrl_q = 0x0211;
 
 // Shift+F1..F10 0x0C54..0x0C5D, Alt+F1..F10 0x0968..0x0971,

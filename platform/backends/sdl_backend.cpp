@@ -261,10 +261,14 @@ private:
 
     void push_key(std::uint16_t key) { queue_.push_back(key_event(key)); }
 
+    FramebufferPoint framebuffer_point(int window_x, int window_y) const {
+        return to_framebuffer(scaler_.viewport(), display_.width, display_.height,
+                              window_to_output(window_x, window_width_, output_->width()),
+                              window_to_output(window_y, window_height_, output_->height()));
+    }
+
     void push_mouse(InputEvent::Kind kind, int window_x, int window_y) {
-        const FramebufferPoint p = to_framebuffer(scaler_.viewport(), display_.width, display_.height,
-                                                  window_to_output(window_x, window_width_, output_->width()),
-                                                  window_to_output(window_y, window_height_, output_->height()));
+        const FramebufferPoint p = framebuffer_point(window_x, window_y);
         queue_input(queue_, mouse_event(kind, p.x, p.y));
     }
 
@@ -277,7 +281,7 @@ private:
             const KeyDown k = translate_key_down(event.key.keysym.sym, event.key.keysym.mod);
             drop_text_ = k.action == KeyDown::Action::Key || k.action == KeyDown::Action::Quit;
             if (k.action == KeyDown::Action::Key) push_key(k.key);
-            if (k.action == KeyDown::Action::Quit) queue_.push_back(quit_event());
+            if (k.action == KeyDown::Action::Quit) queue_.push_back(quit_event(k.key));
             break;
         }
         case SDL_TEXTINPUT: {
@@ -293,6 +297,15 @@ private:
         case SDL_MOUSEMOTION:
             push_mouse(InputEvent::Kind::MouseMove, event.motion.x, event.motion.y);
             break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts a turn away from the user as positive, unless the
+            // system flips the direction ("natural" scrolling).
+            const int away = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            if (away == 0) break;
+            const FramebufferPoint p = framebuffer_point(event.wheel.mouseX, event.wheel.mouseY);
+            queue_.push_back(wheel_event(-away, p.x, p.y));
+            break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (event.button.button == SDL_BUTTON_LEFT) {

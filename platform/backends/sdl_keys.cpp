@@ -76,7 +76,7 @@ KeyDown translate_key_down(SDL_Keycode key, std::uint16_t modifiers) {
     if (character) {
         if (!m.alt && !m.ctrl) return {KeyDown::Action::AwaitText, 0};
         const std::uint16_t code = keys::compose_key(*character, m);
-        if (code == keys::ctrl_q) return {KeyDown::Action::Quit, 0};
+        if (code == keys::ctrl_q) return {KeyDown::Action::Quit, keys::ctrl_q};
         return {KeyDown::Action::Key, code};
     }
     // Keys of other layouts type characters beyond ASCII; the keypad's

@@ -18,7 +18,7 @@ struct KeyDown {
         Key,        // `key` is the KeyCode; drop the text this key sends
         AwaitText,  // the key types a character: its SDL_TEXTINPUT follows
         Ignore,     // a modifier alone or a key the kit has no code for
-        Quit,       // Ctrl+Q: as if the window were closed; drop its text
+        Quit,       // Ctrl+Q (`key`): as if the window were closed; drop its text
     };
     Action action = Action::Ignore;
     std::uint16_t key = 0;

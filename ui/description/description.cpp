@@ -494,7 +494,7 @@ public:
         const std::uint16_t type = c.control_type;
         if (attribute_memory_size(type) == 0) {
             if (j) fail(at, "a control of type " + std::to_string(type) + " has no attributes");
-            c.attributes = std::monostate{};
+            with_attributes_of_type(c.attributes, type, [](auto&) {});  // a decoration, or no type
             return;
         }
         static const Json empty = Json::object();
@@ -557,6 +557,9 @@ public:
         if (!height_given) a.image_height = static_cast<std::int16_t>(word(10) - word(6) + 1);
     }
 
+    void tail(ObjectIn& in, StripChartAttributes& a, std::uint16_t type) {
+        tail(in, static_cast<GraphAttributes&>(a), type);
+    }
     void tail(ObjectIn& in, GraphAttributes& a, std::uint16_t type) {
         a.control_type = type;
         const Json* j = in.take("strip_chart");
@@ -814,7 +817,8 @@ Json attributes_json(const ControlRecord& c, const FileSink& sink, const std::st
     std::visit(
         [&](const auto& a) {
             using T = std::decay_t<decltype(a)>;
-            if constexpr (!std::is_same_v<T, std::monostate>) out = fields_json(a);
+            if constexpr (!std::is_same_v<T, std::monostate> && !std::is_same_v<T, DecorationAttributes>)
+                out = fields_json(a);
             if constexpr (std::is_same_v<T, SlideAttributes> || std::is_same_v<T, RingAttributes>) {
                 out["items"] = items_json(a.items, a.data_type);
             } else if constexpr (std::is_same_v<T, ListBoxAttributes>) {
@@ -832,7 +836,7 @@ Json attributes_json(const ControlRecord& c, const FileSink& sink, const std::st
                 } else {
                     out["image"] = file;
                 }
-            } else if constexpr (std::is_same_v<T, GraphAttributes>) {
+            } else if constexpr (std::is_base_of_v<GraphAttributes, T>) {
                 if (a.strip_chart) {
                     Json chart = fields_json(*a.strip_chart);
                     Json traces = Json::array();
@@ -1023,7 +1027,8 @@ Json panel_to_json(const PanelRecord& panel, const FileSink& sink, const std::st
     for (std::size_t i = 0; i < panel.controls.size(); ++i) {
         const auto& c = panel.controls[i];
         Json cj = fields_json(c);
-        if (!std::holds_alternative<std::monostate>(c.attributes))
+        if (!std::holds_alternative<std::monostate>(c.attributes) &&
+            !std::holds_alternative<DecorationAttributes>(c.attributes))
             cj["attributes"] = attributes_json(c, sink, name + ".control" + std::to_string(i));
         controls.push_back(std::move(cj));
     }

@@ -182,7 +182,7 @@ Status Decoder::attributes(ControlRecord& control) {
     Status status = Done{};
     with_attributes_of_type(control.attributes, type, [&](auto& a) {
         using T = std::decay_t<decltype(a)>;
-        if constexpr (std::is_same_v<T, GraphAttributes>) {
+        if constexpr (std::is_base_of_v<GraphAttributes, T>) {
             status = graph(a, type);
         } else {
             status = record(a, attribute_stored_size(type, version), attribute_memory_size(type))
@@ -698,7 +698,7 @@ void convert_panel_to_pixels(PanelRecord& panel, int screen_width, int usable_he
         c.control_y = to_pixels(c.control_y, h - 1);
         if (auto* bar = std::get_if<NumericBarAttributes>(&c.attributes)) {
             bar->bar_height = to_pixels(bar->bar_height, h);
-        } else if (auto* g = std::get_if<GraphAttributes>(&c.attributes)) {
+        } else if (auto* g = graph_part(c.attributes)) {
             g->graph_width = to_pixels(g->graph_width, w);
             g->graph_height = to_pixels(g->graph_height, h);
         }

@@ -445,7 +445,8 @@ void visit_fields(V& v, MenuItemRecord& i) {
 
 // Calls f(attributes&) with the alternative of `a` that control type `type`
 // uses, creating it when `a` holds another; returns false for types with no
-// attribute record (13 and unknown codes).
+// attribute record (13, which holds a DecorationAttributes, and unknown
+// codes, which hold std::monostate).
 template <class F>
 bool with_attributes_of_type(Attributes& a, std::uint16_t type, F&& f) {
     auto use = [&](auto tag) {
@@ -467,8 +468,9 @@ bool with_attributes_of_type(Attributes& a, std::uint16_t type, F&& f) {
         case 10: return use(ListBoxAttributes{});
         case 11: return use(PictureAttributes{});
         case 12: return use(TextBoxAttributes{});
-        case 14:
-        case 15: return use(GraphAttributes{});
+        case 13: a = DecorationAttributes{}; return false;
+        case 14: return use(GraphAttributes{});
+        case 15: return use(StripChartAttributes{});
         default: a = std::monostate{}; return false;
     }
 }

@@ -495,7 +495,11 @@ struct CursorRecord {  // 34 bytes
     int attached_plot = -1;  // run time: index into the graph's plot list, -1 when free
 };
 
-struct GraphAttributes {  // types 14 and 15
+// A decoration (type 13) has no attribute record: its label position holds
+// its frame's size.
+struct DecorationAttributes {};
+
+struct GraphAttributes {  // type 14, and the first part of type 15
     std::uint16_t control_type = 14;
     BlockText title;
     std::uint16_t title_font = 0;
@@ -518,17 +522,31 @@ struct GraphAttributes {  // types 14 and 15
     std::uint8_t cursor_count = 0;
     std::uint8_t active_cursor = 0;
     std::array<CursorRecord, 10> cursors{};
-    std::optional<StripChartRecord> strip_chart;  // type 15 only
+    std::optional<StripChartRecord> strip_chart;  // held by a StripChartAttributes only
 };
+
+// A strip chart (type 15) is a graph with a strip chart record after it; the
+// record is held once one has been read or built.
+struct StripChartAttributes : GraphAttributes {};
 inline constexpr FlagField graph_copies_data{"copies_data", 0};
 inline constexpr FlagField graph_plots_not_kept{"plots_not_kept", 1};
 inline constexpr FlagField graph_flag_fields[] = {graph_copies_data, graph_plots_not_kept};
 inline constexpr FlagSet graph_flag_set{graph_flag_fields};
 
+// One alternative per control type code; std::monostate for a code outside
+// 1 to 15 (such a control is neither laid out, drawn nor operated).
 using Attributes = std::variant<std::monostate, EntryAttributes, BinarySwitchAttributes, SlideAttributes,
                                 RingAttributes, CommandButtonAttributes, LedAttributes, NumericBarAttributes,
                                 TextMessageAttributes, ToggleButtonAttributes, ListBoxAttributes,
-                                PictureAttributes, TextBoxAttributes, GraphAttributes>;
+                                PictureAttributes, TextBoxAttributes, DecorationAttributes, GraphAttributes,
+                                StripChartAttributes>;
+
+// The graph part of a graph or strip chart; null for other types.
+inline GraphAttributes* graph_part(Attributes& a) {
+    if (auto* g = std::get_if<GraphAttributes>(&a)) return g;
+    return std::get_if<StripChartAttributes>(&a);
+}
+inline const GraphAttributes* graph_part(const Attributes& a) { return graph_part(const_cast<Attributes&>(a)); }
 
 // --- Panels and controls -----------------------------------------------------
 

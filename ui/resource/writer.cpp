@@ -158,6 +158,9 @@ public:
         record(a, stored, memory);
         out.bytes(a.image_data);
     }
+    void tail(StripChartAttributes& a, std::uint16_t type, std::size_t stored, std::size_t memory) {
+        tail(static_cast<GraphAttributes&>(a), type, stored, memory);
+    }
     void tail(GraphAttributes& a, std::uint16_t type, std::size_t stored, std::size_t memory) {
         a.control_type = type;
         if (version_ == 2) {

@@ -85,6 +85,7 @@ TEST_F(HeadlessBackendTest, DeliversTheScriptsInputInOrder) {
         "release 13 23\n"
         "click 5 6\n"
         "quit\n"
+        "key Ctrl+Q\n"
         "key Esc\n");
     const Expected expected[] = {
         {Kind::Key, 0x091F},
@@ -98,6 +99,7 @@ TEST_F(HeadlessBackendTest, DeliversTheScriptsInputInOrder) {
         {Kind::MouseDown, 0, 5, 6, true},
         {Kind::MouseUp, 0, 5, 6, false},
         {Kind::Quit},
+        {Kind::Quit, 0x0211},  // Ctrl+Q is a Quit that names its key
         {Kind::Key, 0x001B},
     };
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -105,7 +107,7 @@ TEST_F(HeadlessBackendTest, DeliversTheScriptsInputInOrder) {
         const Expected& want = expected[i];
         const InputEvent e = backend.poll(i % 2 == 0);
         EXPECT_EQ(e.kind, want.kind);
-        if (want.kind == Kind::Key) {
+        if (want.kind == Kind::Key || want.kind == Kind::Quit) {
             EXPECT_EQ(e.key, want.key);
         }
         if (want.kind == Kind::MouseMove || want.kind == Kind::MouseDown || want.kind == Kind::MouseUp) {

@@ -45,9 +45,10 @@ TEST(SdlKeyTranslation, GivesTheKitsKeyCodes) {
         {"Ctrl+Z", SDLK_z, KMOD_LCTRL, Key, 0x021A},
         {"Ctrl+Shift+D", SDLK_d, KMOD_LCTRL | KMOD_LSHIFT, Key, 0x0204},
         {"Ctrl+Alt+A", SDLK_a, KMOD_LCTRL | KMOD_LALT, Key, 0x0B1E},
-        // Ctrl+Q asks to leave, as the close button does; with Alt it is a key.
-        {"Ctrl+Q", SDLK_q, KMOD_LCTRL, Quit, 0},
-        {"Ctrl+Shift+Q", SDLK_q, KMOD_RCTRL | KMOD_LSHIFT, Quit, 0},
+        // Ctrl+Q asks to leave, as the close button does, naming its key;
+        // with Alt it is a key.
+        {"Ctrl+Q", SDLK_q, KMOD_LCTRL, Quit, 0x0211},
+        {"Ctrl+Shift+Q", SDLK_q, KMOD_RCTRL | KMOD_LSHIFT, Quit, 0x0211},
         {"Ctrl+Alt+Q", SDLK_q, KMOD_LCTRL | KMOD_LALT, Key, 0x0B10},
         {"Ctrl+1", SDLK_1, KMOD_LCTRL, Key, 0x0A02},
         {"Alt+minus", SDLK_MINUS, KMOD_LALT, Key, 0x090C},

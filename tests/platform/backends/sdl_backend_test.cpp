@@ -156,6 +156,49 @@ TEST_F(WindowBackendTest, MousePositionsBecomeFramebufferPixels) {
     }
 }
 
+TEST_F(WindowBackendTest, TheWheelGivesNotchesTowardsTheUserWhereThePointerIs) {
+    struct Case {
+        const char* name;
+        int y;  // as SDL counts: positive away from the user
+        Uint32 direction;
+        int notches;
+    };
+    const Case cases[] = {
+        {"towards the user", -2, SDL_MOUSEWHEEL_NORMAL, 2},
+        {"away from the user", 1, SDL_MOUSEWHEEL_NORMAL, -1},
+        {"flipped by the system", 1, SDL_MOUSEWHEEL_FLIPPED, 1},
+    };
+    SDL_SetWindowSize(window_, 2 * display_.width, 2 * display_.height);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = c.y;
+        e.wheel.direction = c.direction;
+        e.wheel.mouseX = 641;
+        e.wheel.mouseY = 481;
+        SDL_PushEvent(&e);
+        InputEvent got;
+        do {
+            got = next_event();
+        } while (got.kind != InputEvent::Kind::Wheel && got.kind != InputEvent::Kind::None);
+        ASSERT_EQ(got.kind, InputEvent::Kind::Wheel);
+        EXPECT_EQ(got.notches, c.notches);
+        EXPECT_EQ(got.x, 320);
+        EXPECT_EQ(got.y, 240);
+    }
+    // A sideways turn scrolls nothing here.
+    SDL_Event sideways{};
+    sideways.type = SDL_MOUSEWHEEL;
+    sideways.wheel.x = 1;
+    SDL_PushEvent(&sideways);
+    InputEvent got;
+    do {
+        got = next_event();
+    } while (got.kind != InputEvent::Kind::Wheel && got.kind != InputEvent::Kind::None);
+    EXPECT_EQ(got.kind, InputEvent::Kind::None);
+}
+
 TEST_F(WindowBackendTest, MotionNotYetPolledGivesWayToNewerMotionButNotAcrossAPress) {
     SDL_SetWindowSize(window_, 2 * display_.width, 2 * display_.height);
     while (next_event().kind != InputEvent::Kind::None) {
@@ -198,10 +241,12 @@ TEST_F(WindowBackendTest, MotionNotYetPolledGivesWayToNewerMotionButNotAcrossAPr
 }
 
 TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
-    // Ctrl+Q, and the text that may follow it, are one Quit.
+    // Ctrl+Q, and the text that may follow it, are one Quit that names the key.
     push_key(SDLK_q, KMOD_LCTRL);
     push_text("q");
-    EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+    const InputEvent quit = next_event();
+    EXPECT_EQ(quit.kind, InputEvent::Kind::Quit);
+    EXPECT_EQ(quit.key, 0x0211);
     EXPECT_EQ(next_event().kind, InputEvent::Kind::None);
 
     // Q alone is typed; Ctrl+W is a key.
@@ -218,7 +263,9 @@ TEST_F(WindowBackendTest, CtrlQAndTheCloseButtonAreQuit) {
     SDL_Event close{};
     close.type = SDL_QUIT;
     SDL_PushEvent(&close);
-    EXPECT_EQ(next_event().kind, InputEvent::Kind::Quit);
+    const InputEvent closed = next_event();
+    EXPECT_EQ(closed.kind, InputEvent::Kind::Quit);
+    EXPECT_EQ(closed.key, 0) << "the close button is no key";
 }
 
 // A virtual X display for one test, or none when Xvfb is not installed.

@@ -213,7 +213,7 @@ TEST(Description, OmittedFieldsTakeTheirDefaults) {
     EXPECT_EQ(list.item_count, 2);
     EXPECT_EQ(list.capacity, 2);
     EXPECT_EQ(list.item_texts[1], std::nullopt);
-    EXPECT_TRUE(std::get<GraphAttributes>(p.controls[3].attributes).strip_chart.has_value());
+    EXPECT_TRUE(std::get<StripChartAttributes>(p.controls[3].attributes).strip_chart.has_value());
 }
 
 TEST(Description, TextsAreCodePage437) {

@@ -213,7 +213,7 @@ PanelRecord every_control_panel() {
     graph.cursors[1].x_value = 2.5;
     p.controls.push_back(make_control(ControlType::Graph, graph));
 
-    GraphAttributes chart = graph_attributes(ControlType::StripChart);
+    StripChartAttributes chart{graph_attributes(ControlType::StripChart)};
     StripChartRecord strip;
     strip.chart_flags = chart_sweep_mode | chart_empty;
     strip.point_count = 100;

@@ -51,7 +51,7 @@ TEST(StoredUnits, PanelConversionUsesTheWidthOrHeightOfEachField) {
         if (auto* bar = std::get_if<NumericBarAttributes>(&c.attributes)) {
             EXPECT_EQ(bar->bar_height, 137);  // 3000 of H
         }
-        if (auto* g = std::get_if<GraphAttributes>(&c.attributes)) {
+        if (auto* g = graph_part(c.attributes)) {
             EXPECT_EQ(g->graph_width, 288);   // 4500 of W
             EXPECT_EQ(g->graph_height, 137);  // 3000 of H
         }

@@ -372,7 +372,7 @@ TEST(RecordVersions, GraphTailsOfVersionsFourAndFive) {
         append(body, text_message("next"));
         auto p = read(wrap(body, version));
         ASSERT_TRUE(p.ok()) << load_error_name(p.error());
-        const auto& g = attrs<GraphAttributes>(*p, 0);
+        const auto& g = attrs<StripChartAttributes>(*p, 0);
         EXPECT_EQ(g.control_type, 15);
         EXPECT_EQ(g.tick_label_font, 3);
         EXPECT_EQ(g.graph_width, 4500);
@@ -519,7 +519,9 @@ TEST(RecordLayout, DecorationsAndUnknownTypesReadNoAttributes) {
     append(body, control_head(99, 2, "odd"));
     auto p = read(wrap(body, 5));
     ASSERT_TRUE(p.ok());
-    for (const auto& c : p->panel.controls) EXPECT_TRUE(std::holds_alternative<std::monostate>(c.attributes));
+    EXPECT_TRUE(std::holds_alternative<DecorationAttributes>(p->panel.controls[0].attributes));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(p->panel.controls[1].attributes));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(p->panel.controls[2].attributes));
     EXPECT_EQ(p->panel.controls[2].label, "odd");
 }
 

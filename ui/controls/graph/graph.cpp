@@ -90,11 +90,9 @@ void redraw_after_relayout(const ControlEnv& env, uir::ControlRecord& control, u
 
 }  // namespace
 
-uir::GraphAttributes* graph_attributes(uir::ControlRecord& control) {
-    return std::get_if<uir::GraphAttributes>(&control.attributes);
-}
+uir::GraphAttributes* graph_attributes(uir::ControlRecord& control) { return uir::graph_part(control.attributes); }
 const uir::GraphAttributes* graph_attributes(const uir::ControlRecord& control) {
-    return std::get_if<uir::GraphAttributes>(&control.attributes);
+    return uir::graph_part(control.attributes);
 }
 
 double Plot::value(int i) const {
@@ -137,6 +135,71 @@ bool graph_can_take_focus(const uir::ControlRecord& control) {
 }
 
 int plot_count(const GraphRuntime& runtime) { return static_cast<int>(runtime.plots.size()); }
+
+namespace {
+
+GraphRuntime& runtime_of(const uir::ControlRecord& c, ControlState& state) {
+    if (!state.graph) state.graph = make_graph_runtime(c);
+    return *state.graph;
+}
+
+std::string plots_text(const ControlState& state) {
+    return state.graph ? std::to_string(plot_count(*state.graph)) : std::string{};
+}
+
+}  // namespace
+
+void lay_out(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::GraphAttributes&) {
+    lay_out_label(c, env);
+    lay_out_graph(c, runtime_of(c, state), env);
+}
+
+void draw(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::GraphAttributes&,
+          const DrawPass& pass) {
+    draw_label(pass, env, c);
+    draw_graph(env, c, runtime_of(c, state), pass.full, pass.focused);
+}
+
+bool can_take_focus(const uir::ControlRecord& c, const uir::GraphAttributes&) {
+    return uir::control_mode(c.control_flags) != uir::ControlMode::DisplayOnly && graph_can_take_focus(c);
+}
+
+InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::GraphAttributes&,
+                         std::uint16_t key) {
+    return graph_key(env, c, runtime_of(c, state), key);
+}
+
+InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                                 uir::GraphAttributes&, int x, int y) {
+    return graph_mouse_press(env, c, runtime_of(c, state), x, y);
+}
+
+std::string value_text(const uir::ControlRecord&, const ControlState& state, const uir::GraphAttributes&) {
+    return plots_text(state);
+}
+
+void lay_out(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::StripChartAttributes& s) {
+    lay_out(env, c, state, static_cast<uir::GraphAttributes&>(s));
+}
+
+void draw(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::StripChartAttributes& s,
+          const DrawPass& pass) {
+    draw(env, c, state, static_cast<uir::GraphAttributes&>(s), pass);
+}
+
+InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                         uir::StripChartAttributes& s, std::uint16_t key) {
+    return control_key(env, c, state, static_cast<uir::GraphAttributes&>(s), key);
+}
+
+InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                                 uir::StripChartAttributes& s, int x, int y) {
+    return control_mouse_press(env, c, state, static_cast<uir::GraphAttributes&>(s), x, y);
+}
+
+std::string value_text(const uir::ControlRecord&, const ControlState& state, const uir::StripChartAttributes&) {
+    return plots_text(state);
+}
 
 KitResult clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime) {
     uir::GraphAttributes* graph = graph_attributes(control);

@@ -6,10 +6,74 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
-#include "ui/controls/control/control_ops.h"
+#include "ui/controls/common/control_env.h"
+#include "ui/controls/common/control_frame.h"
+#include "ui/controls/common/kit_result.h"
 
 namespace endplate::ui {
+
+// The operations of the two control types. A graph takes the focus with
+// cursors (version 5), its arrow keys and clicks move them; a strip chart
+// only shows. Neither holds a value the control operations set or get
+// (WrongControlType): the plotting operations below fill them.
+void lay_out(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::GraphAttributes& g);
+void draw(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::GraphAttributes& g,
+          const DrawPass& pass);
+bool can_take_focus(const uir::ControlRecord& c, const uir::GraphAttributes& g);
+inline void focus_arrived(uir::ControlRecord&, ControlState&, uir::GraphAttributes&) {}  // nothing to prepare
+inline void event_reported(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::GraphAttributes&) {}
+InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::GraphAttributes& g,
+                         std::uint16_t key);
+InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                                 uir::GraphAttributes& g, int x, int y);
+// Its axes are set by the program; the wheel does not scroll them.
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::GraphAttributes&, int) {
+    return {};
+}
+inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::GraphAttributes&,
+                           const ControlValue&) {
+    return KitResult::WrongControlType;
+}
+inline KitResult get_value(const uir::ControlRecord&, const ControlState&, const uir::GraphAttributes&,
+                           ControlValue&) {
+    return KitResult::WrongControlType;
+}
+inline KitResult reset_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::GraphAttributes&) {
+    return KitResult::WrongControlType;
+}
+// The number of plots held.
+std::string value_text(const uir::ControlRecord& c, const ControlState& state, const uir::GraphAttributes& g);
+
+void lay_out(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::StripChartAttributes& s);
+void draw(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::StripChartAttributes& s,
+          const DrawPass& pass);
+// Never focused: no cursors; keys and clicks are the graph's, which has
+// nothing for them without cursors.
+inline bool can_take_focus(const uir::ControlRecord&, const uir::StripChartAttributes&) { return false; }
+inline void focus_arrived(uir::ControlRecord&, ControlState&, uir::StripChartAttributes&) {}
+inline void event_reported(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::StripChartAttributes&) {}
+InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                         uir::StripChartAttributes& s, std::uint16_t key);
+InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                                 uir::StripChartAttributes& s, int x, int y);
+inline InputOutcome control_wheel(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::StripChartAttributes&,
+                                  int) {
+    return {};
+}
+inline KitResult set_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::StripChartAttributes&,
+                           const ControlValue&) {
+    return KitResult::WrongControlType;
+}
+inline KitResult get_value(const uir::ControlRecord&, const ControlState&, const uir::StripChartAttributes&,
+                           ControlValue&) {
+    return KitResult::WrongControlType;
+}
+inline KitResult reset_value(const ControlEnv&, uir::ControlRecord&, ControlState&, uir::StripChartAttributes&) {
+    return KitResult::WrongControlType;
+}
+std::string value_text(const uir::ControlRecord& c, const ControlState& state, const uir::StripChartAttributes& s);
 
 // Plot list and other run-time data of one graph or strip chart.
 struct GraphRuntime;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 
 namespace endplate::ui {
 

@@ -12,9 +12,9 @@
 
 #include "platform/drawing/geometry.h"
 #include "platform/drawing/surface.h"
-#include "ui/controls/control/painter.h"
-#include "ui/controls/control/rectangles.h"
 #include "ui/controls/graph/graph.h"
+#include "ui/controls/common/painter.h"
+#include "ui/controls/common/rectangles.h"
 #include "ui/controls/graph/graph_axis.h"
 
 namespace endplate::ui {

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "platform/backends/keycodes.h"
-#include "ui/controls/control/control_helpers.h"
+#include "ui/controls/control/command_button.h"
+#include "ui/controls/kit/control_operations.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"
 #include "ui/resource/shortcut_keys.h"
@@ -13,7 +14,6 @@
 namespace endplate::ui {
 
 namespace keys = platform::keys;
-using detail::is_type;
 using uir::ControlMode;
 using uir::ControlType;
 
@@ -46,6 +46,11 @@ platform::InputEvent Kit::State::modal_poll(bool wait) {
         return input;
     }
     input = backend->poll(wait);
+    // Ctrl+Q leaves only where nothing claims it: a menu item that has it as
+    // its shortcut takes it as a key.
+    if (input.kind == platform::InputEvent::Kind::Quit && input.key == platform::keys::ctrl_q && menu_bar &&
+        claims_shortcut(*menu_bar, input.key))
+        return platform::key_event(input.key);
     if (input.kind == platform::InputEvent::Kind::Quit) quit = true;
     return input;
 }
@@ -72,6 +77,10 @@ std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
 
 std::optional<KitEvent> Kit::State::handle_input(const platform::InputEvent& input, bool menus) {
     using Kind = platform::InputEvent::Kind;
+    if (input.kind == Kind::Wheel) {
+        turn_wheel(input.x, input.y, input.notches);
+        return std::nullopt;
+    }
     if (input.kind != Kind::Key && input.kind != Kind::MouseDown) return std::nullopt;
     if (menus && menu_bar) {
         const MenuOutcome outcome = offer_to_menu_bar(menu_env(), *menu_bar, input);
@@ -210,7 +219,7 @@ std::optional<KitEvent> Kit::State::operate_button(Panel& panel, int index) {
     return report(panel, index);
 }
 
-std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
+std::vector<Panel*> Kit::State::panels_for_pointer() const {
     std::vector<Panel*> candidates;
     if (!popups.empty()) {
         candidates.push_back(popups.back().panel);
@@ -223,24 +232,33 @@ std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
                   [](const Panel* a, const Panel* b) { return a->activated > b->activated; });
         candidates.insert(candidates.end(), others.begin(), others.end());
     }
+    return candidates;
+}
 
-    for (Panel* p : candidates) {
+namespace {
+
+// The topmost shown control at (px, py) in panel coordinates; -1 when none.
+int control_at(const Panel& p, int px, int py) {
+    for (int i = static_cast<int>(p.record.controls.size()) - 1; i >= 0; --i) {
+        const auto& c = p.record.controls[static_cast<std::size_t>(i)];
+        if (!uir::known_control_type(c.control_type) || (c.control_flags & uir::control_hidden)) continue;
+        const auto& cr = c.control_rect;
+        if (px >= cr.left && px <= cr.right && py >= cr.top && py <= cr.bottom) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
+    for (Panel* p : panels_for_pointer()) {
         if (!p->screen_rect().contains(x, y)) continue;
         if (!p->flag(uir::panel_enabled)) return std::nullopt;  // swallowed
         if (active != p) activate(p);
         const auto& r = p->record.screen_rect;
         const int px = x - r.left;
         const int py = y - r.top;
-        int index = -1;
-        for (int i = static_cast<int>(p->record.controls.size()) - 1; i >= 0; --i) {
-            const auto& c = p->record.controls[static_cast<std::size_t>(i)];
-            if (!uir::known_control_type(c.control_type) || (c.control_flags & uir::control_hidden)) continue;
-            const auto& cr = c.control_rect;
-            if (px >= cr.left && px <= cr.right && py >= cr.top && py <= cr.bottom) {
-                index = i;
-                break;
-            }
-        }
+        const int index = control_at(*p, px, py);
         if (index < 0) return std::nullopt;
         auto& c = p->record.controls[static_cast<std::size_t>(index)];
         if (!can_take_focus(c)) return std::nullopt;
@@ -258,6 +276,22 @@ std::optional<KitEvent> Kit::State::handle_press(int x, int y) {
         return event;
     }
     return std::nullopt;
+}
+
+// The wheel scrolls what lies under the pointer, on the panel a press there
+// would reach, without activating the panel or moving the focus.
+void Kit::State::turn_wheel(int x, int y, int notches) {
+    for (Panel* p : panels_for_pointer()) {
+        if (!p->screen_rect().contains(x, y)) continue;
+        if (!p->flag(uir::panel_enabled)) return;
+        const auto& r = p->record.screen_rect;
+        const int index = control_at(*p, x - r.left, y - r.top);
+        if (index < 0) return;
+        auto& c = p->record.controls[static_cast<std::size_t>(index)];
+        if (!(c.control_flags & uir::control_enabled)) return;
+        control_wheel(env(*p), c, p->states[static_cast<std::size_t>(index)], notches);
+        return;
+    }
 }
 
 // --- Kit ----------------------------------------------------------------------

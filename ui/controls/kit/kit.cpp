@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/backends/open_backend.h"
-#include "ui/controls/control/control_helpers.h"
+#include "ui/controls/kit/control_operations.h"
 #include "ui/controls/graph/graph.h"
 #include "ui/controls/kit/kit_state.h"
 #include "ui/controls/menu/menu.h"
@@ -18,8 +18,7 @@ namespace endplate::ui {
 namespace {
 
 bool is_graph(const uir::ControlRecord& control) {
-    using detail::is_type;
-    return is_type(control, uir::ControlType::Graph) || is_type(control, uir::ControlType::StripChart);
+        return is_type(control, uir::ControlType::Graph) || is_type(control, uir::ControlType::StripChart);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/controls/control/control_ops.h"
-#include "ui/controls/kit/kit_result.h"
+#include "ui/controls/common/control_env.h"
+#include "ui/controls/common/kit_result.h"
 
 namespace endplate::platform {
 class Backend;

@@ -17,9 +17,9 @@
 #include "platform/drawing/font.h"
 #include "platform/drawing/geometry.h"
 #include "platform/drawing/surface.h"
+#include "ui/controls/kit/control_operations.h"
+#include "ui/controls/common/rectangles.h"
 #include "platform/printing/hardcopy.h"
-#include "ui/controls/control/control_ops.h"
-#include "ui/controls/control/rectangles.h"
 #include "ui/controls/kit/kit.h"
 #include "ui/controls/menu/menu.h"
 #include "ui/resource/reader.h"
@@ -159,6 +159,11 @@ struct Kit::State {
     std::optional<KitEvent> handle_input(const platform::InputEvent& input, bool menus);
     std::optional<KitEvent> handle_key(std::uint16_t key);
     std::optional<KitEvent> handle_press(int x, int y);
+    void turn_wheel(int x, int y, int notches);
+    // The panels a pointer's press or wheel may reach, in the order they are
+    // tried: the topmost popup alone, or the active panel and then the
+    // others, the most recently active first.
+    std::vector<Panel*> panels_for_pointer() const;
     // Reports a control's event as its mode says (the value check first for
     // ValidatedEventInput).
     std::optional<KitEvent> report(Panel& panel, int index);

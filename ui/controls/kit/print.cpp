@@ -3,8 +3,8 @@
 #include <variant>
 
 #include "platform/printing/hardcopy.h"
-#include "ui/controls/control/number_text.h"
 #include "ui/controls/kit/kit_state.h"
+#include "ui/controls/common/number_text.h"
 
 namespace endplate::ui {
 

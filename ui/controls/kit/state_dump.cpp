@@ -58,7 +58,7 @@ json control_json(const Panel& panel, std::size_t i) {
         j["selected"] = n > 0 ? std::clamp<int>(l->selected_item, 0, n - 1) : -1;
     }
     // Graphs and strip charts: the axes' present ranges.
-    if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
+    if (const auto* g = uir::graph_part(c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
         j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
         // Cursors: the plot (-1 free) and point each stands on, and the active one.

@@ -1,7 +1,7 @@
 #include "ui/controls/kit/texts.h"
 
 #include "platform/drawing/cp437.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 #include "ui/resource/reader.h"
 
 namespace endplate::ui {

@@ -3,8 +3,9 @@
 // limits, is shown with its limits and default until a valid value is typed
 // or the default is taken.
 
-#include "ui/controls/control/control_helpers.h"
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/control/entry.h"
+#include "ui/controls/kit/control_operations.h"
+#include "ui/controls/common/number_text.h"
 #include "ui/controls/kit/built_in_panels.h"
 #include "ui/controls/kit/kit_state.h"
 
@@ -16,7 +17,6 @@ using uir::ControlMode;
 using uir::ControlRecord;
 using uir::ControlType;
 using namespace built_in;
-using detail::is_type;
 
 // The popup's fields for the limits and the default are 40 characters wide:
 // a longer number becomes "#" characters, a longer text is cut.
@@ -73,12 +73,13 @@ void Kit::State::check_panel_values(Panel& panel) {
     // control is changed on its account.
     for (std::size_t i = 0; i < panel.record.controls.size() && !quit; ++i) {
         auto& c = panel.record.controls[i];
-        if (!is_type(c, ControlType::EntryControl)) continue;
+        auto* entry = std::get_if<uir::EntryAttributes>(&c.attributes);
+        if (!entry) continue;
         if (!(c.control_flags & uir::control_enabled)) continue;
         // A hidden entry can be neither seen nor reached by the student.
         if (c.control_flags & uir::control_hidden) continue;
         if (uir::control_mode(c.control_flags) == ControlMode::DisplayOnly) continue;
-        if (check_entry(c)) continue;
+        if (check_entry(*entry, panel.states[i])) continue;
         if (!run_value_check(panel, static_cast<int>(i))) reset_value(env(panel), c, panel.states[i]);
         draw_control(panel, static_cast<int>(i), true);
     }
@@ -114,7 +115,7 @@ bool Kit::State::run_value_check(Panel& panel, int index) {
             use_default = true;
             break;
         }
-        if (check_entry(edit)) break;
+        if (check_entry(std::get<uir::EntryAttributes>(edit.attributes), popup->states[check_entry_id])) break;
         set_value(env(*popup), popup->record.controls[check_message], popup->states[check_message],
                   std::string("Control value is still invalid!"));
         set_focus(*popup, check_entry_id);
@@ -123,7 +124,7 @@ bool Kit::State::run_value_check(Panel& panel, int index) {
     const auto& edited = std::get<uir::EntryAttributes>(edit.attributes);
     if (answered && !use_default) {
         entry.text_buffer = edited.text_buffer;
-        check_entry(invalid);
+        check_entry(entry, panel.states[static_cast<std::size_t>(index)]);
     }
     close_top_popup();
     remove_panel(popup);

@@ -11,8 +11,8 @@
 #include "platform/drawing/display.h"
 #include "platform/drawing/font.h"
 #include "platform/drawing/surface.h"
-#include "ui/controls/kit/kit_result.h"
-#include "ui/controls/kit/modal_poll.h"
+#include "ui/controls/common/kit_result.h"
+#include "ui/controls/common/modal_poll.h"
 #include "ui/resource/records.h"
 
 namespace endplate::ui {
@@ -46,6 +46,9 @@ struct MenuOutcome {
 // it without a choice); the screen under the pull-down is restored before
 // returning.
 MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const platform::InputEvent& event);
+
+// Whether an enabled item of an enabled menu has `key` as its shortcut.
+bool claims_shortcut(const uir::MenuBarRecord& bar, std::uint16_t key);
 
 // Ok, or UnknownCommandId when no item holds the id.
 KitResult set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked);

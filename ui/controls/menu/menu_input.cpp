@@ -53,6 +53,7 @@ public:
             case InputEvent::Kind::MouseDown: press(e.x, e.y); break;
             case InputEvent::Kind::MouseUp: release(e.x, e.y); break;
             case InputEvent::Kind::Quit: close(); break;
+            case InputEvent::Kind::Wheel:  // pull-downs show every item: nothing to scroll
             case InputEvent::Kind::None: break;
             }
             if (changed_) {
@@ -290,13 +291,18 @@ bool any_menu_enabled(const uir::MenuBarRecord& bar) {
     return false;
 }
 
-MenuOutcome offer_key(const MenuEnv& env, uir::MenuBarRecord& bar, std::uint16_t k) {
-    if (!any_menu_enabled(bar)) return {};
+const uir::MenuItemRecord* item_with_shortcut(const uir::MenuBarRecord& bar, std::uint16_t k) {
     for (const uir::MenuRecord& menu : bar.menus) {
         if (!menu_is_enabled(menu)) continue;
         for (const uir::MenuItemRecord& item : menu.items)
-            if (item_is_enabled(item) && is_shortcut(item, k)) return {true, item.command_id};
+            if (item_is_enabled(item) && is_shortcut(item, k)) return &item;
     }
+    return nullptr;
+}
+
+MenuOutcome offer_key(const MenuEnv& env, uir::MenuBarRecord& bar, std::uint16_t k) {
+    if (!any_menu_enabled(bar)) return {};
+    if (const uir::MenuItemRecord* item = item_with_shortcut(bar, k)) return {true, item->command_id};
     const int count = static_cast<int>(bar.menus.size());
     if (k == platform::keys::alt_space) {
         for (int i = 0; i < count; ++i)
@@ -337,6 +343,8 @@ MenuOutcome offer_to_menu_bar(const MenuEnv& env, uir::MenuBarRecord& bar, const
     default: return {};
     }
 }
+
+bool claims_shortcut(const uir::MenuBarRecord& bar, std::uint16_t key) { return item_with_shortcut(bar, key) != nullptr; }
 
 KitResult set_menu_item_checked(uir::MenuBarRecord& bar, std::int16_t command_id, bool checked) {
     for (uir::MenuRecord& menu : bar.menus) {

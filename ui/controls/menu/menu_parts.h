@@ -3,7 +3,7 @@
 // What the menu bar's layout, drawing and input code share. Only the menu
 // sources include this header.
 
-#include "ui/controls/control/rectangles.h"
+#include "ui/controls/common/rectangles.h"
 #include "ui/controls/menu/menu.h"
 
 namespace endplate::ui::menu_detail {

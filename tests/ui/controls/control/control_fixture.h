@@ -14,7 +14,8 @@
 #include "platform/drawing/font.h"
 #include "platform/drawing/surface.h"
 #include "tests/ui/controls/test_backend.h"
-#include "ui/controls/control/control_ops.h"
+#include "ui/controls/kit/control_operations.h"
+#include "ui/resource/record_fields.h"
 
 namespace endplate::ui::test {
 
@@ -85,6 +86,10 @@ inline uir::ControlRecord make_control(uir::ControlType type, uir::Attributes at
     c.control_y = static_cast<std::int16_t>(y);
     c.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::EventInput);
     c.attributes = std::move(attributes);
+    // A record holds its type's alternative, as the reader makes it; an
+    // empty one is made here for types given none.
+    if (std::holds_alternative<std::monostate>(c.attributes))
+        uir::with_attributes_of_type(c.attributes, c.control_type, [](auto&) {});
     return c;
 }
 

@@ -113,12 +113,15 @@ inline uir::ControlRecord plain_graph(uir::ControlType type = uir::ControlType::
         g.strip_chart = chart;
         g.x_axis.increment = 1.0;  // the x step per point
     }
-    control.attributes = g;
+    if (type == uir::ControlType::StripChart)
+        control.attributes = uir::StripChartAttributes{g};
+    else
+        control.attributes = g;
     return control;
 }
 
 inline uir::GraphAttributes& attributes(uir::ControlRecord& control) {
-    return std::get<uir::GraphAttributes>(control.attributes);
+    return *uir::graph_part(control.attributes);
 }
 
 // The surface, fonts and environment the graph functions draw with.

@@ -2,6 +2,7 @@
 // presses go.
 
 #include "tests/ui/controls/kit/kit_fixtures.h"
+#include "ui/resource/shortcut_keys.h"
 
 namespace endplate::ui::test {
 namespace {
@@ -253,6 +254,100 @@ uir::PanelRecord dialog_with_ring() {
     ring.attributes = r;
     d.controls.push_back(with_position(ring, 1000, 1800));
     return with_controls(d, d.controls);
+}
+
+// Ctrl+Q reaches the kit as the Quit that names it; where an enabled menu
+// item has it as its shortcut, the item is chosen and nothing leaves.
+TEST(KitMenuBar, CtrlQChoosesTheItemThatClaimsItAndLeavesOtherwise) {
+    struct Case {
+        const char* name;
+        bool has_shortcut;
+        bool enabled;
+        platform::InputEvent quit;
+        bool open_menu_first;
+        bool chosen;
+    };
+    const platform::InputEvent ctrl_q = platform::quit_event(keys::ctrl_q);
+    const Case cases[] = {
+        {"an item with ^Q", true, true, ctrl_q, false, true},
+        {"an item with ^Q, in its open menu", true, true, ctrl_q, true, true},
+        {"a disabled item with ^Q", true, false, ctrl_q, false, false},
+        {"no item with ^Q", false, true, ctrl_q, false, false},
+        {"the close button, an item with ^Q", true, true, platform::quit_event(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uir::MenuBarRecord bar = run_menu_bar();
+        uir::MenuItemRecord& item = bar.menus[0].items[0];
+        if (c.has_shortcut) item.shortcut = static_cast<std::uint16_t>(*uir::shortcut_index("^Q"));
+        if (!c.enabled) item.item_flags = 0;
+        KitFixture f({panel(0, 0, 10000, 10000, "Main")}, {bar});
+        const int main = f.load(0);
+        ASSERT_EQ(f.kit->load_menu_bar(f.path, 0), 9999);
+        f.kit->show_panel(main);
+        if (c.open_menu_first) f.input->key(keys::alt_form('r'));
+        f.input->push(c.quit);
+        EXPECT_EQ(f.poll(), c.chosen ? Event(9999, 257) : none);
+        EXPECT_EQ(f.kit->quit_requested(), !c.chosen);
+    }
+}
+
+// A list box of ten items showing four, the first selected.
+uir::ControlRecord list_of_ten(int x, int y, std::uint16_t flags) {
+    uir::ControlRecord c;
+    c.control_type = static_cast<std::uint16_t>(uir::ControlType::ListBox);
+    c.control_flags = flags;
+    uir::ListBoxAttributes l;
+    l.row_count = 4;
+    l.visible_width = 10;
+    for (int i = 0; i < 10; ++i) l.item_texts.push_back("item " + std::to_string(i));
+    l.item_count = l.capacity = 10;
+    c.attributes = l;
+    return with_position(c, x, y);
+}
+
+// The wheel scrolls the list box under the pointer, on the panel a press
+// would reach, without a report, a new focus or a new active panel.
+TEST(KitMouse, TheWheelScrollsTheListBoxUnderThePointer) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool behind_a_popup;
+        int dx;  // from the list's centre
+        std::string value;
+    };
+    const Case cases[] = {
+        {"over the list", true, false, 0, "item 3"},
+        {"over a disabled list", false, false, 0, "item 0"},
+        {"beside the list", true, false, 400, "item 0"},
+        {"while a popup waits", true, true, 0, "item 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint16_t flags = static_cast<std::uint16_t>(
+            (c.enabled ? uir::control_enabled : 0) | uir::control_mode_bits(ControlMode::DisplayOnly));
+        auto help = with_controls(panel(0, 0, 10000, 10000, "Help"),
+                                  {button("Go", ControlMode::EventInput, 500, 500), list_of_ten(500, 2000, flags)});
+        KitFixture f({help, dialog()}, {});
+        const int h = f.load(0), d = f.load(1);
+        f.kit->show_panel(h);
+        ASSERT_EQ(f.kit->set_input_focus(0), 0);
+        if (c.behind_a_popup) {
+            f.kit->show_popup(d);
+        }
+        const auto [x, y] = f.centre(h, 1);
+        f.input->push(platform::wheel_event(1, x + c.dx, y));
+        if (c.behind_a_popup) {
+            int id = 7;
+            EXPECT_EQ(f.kit->wait_popup_event(false, id), 0);
+        } else {
+            EXPECT_EQ(f.poll(), none);
+        }
+        EXPECT_EQ(f.input->remaining(), 0u);
+        const auto shown = f.shown(h);
+        EXPECT_EQ(shown["controls"][1]["value"], c.value);
+        EXPECT_EQ(shown["controls"][0]["focused"], true) << "the focus stays";
+    }
 }
 
 // Whatever loop of the kit a Quit reaches unwinds as if cancelled, and the

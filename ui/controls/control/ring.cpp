@@ -1,16 +1,20 @@
-// The popup list of a ring: every item in a raised box over the screen, the
-// chosen one inverted, run until an item is chosen or the list is left.
+// The ring: layout, drawing, keys, the arrows and the popup list, values.
+
+#include "ui/controls/control/ring.h"
 
 #include "platform/backends/keycodes.h"
-#include "ui/controls/control/control_helpers.h"
+#include "ui/controls/control/items.h"
 
-namespace endplate::ui::detail {
+namespace endplate::ui {
 
 using platform::Rect;
+using namespace detail;
 namespace keys = platform::keys;
 
 namespace {
 
+// The popup list: every item in a raised box over the screen, the chosen one
+// inverted, run until an item is chosen or the list is left.
 struct PopupList {
     Rect box;        // screen coordinates
     Rect rows;       // the rows' area inside the box
@@ -50,7 +54,95 @@ void draw_list(const ControlEnv& env, const uir::RingAttributes& ring, const Pop
     env.backend->present();
 }
 
+void draw_ring_label(const Painter& p, const ControlEnv& env, const uir::ControlRecord& c,
+                     const uir::RingAttributes& r) {
+    const Rect box = to_rect(r.text_rect);
+    p.fill(box.grown(-1), p.colour(r.background_colour));
+    if (r.state >= usable_items(r)) return;
+    std::string label = text_of(r.items[r.state].item_label);
+    if (label.size() > r.visible_width) label.resize(r.visible_width);
+    ClipScope clip(p, box.grown(-1));
+    p.text(font_of(env, r.font), c.control_x, c.control_y, label, p.colour(r.text_colour));
+}
+
 }  // namespace
+
+void lay_out(const ControlEnv& env, uir::ControlRecord& c, ControlState&, uir::RingAttributes& ring) {
+    lay_out_label(c, env);
+    const platform::Font& f = font_of(env, ring.font);
+    const int cw = f.cell_width(), ch = f.height();
+    const int x = c.control_x, y = c.control_y;
+    const int a = x - 4, b = a - cw - 6, h = ch / 2;
+    const int e = ch % 2 == 0 ? y + h - 1 : y + h;
+    ring.up_arrow_rect = to_rect16({b, y - 2, a, e});
+    ring.down_arrow_rect = to_rect16({b, y + h, a, e + h + 2});
+    const Rect text{a + 1, y - 2, x + cw * ring.visible_width + 2, e + h + 2};
+    ring.text_rect = to_rect16(text);
+    c.control_rect = to_rect16({b - 1, text.top - 1, text.right + 1, text.bottom + 1});
+}
+
+void draw(const ControlEnv& env, uir::ControlRecord& c, ControlState&, uir::RingAttributes& r, const DrawPass& pass) {
+    draw_label(pass, env, c);
+    const Painter& p = pass.painter;
+    if (pass.full) {
+        const int background = p.colour(r.background_colour);
+        const Rect up = to_rect(r.up_arrow_rect), down = to_rect(r.down_arrow_rect);
+        p.edge(to_rect(c.control_rect), true);
+        p.box({up.left, up.top, up.right, down.bottom}, false, background);
+        p.box(to_rect(r.text_rect), false, background);
+        triangle(p, up, true, p.colour(r.text_colour));
+        triangle(p, down, false, p.colour(r.text_colour));
+    }
+    if (pass.full || r.drawn_state != r.state) draw_ring_label(p, env, c, r);
+    r.drawn_state = r.state;
+}
+
+bool can_take_focus(const uir::ControlRecord& c, const uir::RingAttributes&) { return takes_input(c); }
+
+InputOutcome control_key(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::RingAttributes& ring,
+                         std::uint16_t key) {
+    if (usable_items(ring) == 0) return {};
+    if (key == keys::space) return choose(env, c, state, ring, run_ring_popup(env, ring));
+    return item_key(env, c, state, ring, key, true);
+}
+
+InputOutcome control_mouse_press(const ControlEnv& env, uir::ControlRecord& c, ControlState& state,
+                                 uir::RingAttributes& ring, int x, int y) {
+    const int count = usable_items(ring);
+    if (count == 0) return {};
+    const int start = ring.state;
+    auto step = [&](int d) {
+        ring.state = static_cast<std::uint8_t>(((std::min<int>(ring.state, count - 1) + d) % count + count) % count);
+        redraw_focused(env, c, state, ring);
+    };
+    if (to_rect(ring.up_arrow_rect).contains(x, y)) {
+        repeat_while_held(env, [&] { step(-1); }, [] { return true; });
+    } else if (to_rect(ring.down_arrow_rect).contains(x, y)) {
+        repeat_while_held(env, [&] { step(1); }, [] { return true; });
+    } else if (to_rect(ring.text_rect).contains(x, y)) {
+        return choose(env, c, state, ring, run_ring_popup(env, ring));
+    } else {
+        return {};
+    }
+    return {true, ring.state != start};
+}
+
+KitResult set_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::RingAttributes& r,
+                    const ControlValue& value) {
+    return set_item_state(env, c, state, r, value);
+}
+
+KitResult get_value(const uir::ControlRecord&, const ControlState&, const uir::RingAttributes& r, ControlValue& out) {
+    return get_item_value(r, out);
+}
+
+KitResult reset_value(const ControlEnv& env, uir::ControlRecord& c, ControlState& state, uir::RingAttributes& r) {
+    return reset_item_state(env, c, state, r);
+}
+
+std::string value_text(const uir::ControlRecord&, const ControlState&, const uir::RingAttributes& r) {
+    return item_value_text(r);
+}
 
 int run_ring_popup(const ControlEnv& env, const uir::RingAttributes& ring) {
     const int count = usable_items(ring);
@@ -124,4 +216,4 @@ int run_ring_popup(const ControlEnv& env, const uir::RingAttributes& ring) {
     return chosen;
 }
 
-}  // namespace endplate::ui::detail
+}  // namespace endplate::ui

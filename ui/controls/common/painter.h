@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/drawing/surface.h"
-#include "ui/controls/control/control_ops.h"
-#include "ui/controls/control/draw_context.h"
+#include "ui/controls/common/control_env.h"
+#include "ui/controls/common/draw_context.h"
 
 namespace endplate::ui {
 

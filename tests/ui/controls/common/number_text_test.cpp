@@ -1,4 +1,4 @@
-#include "ui/controls/control/number_text.h"
+#include "ui/controls/common/number_text.h"
 
 #include <gtest/gtest.h>
 
