@@ -27,7 +27,7 @@ async function expectScreen(page, folder, screenshot, name) {
   const problem = difference(canvas, expected);
   if (problem) {
     fs.mkdirSync(failures, {recursive: true});
-    const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+    const url = await page.evaluate(() => window.endplate.framebuffer());
     fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
     fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
     throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
@@ -97,7 +97,10 @@ const checks = {
       ['Alt+Space', {key: ' ', code: 'Space', altKey: true}, {kind: 'key', code: 0x20, modifiers: ALT}],
       ['Shift+Tab', {key: 'Tab', code: 'Tab', shiftKey: true}, {kind: 'key', code: 9, modifiers: SHIFT}],
       ['Ctrl+Tab', {key: 'Tab', code: 'Tab', ctrlKey: true}, {kind: 'key', code: 9, modifiers: CTRL}],
-      ['Ctrl+X', {key: 'x', code: 'KeyX', ctrlKey: true}, {kind: 'key', code: 120, modifiers: CTRL}],
+      ['Ctrl+S', {key: 's', code: 'KeyS', ctrlKey: true}, {kind: 'key', code: 115, modifiers: CTRL}],
+      ['Ctrl+D', {key: 'd', code: 'KeyD', ctrlKey: true}, {kind: 'key', code: 100, modifiers: CTRL}],
+      ['Ctrl+Left', {key: 'ArrowLeft', code: 'ArrowLeft', ctrlKey: true}, {kind: 'key', code: 0x084b, modifiers: CTRL}],
+      ['F6 (clears the kept sweeps)', {key: 'F6', code: 'F6'}, {kind: 'key', code: 0x0840, modifiers: 0}],
       ['arrows and editing keys', {key: 'ArrowLeft', code: 'ArrowLeft'}, {kind: 'key', code: 0x084b, modifiers: 0}],
       ['Home', {key: 'Home', code: 'Home'}, {kind: 'key', code: 0x0847, modifiers: 0}],
       ['End on the keypad', {key: 'End', code: 'Numpad1'}, {kind: 'key', code: 0x084f, modifiers: 0}],
@@ -113,6 +116,19 @@ const checks = {
       ['Ctrl+Shift+T', {key: 'T', code: 'KeyT', ctrlKey: true, shiftKey: true}, 'browser'],
       ['Ctrl+N', {key: 'n', code: 'KeyN', ctrlKey: true}, 'browser'],
       ['Cmd+R', {key: 'r', code: 'KeyR', metaKey: true}, 'browser'],
+      // Keys the simulator has no use for stay the browser's.
+      ['Ctrl+X', {key: 'x', code: 'KeyX', ctrlKey: true}, 'browser'],
+      ['Ctrl+L', {key: 'l', code: 'KeyL', ctrlKey: true}, 'browser'],
+      ['Ctrl+P', {key: 'p', code: 'KeyP', ctrlKey: true}, 'browser'],
+      ['Ctrl+J', {key: 'j', code: 'KeyJ', ctrlKey: true}, 'browser'],
+      ['Ctrl+R', {key: 'r', code: 'KeyR', ctrlKey: true}, 'browser'],
+      ['Ctrl+Q', {key: 'q', code: 'KeyQ', ctrlKey: true}, 'browser'],
+      ['Ctrl+Shift+I', {key: 'I', code: 'KeyI', ctrlKey: true, shiftKey: true}, 'browser'],
+      ['Ctrl+1', {key: '1', code: 'Digit1', ctrlKey: true}, 'browser'],
+      ['Ctrl+8', {key: '8', code: 'Digit8', ctrlKey: true}, 'browser'],
+      ['F11', {key: 'F11', code: 'F11'}, 'browser'],
+      ['Alt+Left (back)', {key: 'ArrowLeft', code: 'ArrowLeft', altKey: true}, 'browser'],
+      ['Ctrl+F6 (gives the keyboard back)', {key: 'F6', code: 'F6', ctrlKey: true}, 'browser'],
       ['Shift alone', {key: 'Shift', code: 'ShiftLeft', shiftKey: true}, null],
       ['a dead key', {key: 'Dead', code: 'BracketLeft'}, null],
     ];
@@ -186,8 +202,7 @@ const checks = {
     for (const [mode, width, height] of [['640x350', 640, 350], ['720x348', 720, 348]]) {
       const page = await openPage(browser.context, url + `?pace=off&mode=${mode}`);
       const box = await canvasBox(page);
-      const size = await page.evaluate(() => [document.getElementById('screen').width,
-                                              document.getElementById('screen').height]);
+      const size = await page.evaluate(() => { const s = window.endplate.framebufferSize(); return [s.width, s.height]; });
       if (size[0] !== width || size[1] !== height || Math.abs(box.height - (box.width * 3) / 4) > 0.5) {
         throw new Error(`${mode}: a canvas of ${size.join(' x ')} shown at ${box.width} x ${box.height}`);
       }
@@ -211,6 +226,73 @@ const checks = {
                                                       document.getElementById('status').textContent]);
     if (status !== 0 || !text.includes('ended')) throw new Error(`status ${status}, the page says '${text}'`);
     await page.close();
+  },
+
+  // Every way the page can fail to start says why in one sentence of its
+  // own over the picture, never a runtime's line: opened as a file, a
+  // browser without WebAssembly, bad settings in the address, a host without
+  // the program; a host that sends the program under the wrong type still
+  // runs it and says what to change; a slow one shows the loading progress.
+  async startup({browser, url}) {
+    const cases = [
+      {name: 'file', address: `file://${site}/index.html`, says: 'python3 -m http.server'},
+      {name: 'no WebAssembly', address: url, says: 'cannot run WebAssembly',
+       before: () => { delete window.WebAssembly; }},
+      {name: 'bad mode', address: url + '?mode=bogus', says: "mode can be 640x480, 640x350, 720x348"},
+      {name: 'bad printer', address: url + '?printer=laser', says: 'printer can be pdf, postscript, bitmap'},
+      {name: 'unknown setting', address: url + '?colour=red', says: 'the settings are pace, mode, printer'},
+      {name: 'no program', host: {missing: ['endplate.wasm']}, says: 'answered 404 for endplate.wasm'},
+      {name: 'program sent as HTML', host: {types: {'.wasm': 'text/html'}, missing: []}, runs: true,
+       status: "as 'text/html' instead of application/wasm"},
+    ];
+    for (const c of cases) {
+      const host = c.host ? await serveSite(site, c.host) : null;
+      const page = await browser.context.newPage();
+      if (c.before) await page.addInitScript(c.before);
+      await page.goto(c.address || host.url);
+      try {
+        if (c.runs) {
+          await settle(page);
+          const text = await page.textContent('#status');
+          if (!text.includes(c.status)) throw new Error(`the status says '${text}'`);
+          if (await page.isVisible('#message')) throw new Error('a message covers the picture');
+        } else {
+          await page.waitForFunction(() => document.querySelector('#message[role=alert]'), null, {timeout: 10000});
+          await page.waitForTimeout(300);
+          const text = await page.textContent('#message');
+          if (!text.includes(c.says) || /Aborted|wasm streaming|RuntimeError/.test(text)) {
+            throw new Error(`the page says '${text}'`);
+          }
+        }
+      } catch (e) {
+        throw new Error(`${c.name}: ${e.message}`);
+      } finally {
+        await page.close();
+        if (host) host.close();
+      }
+    }
+    // The loading message and its progress while the program arrives.
+    const slow = await serveSite(site, {slow: 'endplate.wasm'});
+    const page = await browser.context.newPage();
+    await page.goto(slow.url);
+    await page.waitForFunction(() => {
+      const p = document.getElementById('progress');
+      return p.value > 0.2 && p.value < 0.9 && document.getElementById('message').textContent.includes('Loading');
+    }, null, {timeout: 10000, polling: 10});
+    await settle(page);
+    if (await page.isVisible('#message')) throw new Error('the loading message stays after the first frame');
+    const head = await page.evaluate(async () => ({
+      lang: document.documentElement.lang,
+      description: document.querySelector('meta[name=description]').content,
+      icon: (await fetch(document.querySelector('link[rel=icon]').href)).headers.get('Content-Type'),
+      noscript: document.querySelector('noscript').textContent,
+    }));
+    if (head.lang !== 'en' || !head.description.includes('neuromuscular') || head.icon !== 'image/svg+xml' ||
+        !head.noscript.includes('JavaScript')) {
+      throw new Error(`the page's head: ${JSON.stringify(head)}`);
+    }
+    await page.close();
+    slow.close();
   },
 
   // Print offers a PostScript page named as the first numbered file, then

@@ -49,16 +49,27 @@ export function removeTemporaryFolders() {
 // --- The site, served as a static host would ---------------------------------
 const contentTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css', '.png': 'image/png',
+  '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml', '.json': 'application/json',
 };
 
-export async function serveSite(folder) {
+// `options` make a poorer host: `types` overrides the type sent for an
+// extension, `missing` lists files answered with 404, `slow` names a file
+// sent in pieces over about a second.
+export async function serveSite(folder, options = {}) {
+  const types = {...contentTypes, ...(options.types || {})};
+  const missing = new Set(options.missing || []);
+  let paused = false;
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder)) {
-      response.writeHead(403);
+    if (!file.startsWith(folder) || paused) {
+      response.writeHead(paused ? 503 : 403);
+      response.end();
+      return;
+    }
+    if (missing.has(path.basename(file))) {
+      response.writeHead(404);
       response.end();
       return;
     }
@@ -68,12 +79,32 @@ export async function serveSite(folder) {
         response.end();
         return;
       }
-      response.writeHead(200, {'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream'});
-      response.end(data);
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                               'Content-Length': data.length});
+      if (options.slow !== path.basename(file)) {
+        response.end(data);
+        return;
+      }
+      const pieces = 20, size = Math.ceil(data.length / pieces);
+      let at = 0;
+      const next = () => {
+        response.write(data.subarray(at, at + size));
+        at += size;
+        if (at < data.length) setTimeout(next, 60);
+        else response.end();
+      };
+      next();
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => server.close(),
+    // While paused every request fails, as with the network gone.
+    pause: (on) => {
+      paused = on;
+    },
+  };
 }
 
 // --- The browser ------------------------------------------------------------------
@@ -122,8 +153,14 @@ export async function settle(page, timeout = 20000) {
   await page.waitForFunction(() => window.endplate && window.endplate.settled(), null, {timeout, polling: 20});
 }
 
-// The canvas's pixels, carried out of the page as a PNG.
+// The framebuffer as the page holds it, carried out of the page as a PNG.
 export async function canvasPixels(page) {
+  const url = await page.evaluate(() => window.endplate.framebuffer());
+  return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+// What the canvas shows: the framebuffer scaled to the canvas's pixels.
+export async function shownPixels(page) {
   const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
   return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
 }
