@@ -216,6 +216,35 @@ const checks = {
     }
   },
 
+  // The keyboard: Tab stays in the simulator until Ctrl+F6 gives the
+  // keyboard back, and then leaves; after Exit the page takes no key at
+  // all, F5 (reload) included.
+  async keyboard({browser, url}) {
+    const page = await openPage(browser.context, url);
+    const taken = (keys) => page.evaluate((keys) => keys.map(([key, code, ctrlKey]) => {
+      const e = new KeyboardEvent('keydown', {key, code, ctrlKey, bubbles: true, cancelable: true});
+      return !document.getElementById('screen').dispatchEvent(e);
+    }), keys);
+    const sample = [['F5', 'F5', false], ['Alt', 'AltLeft', false], ['a', 'KeyA', false], ['l', 'KeyL', true]];
+    const before = await taken(sample);
+    if (JSON.stringify(before) !== '[true,true,true,false]') throw new Error(`before Exit the page takes ${before}`);
+    const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+    await keys(page, ['Tab']);
+    if (await focused() !== 'screen') throw new Error('Tab left the simulator');
+    await keys(page, ['Control+F6', 'Tab']);
+    const after = await focused();
+    if (after === 'screen') throw new Error('Tab stays in the simulator after Ctrl+F6');
+    const label = await page.getAttribute('#screen', 'aria-label');
+    if (!label) throw new Error('the canvas has no name');
+    await page.click('#screen');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'Alt+KeyX', 'Enter']);
+    await page.waitForFunction(() => window.endplate.state.ended !== null);
+    const ended = await taken(sample);
+    if (ended.some((t) => t)) throw new Error(`after Exit the page takes ${ended}`);
+    await page.close();
+  },
+
   // Leaving the program ends it in the page too, and the page says so.
   async exit({browser, url}) {
     const page = await openPage(browser.context, url);
