@@ -245,6 +245,43 @@ const checks = {
     await page.close();
   },
 
+  // Leaving asks once a sweep has run, and not before any work; a file
+  // dropped on the page is taken by it and refused with a message.
+  async keepWork({browser, url}) {
+    const asks = async (page) => {
+      let asked = false;
+      page.on('dialog', (d) => {
+        asked = d.type() === 'beforeunload';
+        d.dismiss();
+      });
+      await page.close({runBeforeUnload: true});
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return asked;
+    };
+    const fresh = await openPage(browser.context, url + '?pace=off');
+    await type(fresh, 'Ada');
+    if (await asks(fresh)) throw new Error('leaving asks before any work');
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const drops = [
+      ['endplate-session-001.txt', 'cannot open session files yet'],
+      ['notes.pdf', "'notes.pdf' is not an Endplate file"],
+    ];
+    for (const [name, says] of drops) {
+      const prevented = await page.evaluate((name) => {
+        const data = new DataTransfer();
+        data.items.add(new File(['x'], name));
+        const e = new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true});
+        return !document.getElementById('screen').dispatchEvent(e);
+      }, name);
+      const text = await page.textContent('#status');
+      if (!prevented || !text.includes(says)) throw new Error(`dropping ${name}: the page says '${text}'`);
+    }
+    if (!await asks(page)) throw new Error('leaving after a sweep does not ask');
+  },
+
   // Leaving the program ends it in the page too, and the page says so.
   async exit({browser, url}) {
     const page = await openPage(browser.context, url);
