@@ -10,9 +10,10 @@ import os from 'node:os';
 import path from 'node:path';
 
 import {
-  canvasBox, canvasPixels, difference, ghostscript, launchBrowser, openPage, readPng, removeTemporaryFolders,
+  canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, ghostscript, launchBrowser, openPage, readPng,
+  readText, removeTemporaryFolders,
   runHeadless, serveSite,
-  setting, settle, temporaryFolder,
+  setting, settle, shownPixels, temporaryFolder,
 } from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
@@ -192,6 +193,71 @@ const checks = {
       await settle(page);
       await expectScreen(page, folder, 'menu.png', `menu-${scale}x`);
       await page.close();
+    }
+  },
+
+  // The lesson's picture in windows of many sizes and zooms, phones
+  // included, is what the desktop window's scaler makes of the framebuffer
+  // for the room the page leaves it, and that room is most of the window;
+  // at 800 x 600 the student's name and the calcium can be read off it.
+  async sizes({url}) {
+    const cases = [
+      {name: '800x600', viewport: {width: 800, height: 600}, ocr: true},
+      {name: '1366x768', viewport: {width: 1366, height: 768}, fullscreen: true},
+      {name: '683x384 at 200 %', viewport: {width: 683, height: 384}, scale: 2},
+      {name: '1920x969', viewport: {width: 1920, height: 969}},
+      {name: '390x844 phone', viewport: {width: 390, height: 844}, scale: 3, touch: true},
+    ];
+    for (const c of cases) {
+      const browser = await launchBrowser({viewport: c.viewport, deviceScaleFactor: c.scale, touch: c.touch});
+      try {
+        const page = await openPage(browser.context, url + '?pace=off');
+        await type(page, 'Ada Lovelace');
+        await keys(page, ['Enter', 'F2']);
+        await settle(page);
+        await page.waitForTimeout(100);
+        const room = await page.evaluate(() => {
+          const stage = document.getElementById('stage'), ratio = window.devicePixelRatio;
+          return {width: Math.floor(stage.clientWidth * ratio), height: Math.floor(stage.clientHeight * ratio)};
+        });
+        const expected = desktopScaled(await canvasPixels(page), room.width, room.height);
+        const problem = differenceWithin(await shownPixels(page), expected, 1);
+        if (problem) throw new Error(`the picture is not the desktop's: ${problem}`);
+        const box = await canvasBox(page);
+        const ratio = c.scale || 1;
+        if (Math.abs(box.width * ratio - expected.width) > 0.5 || Math.abs(box.height * ratio - expected.height) > 0.5) {
+          throw new Error(`${expected.width} x ${expected.height} pixels shown at ${box.width} x ${box.height}`);
+        }
+        const share = Math.max(box.width / c.viewport.width, box.height / c.viewport.height);
+        if (share < 0.85) throw new Error(`the picture takes ${(share * 100).toFixed(0)} % of the window`);
+        if (c.touch && !(await page.isVisible('#hint') && await page.isVisible('#keys'))) {
+          throw new Error('a phone held upright gets no hint to turn it, or no keys');
+        }
+        if (c.fullscreen) {
+          await page.click('#fullscreen');
+          await page.waitForFunction(() => document.fullscreenElement !== null);
+          if (await page.isVisible('header')) throw new Error('the header stays in full screen');
+        }
+        if (c.ocr) {
+          // The status box (framebuffer pixels 10 to 385 across, 352 to 456
+          // down) in a screenshot of the page: the name, then the calcium
+          // read with only the characters of that line.
+          const shot = readPng(await page.screenshot({clip: {x: box.left, y: box.top, width: box.width,
+                                                              height: box.height}}));
+          const sx = shot.width / 640, sy = shot.height / 480;
+          const rect = {x: Math.round(10 * sx), y: Math.round(352 * sy), width: Math.round(375 * sx),
+                        height: Math.round(104 * sy)};
+          const text = readText(shot, rect) + readText(shot, rect, '[]=.,0123456789CaMgmNKu ');
+          for (const wanted of ['Ada Lovelace', '[Ca]= 2.0mM']) {
+            if (!text.includes(wanted)) throw new Error(`tesseract does not read '${wanted}' in: ${text}`);
+          }
+        }
+        await page.close();
+      } catch (e) {
+        throw new Error(`${c.name}: ${e.message}`);
+      } finally {
+        await browser.close();
+      }
     }
   },
 

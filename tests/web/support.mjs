@@ -118,6 +118,8 @@ export async function launchBrowser(options = {}) {
     acceptDownloads: true,
     viewport: options.viewport || {width: 1320, height: 1100},
     deviceScaleFactor: options.deviceScaleFactor || 1,
+    hasTouch: !!options.touch,
+    isMobile: !!options.touch,
     // Playwright adds --headless and --no-sandbox itself; the profile folder
     // is a fresh --user-data-dir.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -252,6 +254,37 @@ export function readPng(bytes) {
   return {width, height, rgba};
 }
 
+// An RGBA picture as a PNG file.
+export function writePng(file, picture) {
+  const crcTable = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (name, body) => {
+    const out = Buffer.alloc(12 + body.length);
+    out.writeUInt32BE(body.length, 0);
+    out.write(name, 4, 'latin1');
+    body.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + body.length)), 8 + body.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(picture.width, 0);
+  header.writeUInt32BE(picture.height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const stride = picture.width * 4;
+  const raw = Buffer.alloc((stride + 1) * picture.height);
+  for (let y = 0; y < picture.height; ++y) raw.set(picture.rgba.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]), chunk('IHDR', header),
+                                        chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+}
+
 // Where two pictures differ: null when they are the same.
 export function difference(a, b) {
   if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
@@ -266,6 +299,63 @@ export function difference(a, b) {
     }
   }
   return count === 0 ? null : `${count} pixels differ, the first at ${first}`;
+}
+
+// Where two pictures differ by more than `tolerance` in a channel: null when
+// they do not.
+export function differenceWithin(a, b, tolerance) {
+  if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+  let count = 0, first = null;
+  for (let i = 0; i < a.width * a.height; ++i) {
+    for (let k = 0; k < 3; ++k) {
+      if (Math.abs(a.rgba[i * 4 + k] - b.rgba[i * 4 + k]) > tolerance) {
+        ++count;
+        if (first === null) first = `(${i % a.width}, ${Math.floor(i / a.width)})`;
+        break;
+      }
+    }
+  }
+  return count === 0 ? null : `${count} pixels differ, the first at ${first}`;
+}
+
+// The desktop window's picture of `picture` (RGBA) in a room of the given
+// size, from the window's own scaler: {width, height, rgba}.
+export function desktopScaled(picture, roomWidth, roomHeight) {
+  const folder = temporaryFolder('scaled');
+  fs.writeFileSync(path.join(folder, 'in.rgba'), picture.rgba);
+  const tool = path.join(setting('ENDPLATE_SITE'), '..', 'bin', 'endplate-scale-reference.js');
+  const printed = execFileSync('node', [tool, path.join(folder, 'in.rgba'), String(picture.width),
+                                        String(picture.height), String(roomWidth), String(roomHeight),
+                                        path.join(folder, 'out.rgba')], {encoding: 'utf8'});
+  const [width, height] = printed.trim().split(' ').map(Number);
+  return {width, height, rgba: new Uint8Array(fs.readFileSync(path.join(folder, 'out.rgba')))};
+}
+
+// What tesseract reads in a rectangle {x, y, width, height} of an RGBA
+// picture, enlarged three times (in grey, smoothly) as it reads best; with
+// `characters`, only those.
+export function readText(picture, rect, characters) {
+  const k = 3, width = rect.width * k, height = rect.height * k;
+  const grey = (x, y) => {
+    const i = ((rect.y + Math.min(rect.height - 1, Math.max(0, y))) * picture.width +
+               rect.x + Math.min(rect.width - 1, Math.max(0, x))) * 4;
+    return 0.299 * picture.rgba[i] + 0.587 * picture.rgba[i + 1] + 0.114 * picture.rgba[i + 2];
+  };
+  const out = {width, height, rgba: new Uint8Array(width * height * 4)};
+  for (let y = 0; y < height; ++y) {
+    const fy = (y + 0.5) / k - 0.5, y0 = Math.floor(fy), ay = fy - y0;
+    for (let x = 0; x < width; ++x) {
+      const fx = (x + 0.5) / k - 0.5, x0 = Math.floor(fx), ax = fx - x0;
+      const g = Math.round((grey(x0, y0) * (1 - ax) + grey(x0 + 1, y0) * ax) * (1 - ay) +
+                           (grey(x0, y0 + 1) * (1 - ax) + grey(x0 + 1, y0 + 1) * ax) * ay);
+      out.rgba.set([g, g, g, 255], (y * width + x) * 4);
+    }
+  }
+  const file = path.join(temporaryFolder('ocr'), 'text.png');
+  writePng(file, out);
+  const options = characters ? ['-c', `tessedit_char_whitelist=${characters}`] : [];
+  return execFileSync('tesseract', [file, '-', '--psm', '6', ...options],
+                      {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
 }
 
 export function ghostscript(file, output) {
