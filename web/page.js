@@ -443,8 +443,18 @@
       const p = framebufferPoint(e);
       push({kind, code: 0, modifiers: 0, x: p.x, y: p.y});
     };
+    const release = (e) => {
+      if (e.pointerId !== pressed) return;
+      pressed = null;
+      mouse(MOUSE_UP, e);
+    };
     canvas.addEventListener('pointerdown', (e) => {
-      if (e.button !== 0 || pressed !== null || state.ended !== null) return;
+      if (e.button !== 0 || state.ended !== null) return;
+      // A press whose release never came (a touch the browser cancelled) ends here.
+      if (pressed !== null) {
+        if (!e.isPrimary) return;
+        release({pointerId: pressed, clientX: e.clientX, clientY: e.clientY});
+      }
       e.preventDefault();
       pressed = e.pointerId;
       if (canvas.setPointerCapture) {
@@ -458,13 +468,9 @@
       mouse(MOUSE_DOWN, e);
       if (!tapTakesEntry(e)) canvas.focus();
     });
-    const release = (e) => {
-      if (e.pointerId !== pressed) return;
-      pressed = null;
-      mouse(MOUSE_UP, e);
-    };
     window.addEventListener('pointerup', release);
     window.addEventListener('pointercancel', release);
+    canvas.addEventListener('lostpointercapture', release);
     window.addEventListener('pointermove', (e) => {
       if (pressed === e.pointerId || (pressed === null && e.target === canvas && e.pointerType === 'mouse')) {
         mouse(MOUSE_MOVE, e);
@@ -553,14 +559,269 @@
   }
 
   entry.addEventListener('keydown', onKeyDown);
+  // A soft keyboard's deleting and line breaks may come as edits alone.
+  entry.addEventListener('beforeinput', (e) => {
+    const key = {deleteContentBackward: 0x0008, deleteContentForward: 0x0853, insertLineBreak: 0x000d}[e.inputType];
+    if (key === undefined) return;
+    e.preventDefault();
+    pushKey(key, 0);
+  });
   entry.addEventListener('input', () => {
     // What a soft keyboard (or a paste) typed, character by character.
     for (const character of entry.value) pushCharacter(character.codePointAt(0));
     entry.value = '';
   });
 
-  // --- The mirror for screen readers (filled from the kit's state) -------------------------
-  const mirror = {entryAt: null};
+  // --- The mirror for screen readers ---------------------------------------------------------
+  // An off-screen document built from the kit's state dump, one role per
+  // kind of control, inside the canvas (its fallback content), whose
+  // aria-activedescendant follows the kit's focus.
+  const mirror = {root: null, last: null, popups: '', readout: null, typed: null, entryAt: null};
+  const announcer = document.createElement('p');
+
+  const roles = {
+    EntryControl: 'textbox', CommandButton: 'button', ListBox: 'listbox', Ring: 'combobox', BinarySwitch: 'switch',
+    ToggleButton: 'switch', Slide: 'radiogroup', TextBox: 'log', Graph: 'img', StripChart: 'img',
+    NumericBar: 'status', Led: 'status', TextMessage: null, Picture: null, Decoration: null,
+  };
+  const inputModes = new Set(['EventInput', 'ValidatedEventInput', 'SilentInput']);
+
+  // The panel that takes the keys: the topmost popup, or the active panel.
+  function inputPanel(dump) {
+    const handle = dump.popups.length ? dump.popups[dump.popups.length - 1] : dump.active;
+    return dump.panels.find((p) => p.handle === handle) || null;
+  }
+
+  function isEntry(c) {
+    return c.kind === 'EntryControl' && inputModes.has(c.mode) && c.enabled && !c.hidden;
+  }
+
+  function number(v) {
+    return Number.isInteger(v) ? String(v) : String(Number(v.toPrecision(6)));
+  }
+
+  // A control's name: its label, or the text shown just before it (the
+  // name prompt's question).
+  function controlName(panel, i) {
+    const c = panel.controls[i];
+    if (c.label) return c.label.trim();
+    for (let k = i - 1; k >= 0; --k) {
+      if (panel.controls[k].kind === 'TextMessage' && !panel.controls[k].hidden) return panel.controls[k].value.trim();
+    }
+    if (c.kind === 'StripChart') return 'Sweep';
+    if (c.kind === 'Graph') return 'Graph';
+    return c.kind;
+  }
+
+  function element(role, name, id) {
+    const e = document.createElement('div');
+    if (role) e.setAttribute('role', role);
+    if (name) e.setAttribute('aria-label', name);
+    if (id) e.id = id;
+    return e;
+  }
+
+  function controlElement(dump, panel, i, readout) {
+    const c = panel.controls[i];
+    const id = `m-${panel.handle}-${i}`;
+    const name = controlName(panel, i);
+    // A display-only entry is a reading: the membrane potential's readout.
+    let role = c.kind === 'EntryControl' && c.mode === 'DisplayOnly' ? 'status' : roles[c.kind];
+    if (c.kind === 'TextMessage') {
+      const p = document.createElement('p');
+      p.id = id;
+      p.textContent = c.value;
+      return p;
+    }
+    if (role === undefined || role === null) return null;
+    if (c.kind === 'TextBox' && c.mode !== 'DisplayOnly') role = 'document';
+    const e = element(role, null, id);
+    if (!c.enabled) e.setAttribute('aria-disabled', 'true');
+    switch (role) {
+      case 'textbox':
+        e.setAttribute('aria-label', name);
+        e.textContent = c.value;
+        break;
+      case 'button':
+        e.setAttribute('aria-label', name || c.value);
+        break;
+      case 'switch':
+        e.setAttribute('aria-label', name);
+        e.setAttribute('aria-checked', c.value !== '0' && c.value !== '' ? 'true' : 'false');
+        break;
+      case 'combobox':
+        e.setAttribute('aria-label', name);
+        e.setAttribute('aria-expanded', 'false');
+        e.textContent = c.value;
+        break;
+      case 'listbox':
+      case 'radiogroup': {
+        e.setAttribute('aria-label', name);
+        const item = element(role === 'listbox' ? 'option' : 'radio', null, id + '-item');
+        item.setAttribute(role === 'listbox' ? 'aria-selected' : 'aria-checked', 'true');
+        item.textContent = c.value || '(none)';
+        e.append(item);
+        break;
+      }
+      case 'log':
+      case 'document':
+        e.setAttribute('aria-label', name);
+        e.setAttribute('tabindex', '-1');
+        for (const line of c.value.split('\n')) {
+          const p = document.createElement('p');
+          p.textContent = line;
+          e.append(p);
+        }
+        break;
+      case 'img': {
+        // A sweep's only text alternative: what it plots over which ranges,
+        // with the latest reading.
+        let text = name;
+        if (c.x_range) text += `, x from ${number(c.x_range[0])} to ${number(c.x_range[1])}`;
+        if (c.y_range) text += `, y from ${number(c.y_range[0])} to ${number(c.y_range[1])}`;
+        if (c.kind === 'Graph') text += `, ${c.value} plot${c.value === '1' ? '' : 's'}`;
+        if (readout) text += `; ${readout}`;
+        e.setAttribute('aria-label', text);
+        break;
+      }
+      case 'status':
+        e.setAttribute('aria-label', name);
+        e.textContent = `${name}: ${c.value}`;
+        break;
+      default:
+        break;
+    }
+    return e;
+  }
+
+  // The menu bar, and the open menu with its highlighted item.
+  function menuElements(dump) {
+    const bar = dump.menu_bar;
+    const out = [];
+    if (!bar) return out;
+    const menubar = element('menubar', 'Menu bar', 'm-menubar');
+    bar.menus.forEach((m, i) => {
+      const item = element('menuitem', null, `m-menu-${i}`);
+      item.textContent = m.title || '';
+      item.setAttribute('aria-haspopup', 'menu');
+      item.setAttribute('aria-expanded', String(bar.open === i));
+      if (!m.enabled) item.setAttribute('aria-disabled', 'true');
+      menubar.append(item);
+    });
+    out.push(menubar);
+    if (bar.open >= 0 && bar.menus[bar.open]) {
+      const m = bar.menus[bar.open];
+      const menu = element('menu', m.title || 'Menu', 'm-open-menu');
+      m.items.forEach((it, k) => {
+        if (!it.text) return;  // a separator
+        const item = element(it.checked ? 'menuitemcheckbox' : 'menuitem', null, `m-item-${k}`);
+        item.textContent = it.text;
+        if (it.checked) item.setAttribute('aria-checked', 'true');
+        if (!it.enabled) item.setAttribute('aria-disabled', 'true');
+        menu.append(item);
+      });
+      out.push(menu);
+    }
+    return out;
+  }
+
+  function announce(text, urgent) {
+    announcer.setAttribute('aria-live', urgent ? 'assertive' : 'polite');
+    announcer.textContent = '';
+    // A change of text is what screen readers announce.
+    setTimeout(() => {
+      announcer.textContent = text;
+    }, 50);
+  }
+
+  function updateMirror(json) {
+    let dump;
+    try {
+      dump = JSON.parse(json);
+    } catch (e) {
+      return;
+    }
+    if (!mirror.root) {
+      mirror.root = document.createElement('div');
+      mirror.root.id = 'mirror-tree';
+      announcer.id = 'announcer';
+      announcer.setAttribute('aria-live', 'polite');
+      canvas.append(mirror.root, announcer);
+    }
+    mirror.last = dump;
+    const top = inputPanel(dump);
+    // The membrane potential's reading, for the sweep's description.
+    let readout = null;
+    for (const p of dump.panels) {
+      p.controls.forEach((c, i) => {
+        if (c.kind === 'EntryControl' && c.mode === 'DisplayOnly' && !c.hidden) {
+          readout = `${controlName(p, i)}: ${c.value}`;
+        }
+      });
+    }
+    const children = menuElements(dump);
+    for (const p of dump.panels) {
+      const popup = p.popup;
+      const entries = p.controls.filter((c) => c.kind !== 'TextMessage' && c.kind !== 'CommandButton' &&
+                                               c.kind !== 'Decoration' && c.kind !== 'Picture');
+      const message = popup && entries.length === 0;
+      const texts = p.controls.filter((c) => c.kind === 'TextMessage' && !c.hidden).map((c) => c.value.trim());
+      const panel = element(message ? 'alertdialog' : 'dialog', p.title || texts[0] || 'Panel', `m-panel-${p.handle}`);
+      if (popup) panel.setAttribute('aria-modal', 'true');
+      p.controls.forEach((c, i) => {
+        if (c.hidden) return;
+        const e = controlElement(dump, p, i, readout);
+        if (e) panel.append(e);
+      });
+      if (message && texts.length) panel.setAttribute('aria-describedby', `m-${p.handle}-${p.controls.findIndex((c) => c.kind === 'TextMessage')}`);
+      children.push(panel);
+    }
+    mirror.root.replaceChildren(...children);
+
+    // Where the kit's focus is: the open menu's item, else the focused control.
+    let active = null;
+    const bar = dump.menu_bar;
+    if (bar && bar.open >= 0) active = bar.highlighted >= 0 ? `m-item-${bar.highlighted}` : `m-menu-${bar.open}`;
+    else if (top && top.focus >= 0) active = `m-${top.handle}-${top.focus}`;
+    if (active && document.getElementById(active)) canvas.setAttribute('aria-activedescendant', active);
+    else canvas.removeAttribute('aria-activedescendant');
+
+    // News worth saying: a popup that opens, a value typed, the reading at
+    // the end of a sweep.
+    const popups = dump.popups.join(',');
+    if (popups !== mirror.popups && top && top.popup) {
+      const texts = top.controls.filter((c) => c.kind === 'TextMessage' && !c.hidden).map((c) => c.value.trim());
+      announce(texts.join(' ') || top.title || '', true);
+    }
+    mirror.popups = popups;
+    const focused = top && top.focus >= 0 ? top.controls[top.focus] : null;
+    if (focused && isEntry(focused)) {
+      const typed = `${top.handle}-${top.focus}:${focused.value}`;
+      if (mirror.typed && mirror.typed.startsWith(`${top.handle}-${top.focus}:`) && mirror.typed !== typed) {
+        announce(`${controlName(top, top.focus)} ${focused.value}`, false);
+      }
+      mirror.typed = typed;
+      entryRect = focused.rect;
+    } else {
+      mirror.typed = null;
+      entryRect = null;
+    }
+    if (state.waiting && readout !== mirror.readout) {
+      if (mirror.readout !== null) announce(readout, false);
+      mirror.readout = readout;
+    }
+    placeEntry();
+  }
+
+  // The rectangle of the entry under a framebuffer point in the panel that
+  // takes the keys, if there is one.
+  mirror.entryAt = (x, y) => {
+    const top = mirror.last && inputPanel(mirror.last);
+    if (!top) return null;
+    const c = top.controls.find((c) => isEntry(c) && x >= c.rect[0] && x <= c.rect[2] && y >= c.rect[1] &&
+                                      y <= c.rect[3]);
+    return c ? c.rect : null;
+  };
 
   // --- Printouts ----------------------------------------------------------------------
   const types = {ps: 'application/postscript', png: 'image/png', pdf: 'application/pdf', csv: 'text/csv',
@@ -617,6 +878,7 @@
       state.pending = pending;
     },
     download,
+    state: updateMirror,
     close() {
       if (state.ended === null) state.ended = 0;
       queue.length = 0;
@@ -637,6 +899,7 @@
     fitViewport,
     armed: () => armed && state.ended === null,
     framebufferSize: () => ({width: frame.width, height: frame.height}),
+    kitState: () => mirror.last,
     framebuffer() {
       const c = document.createElement('canvas');
       c.width = frame.width;

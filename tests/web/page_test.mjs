@@ -261,6 +261,69 @@ const checks = {
     }
   },
 
+  // A tablet without a keyboard: the name typed into the text field that a
+  // tap on the prompt's entry focuses, Enter from the key strip, the Bath
+  // ions menu dragged open to Calcium, the concentration typed the same way,
+  // and a sweep from the strip's F2; no key event is sent. The screen is
+  // then the one the same keys give the headless program.
+  async touch({url}) {
+    const browser = await launchBrowser({viewport: {width: 1024, height: 768}, touch: true});
+    try {
+      const page = await openPage(browser.context, url + '?pace=off');
+      const devtools = await page.context().newCDPSession(page);
+      const point = async (x, y) => {
+        const r = await canvasBox(page);
+        return {x: r.left + ((x + 0.5) * r.width) / 640, y: r.top + ((y + 0.5) * r.height) / 480};
+      };
+      const tap = async (x, y) => {
+        const p = await point(x, y);
+        await page.touchscreen.tap(p.x, p.y);
+      };
+      const strip = (key) => page.tap(`#keys [data-key="${key}"]`);
+      const focusedEntry = async () => {
+        const s = await page.evaluate(() => window.endplate.kitState());
+        const top = s.panels.find((p) => p.handle === (s.popups.length ? s.popups[s.popups.length - 1] : s.active));
+        return top.controls[top.focus].rect;
+      };
+      // A tap at the entry's right end, which puts the cursor after the text.
+      const tapEntry = async () => {
+        const [, t, r, b] = await focusedEntry();
+        await tap(r - 2, (t + b) >> 1);
+        if (await page.evaluate(() => document.activeElement.id) !== 'entry') {
+          throw new Error('a tap on the entry does not focus the text field');
+        }
+      };
+      await tapEntry();
+      await page.fill('#entry', 'Ada');
+      await strip('Enter');
+      await settle(page);
+      // A drag from the menu's title down to its item, and the release there.
+      const from = await point(195, 10), to = await point(200, 73);
+      const touch = (type, p) => devtools.send('Input.dispatchTouchEvent',
+                                               {type, touchPoints: p ? [{x: p.x, y: p.y}] : []});
+      await touch('touchStart', from);
+      for (let k = 1; k <= 5; ++k) {
+        await touch('touchMove', {x: from.x + ((to.x - from.x) * k) / 5, y: from.y + ((to.y - from.y) * k) / 5});
+      }
+      await touch('touchEnd');
+      await settle(page);
+      await tapEntry();
+      for (let k = 0; k < 4; ++k) await strip('Backspace');
+      await page.fill('#entry', '4');
+      await strip('Enter');
+      await strip('Enter');
+      await strip('F2');
+      await settle(page);
+      const folder = runHeadless('text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey Down\nkey Down\nkey Down\nkey Enter\n' +
+                                 'key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\ntext 4\n' +
+                                 'key Enter\nkey Enter\nkey F2\npasses 850\nscreenshot touch.png\n' + exitScript);
+      await expectScreen(page, folder, 'touch.png', 'touch');
+      if (page.problems.length) throw new Error(`the page reported: ${page.problems.join('; ')}`);
+    } finally {
+      await browser.close();
+    }
+  },
+
   // The other displays, chosen in the address: their framebuffers shown at
   // 4:3 with the same pixels as on the headless back-end, the glyph sets of
   // their own fonts included.

@@ -93,6 +93,8 @@ struct Kit::State {
     Panel* active = nullptr;
     std::vector<PopupEntry> popups;  // bottom first
     std::optional<uir::MenuBarRecord> menu_bar;
+    int open_menu = -1;  // the menu open on the bar and its highlighted item; -1: none
+    int open_item = -1;
     int last_error = 0;
     HardcopySettings hardcopy;
     std::uint64_t activation_clock = 0;

@@ -96,7 +96,7 @@ std::string Kit::State::dump() const {
             mj["items"] = std::move(items);
             menus.push_back(std::move(mj));
         }
-        j["menu_bar"] = {{"menus", std::move(menus)}};
+        j["menu_bar"] = {{"menus", std::move(menus)}, {"open", open_menu}, {"highlighted", open_item}};
     } else {
         j["menu_bar"] = nullptr;
     }
