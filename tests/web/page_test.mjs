@@ -6,6 +6,7 @@
 // those.
 
 import fs from 'node:fs';
+import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -409,6 +410,140 @@ const checks = {
       if (!prevented || !text.includes(says)) throw new Error(`dropping ${name}: the page says '${text}'`);
     }
     if (!await asks(page)) throw new Error('leaving after a sweep does not ask');
+  },
+
+  // The document that mirrors the kit, as Chromium's accessibility tree
+  // shows it to screen readers: roles, names and values of the controls,
+  // the field with the kit's focus, the open menu, the readout; and an axe
+  // scan without violations on the name prompt, the main screen, a menu, a
+  // dialog and a popup.
+  async accessible({browser, url}) {
+    const require = createRequire(path.join(setting('ENDPLATE_NODE_MODULES'), 'noop.js'));
+    const {AxeBuilder} = require('@axe-core/playwright');
+    const page = await openPage(browser.context, url + '?pace=off');
+    const devtools = await page.context().newCDPSession(page);
+    // The tree's nodes {role, name, value, expanded} and the node the
+    // canvas names as its active descendant.
+    const tree = async () => {
+      const {nodes} = await devtools.send('Accessibility.getFullAXTree');
+      const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+      const simple = (n) => n && {
+        role: n.role && n.role.value, name: n.name ? n.name.value : '', value: n.value ? String(n.value.value) : '',
+        expanded: (n.properties || []).some((p) => p.name === 'expanded' && p.value.value),
+        text: (n.childIds || []).map((id) => byId.get(id)).filter(Boolean)
+            .map((c) => (c.name ? c.name.value : '')).join(' '),
+      };
+      const application = nodes.find((n) => n.role && n.role.value === 'application');
+      const relation = (application.properties || []).find((p) => p.name === 'activedescendant');
+      const focusedId = relation && relation.value.relatedNodes[0].backendDOMNodeId;
+      return {nodes: nodes.filter((n) => !n.ignored).map(simple),
+              focused: simple(nodes.find((n) => n.backendDOMNodeId === focusedId))};
+    };
+    const expect = (t, role, name, where) => {
+      const n = t.nodes.find((x) => x.role === role && x.name.includes(name));
+      if (!n) throw new Error(`${where}: no ${role} named '${name}'`);
+      return n;
+    };
+    const expectFocused = (t, role, name, where) => {
+      if (!t.focused || t.focused.role !== role || !t.focused.name.includes(name)) {
+        throw new Error(`${where}: the focus is on ${JSON.stringify(t.focused)}, not the ${role} '${name}'`);
+      }
+    };
+    const scan = async (where) => {
+      const result = await new AxeBuilder({page}).analyze();
+      if (!result.passes.length) throw new Error(`${where}: axe checked nothing`);
+      if (result.violations.length) {
+        throw new Error(`${where}: axe finds ${result.violations.map((v) => `${v.id} (${v.nodes.length})`).join(', ')}`);
+      }
+    };
+
+    await type(page, 'Ada');
+    await settle(page);
+    let t = await tree();
+    expect(t, 'dialog', 'Please enter your name', 'the name prompt');
+    expectFocused(t, 'textbox', 'Please enter your name', 'the name prompt');
+    if (!t.focused.value.includes('Ada') && !t.focused.text.includes('Ada')) {
+      throw new Error(`the name typed is not the field's value: ${JSON.stringify(t.focused)}`);
+    }
+    await scan('the name prompt');
+
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    t = await tree();
+    for (const title of ['Stimulate', 'Drugs', 'Bath ions', 'Exit']) expect(t, 'menuitem', title, 'the main screen');
+    expect(t, 'menubar', 'Menu bar', 'the main screen');
+    expect(t, 'dialog', 'Endplate: the neuromuscular junction', 'the main screen');
+    const log = expect(t, 'log', 'Bath, drugs and student', 'the main screen');
+    const readout = expect(t, 'status', 'Membrane potential (mV)', 'the main screen');
+    const sweep = expect(t, 'image', 'x from 0 to 15.96, y from -100 to 80', 'the main screen');
+    const reading = await page.evaluate(() => document.querySelector('[role=status][aria-label^="Membrane"]').textContent);
+    if (!/^Membrane potential \(mV\): -8\d\.\d\d$/.test(reading) || !sweep.name.includes(reading)) {
+      throw new Error(`the readout reads '${reading}', the sweep '${sweep.name}'`);
+    }
+    if (!log.text.includes('Ada') && !(await page.textContent('[role=log]')).includes('[Ca]= 2.0mM')) {
+      throw new Error('the status box does not read the student and the bath');
+    }
+    void readout;
+    await scan('the main screen');
+
+    await keys(page, ['Alt+KeyD', 'ArrowDown']);
+    await settle(page);
+    t = await tree();
+    expect(t, 'menu', 'Drugs', 'the Drugs menu');
+    if (!expect(t, 'menuitem', 'Drugs', 'the Drugs menu').expanded) throw new Error('the Drugs menu is not expanded');
+    expectFocused(t, 'menuitem', 'Tubocurarine', 'the Drugs menu');
+    await scan('the Drugs menu');
+
+    await keys(page, ['Escape', 'Alt+KeyB', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
+    await settle(page);
+    t = await tree();
+    expect(t, 'dialog', 'Bath ion concentration', 'the calcium dialog');
+    expectFocused(t, 'textbox', 'Concentration (mM)', 'the calcium dialog');
+    expect(t, 'button', 'Cancel', 'the calcium dialog');
+    await scan('the calcium dialog');
+
+    await keys(page, ['Escape', 'Alt+KeyX']);
+    await settle(page);
+    t = await tree();
+    expect(t, 'alertdialog', 'Exit Program! Are you sure?', 'the exit question');
+    expectFocused(t, 'button', 'Yes', 'the exit question');
+    await scan('the exit question');
+    const said = await page.evaluate(() => document.getElementById('announcer').textContent);
+    if (!said.includes('Are you sure?')) throw new Error(`the exit question is not announced: '${said}'`);
+
+    // The control types the lesson's panels do not use, from a state of the
+    // kit's own form.
+    const control = (kind, label, value, extra = {}) => ({
+      id: 1, type: 0, kind, rect: [0, 0, 10, 10], label, value, focused: false, hidden: false, enabled: true,
+      mode: 'EventInput', ...extra});
+    const fixture = {
+      screen: {width: 640, height: 480}, active: 7, popups: [], menu_bar: null,
+      panels: [{handle: 7, title: 'Every control', rect: [0, 0, 639, 479], active: true, popup: false, enabled: true,
+                focus: 1, controls: [
+                  control('Ring', 'Drug', 'Neostigmine'), control('BinarySwitch', 'Stimulus', '1', {focused: true}),
+                  control('ToggleButton', 'Hold', '0'), control('Slide', 'Range', 'Wide'),
+                  control('ListBox', 'Topics', 'Drugs'), control('NumericBar', 'Dose', '5'),
+                  control('TextBox', 'Notes', 'one\ntwo', {mode: 'EventInput'}),
+                ]}],
+    };
+    await page.evaluate((f) => Module.page.state(JSON.stringify(f)), fixture);
+    t = await tree();
+    const cases = [['combobox', 'Drug', 'Neostigmine'], ['switch', 'Stimulus', null], ['switch', 'Hold', null],
+                   ['radiogroup', 'Range', 'Wide'], ['listbox', 'Topics', 'Drugs'], ['status', 'Dose', '5'],
+                   ['document', 'Notes', 'one']];
+    for (const [role, name, value] of cases) {
+      const n = expect(t, role, name, 'every control');
+      const shown = await page.evaluate((name) => document.querySelector(`[aria-label="${name}"]`).textContent, name);
+      if (value !== null && !shown.includes(value) && !n.value.includes(value)) {
+        throw new Error(`the ${role} '${name}' shows '${shown}'`);
+      }
+    }
+    const checked = await page.evaluate(() => ['Stimulus', 'Hold'].map(
+        (n) => document.querySelector(`[aria-label="${n}"]`).getAttribute('aria-checked')));
+    if (checked.join() !== 'true,false') throw new Error(`the switches are checked ${checked}`);
+    expectFocused(t, 'switch', 'Stimulus', 'every control');
+    await keys(page, ['Escape']);
+    await page.close();
   },
 
   // Leaving the program ends it in the page too, and the page says so.
