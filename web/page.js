@@ -827,7 +827,91 @@
   const types = {ps: 'application/postscript', png: 'image/png', pdf: 'application/pdf', csv: 'text/csv',
                  txt: 'text/plain'};
 
+  // A one-page PDF of a printed screen: the printout's PNG (8-bit palette
+  // or RGB, as the bitmap printer writes it) carried over as it is, its
+  // zlib data becoming the image's deflated stream with PNG's row filters
+  // as the stream's predictor. The picture fills a page of 10 by 7.5 inches
+  // at 4:3, the screen's shape.
+  function pdfFromPng(png) {
+    const u32 = (at) => ((png[at] << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3]) >>> 0;
+    let at = 8, width = 0, height = 0, depth = 8, type = -1, palette = null;
+    const data = [];
+    while (at + 8 <= png.length) {
+      const length = u32(at), name = String.fromCharCode(...png.subarray(at + 4, at + 8));
+      const body = png.subarray(at + 8, at + 8 + length);
+      if (name === 'IHDR') {
+        width = u32(at + 8);
+        height = u32(at + 12);
+        depth = body[8];
+        type = body[9];
+        if (body[12] !== 0) return null;  // interlaced
+      } else if (name === 'PLTE') {
+        palette = body;
+      } else if (name === 'IDAT') {
+        data.push(body);
+      }
+      at += 12 + length;
+    }
+    const colours = {0: 1, 2: 3, 3: 1}[type];
+    if (!colours || !width || !height || (type === 3 && !palette)) return null;
+    const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    const space = type === 3 ? `[/Indexed /DeviceRGB ${palette.length / 3 - 1} <${hex(palette)}>]`
+                             : type === 2 ? '/DeviceRGB' : '/DeviceGray';
+    const image = new Uint8Array(data.reduce((n, d) => n + d.length, 0));
+    let offset = 0;
+    for (const d of data) {
+      image.set(d, offset);
+      offset += d.length;
+    }
+    const pageWidth = 720, pageHeight = 540;
+    const content = `q ${pageWidth} 0 0 ${pageHeight} 0 0 cm /Screen Do Q\n`;
+    const parts = [];
+    const offsets = [];
+    let size = 0;
+    const put = (part) => {
+      const bytes = typeof part === 'string' ? new TextEncoder().encode(part) : part;
+      parts.push(bytes);
+      size += bytes.length;
+    };
+    const object = (n, text, stream) => {
+      offsets[n] = size;
+      put(`${n} 0 obj\n${text}\n`);
+      if (stream) {
+        put('stream\n');
+        put(stream);
+        put('\nendstream\n');
+      }
+      put('endobj\n');
+    };
+    // The header, with a comment of bytes above 127 that marks the file as binary.
+    put('%PDF-1.4\n%');
+    put(new Uint8Array([0xe2, 0xe3, 0xcf, 0xd3, 0x0a]));
+    object(1, '<< /Type /Catalog /Pages 2 0 R >>');
+    object(2, '<< /Type /Pages /Kids [3 0 R] /Count 1 >>');
+    object(3, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${pageWidth} ${pageHeight}] ` +
+              '/Resources << /XObject << /Screen 4 0 R >> >> /Contents 5 0 R >>');
+    object(4, `<< /Type /XObject /Subtype /Image /Width ${width} /Height ${height} /ColorSpace ${space} ` +
+              `/BitsPerComponent ${depth} /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors ${colours} ` +
+              `/BitsPerComponent ${depth} /Columns ${width} >> /Length ${image.length} >>`, image);
+    object(5, `<< /Length ${content.length} >>`, new TextEncoder().encode(content));
+    object(6, '<< /Producer (Endplate) /Title (Endplate screen) >>');
+    const xref = size;
+    let table = 'xref\n0 7\n0000000000 65535 f \n';
+    for (let n = 1; n <= 6; ++n) table += `${String(offsets[n]).padStart(10, '0')} 00000 n \n`;
+    put(table + `trailer\n<< /Size 7 /Root 1 0 R /Info 6 0 R >>\nstartxref\n${xref}\n%%EOF\n`);
+    const out = new Uint8Array(size);
+    offset = 0;
+    for (const p of parts) {
+      out.set(p, offset);
+      offset += p.length;
+    }
+    return out;
+  }
+
+  const isPng = (b) => b.length > 8 && b[0] === 0x89 && b[1] === 0x50 && b[2] === 0x4e && b[3] === 0x47;
+
   function download(name, bytes) {
+    if (/\.pdf$/i.test(name) && isPng(bytes)) bytes = pdfFromPng(bytes) || bytes;
     const extension = name.includes('.') ? name.slice(name.lastIndexOf('.') + 1).toLowerCase() : '';
     const url = URL.createObjectURL(new Blob([bytes], {type: types[extension] || 'application/octet-stream'}));
     const link = document.createElement('a');
@@ -913,7 +997,8 @@
   const printers = {
     bitmap: 'printer bitmap\ndevice numbered endplate-###.png\n',
     postscript: null,  // the embedded profile's
-    pdf: 'printer pdf\ndevice numbered endplate-###.pdf\n',
+    // The bitmap printer's page, which the download turns into a PDF.
+    pdf: 'printer bitmap\ndevice numbered endplate-###.pdf\n',
   };
 
   const progress = document.getElementById('progress');
@@ -994,7 +1079,7 @@
       preRun: [() => {
         const mode = settings.get('mode');
         if (mode) Module.ENV.ENDPLATE_VIDEO_MODE = mode;
-        const profile = printers[settings.get('printer') || 'postscript'];
+        const profile = printers[settings.get('printer') || 'pdf'];
         if (profile) Module.FS.writeFile('/hardcopy.pro', profile);
       }],
       instantiateWasm(imports, receive) {

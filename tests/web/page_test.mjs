@@ -625,10 +625,51 @@ const checks = {
     slow.close();
   },
 
-  // Print offers a PostScript page named as the first numbered file, then
-  // the second; Ghostscript renders it at the page's size.
-  async postscript({browser, url}) {
+  // Print offers a one-page PDF of the screen named as the first numbered
+  // file, then the second; Ghostscript renders it with the screen's pixels.
+  async pdf({browser, url}) {
     const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const screen = await canvasPixels(page);
+    const folder = temporaryFolder('printout');
+    for (const expected of ['endplate-001.pdf', 'endplate-002.pdf']) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+KeyP')]);
+      if (download.suggestedFilename() !== expected) {
+        throw new Error(`the printout is offered as ${download.suggestedFilename()}, not ${expected}`);
+      }
+      const file = path.join(folder, expected);
+      await download.saveAs(file);
+      const bytes = fs.readFileSync(file);
+      if (bytes.toString('latin1', 0, 5) !== '%PDF-' || !bytes.toString('latin1').includes('/Count 1 ')) {
+        throw new Error('the printout is not a one-page PDF');
+      }
+      // At 72 dots an inch the page of 10 x 7.5 inches: each screen pixel's
+      // centre shows that pixel's colour.
+      const rendered = ghostscript(file, path.join(folder, 'page.png'));
+      if (rendered.width !== 720 || rendered.height !== 540) {
+        throw new Error(`Ghostscript renders a page of ${rendered.width} x ${rendered.height}`);
+      }
+      let wrong = 0;
+      for (let y = 0; y < 480; ++y) {
+        for (let x = 0; x < 640; ++x) {
+          const r = (Math.floor(((y + 0.5) * 540) / 480) * 720 + Math.floor(((x + 0.5) * 720) / 640)) * 4;
+          const s = (y * 640 + x) * 4;
+          if ([0, 1, 2].some((k) => rendered.rgba[r + k] !== screen.rgba[s + k])) ++wrong;
+        }
+      }
+      if (wrong > 0) throw new Error(`${wrong} screen pixels are not on the printed page`);
+      await settle(page);
+    }
+    await page.close();
+  },
+
+  // With ?printer=postscript, Print offers a PostScript page named as the
+  // first numbered file, then the second; Ghostscript renders it at the
+  // page's size.
+  async postscript({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off&printer=postscript');
     await type(page, 'Ada');
     await keys(page, ['Enter']);
     await settle(page);
