@@ -1118,5 +1118,13 @@
     document.body.append(script);
   }
 
+  // The site kept for use without a network, where the browser allows
+  // service workers (https, or a server on this machine).
+  function keepSite() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register('sw.js').catch((error) => console.log('the site is not kept offline:', error));
+  }
+
   start();
+  if (!stopped) keepSite();
 })();

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import {
   canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, ghostscript, launchBrowser, openPage, readPng,
@@ -543,6 +544,34 @@ const checks = {
     if (checked.join() !== 'true,false') throw new Error(`the switches are checked ${checked}`);
     expectFocused(t, 'switch', 'Stimulus', 'every control');
     await keys(page, ['Escape']);
+    await page.close();
+  },
+
+  // A page opened once opens again with its server gone; the gzipped
+  // files beside the large ones are those files.
+  async offline({browser}) {
+    for (const name of ['endplate.wasm', 'endplate.js', 'page.js']) {
+      const packed = zlib.gunzipSync(fs.readFileSync(path.join(site, name + '.gz')));
+      if (!packed.equals(fs.readFileSync(path.join(site, name)))) throw new Error(`${name}.gz is not ${name}`);
+    }
+    const server = await serveSite(site);
+    const page = await openPage(browser.context, server.url);
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const cache = await caches.open('endplate-site');
+      for (;;) {
+        if (await cache.match('endplate.wasm') && navigator.serviceWorker.controller) return;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    });
+    server.stop();
+    await page.reload();
+    await settle(page);
+    await type(page, 'Ada');
+    await keys(page, ['Enter']);
+    await settle(page);
+    const s = await page.evaluate(() => window.endplate.kitState());
+    if (s.popups.length !== 0) throw new Error('the page opened without its server does not take the name');
     await page.close();
   },
 

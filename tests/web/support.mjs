@@ -100,6 +100,11 @@ export async function serveSite(folder, options = {}) {
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     close: () => server.close(),
+    // Stops answering at once, open connections included, as a server that has gone.
+    stop: () => {
+      server.close();
+      server.closeAllConnections();
+    },
     // While paused every request fails, as with the network gone.
     pause: (on) => {
       paused = on;
