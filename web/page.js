@@ -925,7 +925,8 @@
   }
 
   // --- What the program calls ------------------------------------------------------------
-  const state = {waiting: false, idle: false, pending: 0, firstFrame: null, lastFrame: null, lastKey: null, ended: null};
+  const state = {waiting: false, idle: false, pending: 0, firstFrame: null, ready: null, lastFrame: null, lastKey: null,
+                 ended: null};
 
   const page = {
     paced: settings.get('pace') !== 'off',
@@ -957,6 +958,7 @@
     },
     wait,
     report(waiting, idle, pending) {
+      if (waiting !== 0 && state.ready === null) state.ready = performance.now();
       state.waiting = waiting !== 0;
       state.idle = idle !== 0;
       state.pending = pending;
@@ -974,7 +976,8 @@
   // For tests and measurements: whether the program has taken all input and
   // waits for more or has been idle for a while; when (in ms since the page
   // began to load) the first and the latest frame were drawn and the latest
-  // key arrived; once the program has ended, its exit status (0 when it
+  // key arrived, and when it first waited for input (the name prompt
+  // ready); once the program has ended, its exit status (0 when it
   // closed its window); the framebuffer as a PNG; whether leaving asks.
   window.endplate = {
     settled: () => queue.length === 0 && state.pending === 0 && (state.waiting || state.idle),
