@@ -503,7 +503,7 @@
       button.type = 'button';
       button.textContent = labels[name] || name;
       button.dataset.key = name;
-      if (labels[name]) button.setAttribute('aria-label', name === 'PgUp' ? 'Page Up' : name === 'PgDn' ? 'Page Down' : name);
+      if (labels[name]) button.setAttribute('aria-label', {PgUp: 'Page Up', PgDn: 'Page Down'}[name] || name);
       if (name in held) button.setAttribute('aria-pressed', 'false');
       // Pressed without taking the focus, so that a soft keyboard stays up.
       button.addEventListener('pointerdown', (e) => e.preventDefault());
@@ -576,7 +576,7 @@
   // An off-screen document built from the kit's state dump, one role per
   // kind of control, inside the canvas (its fallback content), whose
   // aria-activedescendant follows the kit's focus.
-  const mirror = {root: null, last: null, popups: '', readout: null, typed: null, entryAt: null};
+  const mirror = {root: null, json: null, last: null, popups: '', readout: null, typed: null, entryAt: null};
   const announcer = document.createElement('p');
 
   const roles = {
@@ -608,6 +608,7 @@
     for (let k = i - 1; k >= 0; --k) {
       if (panel.controls[k].kind === 'TextMessage' && !panel.controls[k].hidden) return panel.controls[k].value.trim();
     }
+    if ((c.kind === 'ListBox' || c.kind === 'TextBox') && panel.title) return panel.title.trim();
     if (c.kind === 'StripChart') return 'Sweep';
     if (c.kind === 'Graph') return 'Graph';
     return c.kind;
@@ -634,7 +635,8 @@
       return p;
     }
     if (role === undefined || role === null) return null;
-    if (c.kind === 'TextBox' && c.mode !== 'DisplayOnly') role = 'document';
+    // The status box is a log; a text box in a popup (a help text) a document.
+    if (c.kind === 'TextBox' && (panel.popup || c.mode !== 'DisplayOnly')) role = 'document';
     const e = element(role, null, id);
     if (!c.enabled) e.setAttribute('aria-disabled', 'true');
     switch (role) {
@@ -656,11 +658,18 @@
         break;
       case 'listbox':
       case 'radiogroup': {
+        // Every item, the chosen one selected (or checked).
         e.setAttribute('aria-label', name);
-        const item = element(role === 'listbox' ? 'option' : 'radio', null, id + '-item');
-        item.setAttribute(role === 'listbox' ? 'aria-selected' : 'aria-checked', 'true');
-        item.textContent = c.value || '(none)';
-        e.append(item);
+        const items = c.items && c.items.length ? c.items : [c.value || '(none)'];
+        const selected = c.items && c.items.length ? c.selected : 0;
+        items.forEach((text, k) => {
+          // A blank line of a text shown as a list says nothing.
+          if (!text.trim() && k !== selected) return;
+          const item = element(role === 'listbox' ? 'option' : 'radio', null, `${id}-item-${k}`);
+          item.setAttribute(role === 'listbox' ? 'aria-selected' : 'aria-checked', String(k === selected));
+          item.textContent = text.trim() || '(blank)';
+          e.append(item);
+        });
         break;
       }
       case 'log':
@@ -735,6 +744,8 @@
   }
 
   function updateMirror(json) {
+    if (json === mirror.json) return;
+    mirror.json = json;
     let dump;
     try {
       dump = JSON.parse(json);
@@ -773,7 +784,10 @@
         const e = controlElement(dump, p, i, readout);
         if (e) panel.append(e);
       });
-      if (message && texts.length) panel.setAttribute('aria-describedby', `m-${p.handle}-${p.controls.findIndex((c) => c.kind === 'TextMessage')}`);
+      if (message && texts.length) {
+        const first = p.controls.findIndex((c) => c.kind === 'TextMessage' && !c.hidden);
+        panel.setAttribute('aria-describedby', `m-${p.handle}-${first}`);
+      }
       children.push(panel);
     }
     mirror.root.replaceChildren(...children);
@@ -782,7 +796,11 @@
     let active = null;
     const bar = dump.menu_bar;
     if (bar && bar.open >= 0) active = bar.highlighted >= 0 ? `m-item-${bar.highlighted}` : `m-menu-${bar.open}`;
-    else if (top && top.focus >= 0) active = `m-${top.handle}-${top.focus}`;
+    else if (top && top.focus >= 0) {
+      active = `m-${top.handle}-${top.focus}`;
+      const c = top.controls[top.focus];
+      if (c && c.kind === 'ListBox' && c.items && c.items.length) active += `-item-${c.selected}`;
+    }
     if (active && document.getElementById(active)) canvas.setAttribute('aria-activedescendant', active);
     else canvas.removeAttribute('aria-activedescendant');
 

@@ -227,7 +227,8 @@ const checks = {
         if (problem) throw new Error(`the picture is not the desktop's: ${problem}`);
         const box = await canvasBox(page);
         const ratio = c.scale || 1;
-        if (Math.abs(box.width * ratio - expected.width) > 0.5 || Math.abs(box.height * ratio - expected.height) > 0.5) {
+        if (Math.abs(box.width * ratio - expected.width) > 0.5 ||
+            Math.abs(box.height * ratio - expected.height) > 0.5) {
           throw new Error(`${expected.width} x ${expected.height} pixels shown at ${box.width} x ${box.height}`);
         }
         const share = Math.max(box.width / c.viewport.width, box.height / c.viewport.height);
@@ -333,7 +334,7 @@ const checks = {
     for (const [mode, width, height] of [['640x350', 640, 350], ['720x348', 720, 348]]) {
       const page = await openPage(browser.context, url + `?pace=off&mode=${mode}`);
       const box = await canvasBox(page);
-      const size = await page.evaluate(() => { const s = window.endplate.framebufferSize(); return [s.width, s.height]; });
+      const size = await page.evaluate(() => Object.values(window.endplate.framebufferSize()));
       if (size[0] !== width || size[1] !== height || Math.abs(box.height - (box.width * 3) / 4) > 0.5) {
         throw new Error(`${mode}: a canvas of ${size.join(' x ')} shown at ${box.width} x ${box.height}`);
       }
@@ -454,7 +455,8 @@ const checks = {
       const result = await new AxeBuilder({page}).analyze();
       if (!result.passes.length) throw new Error(`${where}: axe checked nothing`);
       if (result.violations.length) {
-        throw new Error(`${where}: axe finds ${result.violations.map((v) => `${v.id} (${v.nodes.length})`).join(', ')}`);
+        const found = result.violations.map((v) => `${v.id} (${v.nodes.length})`);
+        throw new Error(`${where}: axe finds ${found.join(', ')}`);
       }
     };
 
@@ -477,7 +479,8 @@ const checks = {
     const log = expect(t, 'log', 'Bath, drugs and student', 'the main screen');
     const readout = expect(t, 'status', 'Membrane potential (mV)', 'the main screen');
     const sweep = expect(t, 'image', 'x from 0 to 15.96, y from -100 to 80', 'the main screen');
-    const reading = await page.evaluate(() => document.querySelector('[role=status][aria-label^="Membrane"]').textContent);
+    const reading = await page.evaluate(
+        () => document.querySelector('[role=status][aria-label^="Membrane"]').textContent);
     if (!/^Membrane potential \(mV\): -8\d\.\d\d$/.test(reading) || !sweep.name.includes(reading)) {
       throw new Error(`the readout reads '${reading}', the sweep '${sweep.name}'`);
     }
@@ -503,6 +506,16 @@ const checks = {
     expect(t, 'button', 'Cancel', 'the calcium dialog');
     await scan('the calcium dialog');
 
+    await keys(page, ['Escape', 'F1']);
+    await settle(page);
+    t = await tree();
+    const help = expect(t, 'listbox', 'The junction and how to use Endplate', 'the help');
+    const options = t.nodes.filter((n) => n.role === 'option').length;
+    if (options < 10) throw new Error(`the help's list offers ${options} lines`);
+    expectFocused(t, 'option', 'A motor nerve fibre', 'the help');
+    void help;
+    await scan('the help');
+
     await keys(page, ['Escape', 'Alt+KeyX']);
     await settle(page);
     t = await tree();
@@ -523,7 +536,8 @@ const checks = {
                 focus: 1, controls: [
                   control('Ring', 'Drug', 'Neostigmine'), control('BinarySwitch', 'Stimulus', '1', {focused: true}),
                   control('ToggleButton', 'Hold', '0'), control('Slide', 'Range', 'Wide'),
-                  control('ListBox', 'Topics', 'Drugs'), control('NumericBar', 'Dose', '5'),
+                  control('ListBox', 'Topics', 'Drugs', {items: ['Junction', 'Drugs'], selected: 1}),
+                  control('NumericBar', 'Dose', '5'),
                   control('TextBox', 'Notes', 'one\ntwo', {mode: 'EventInput'}),
                 ]}],
     };

@@ -285,7 +285,9 @@ export function writePng(file, picture) {
   header.set([8, 6, 0, 0, 0], 8);
   const stride = picture.width * 4;
   const raw = Buffer.alloc((stride + 1) * picture.height);
-  for (let y = 0; y < picture.height; ++y) raw.set(picture.rgba.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+  for (let y = 0; y < picture.height; ++y) {
+    raw.set(picture.rgba.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+  }
   fs.writeFileSync(file, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]), chunk('IHDR', header),
                                         chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
 }

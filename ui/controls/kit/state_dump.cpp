@@ -1,5 +1,6 @@
 // The state dump: what is on the screen, as JSON, for tests and tools.
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,29 @@ json control_json(const Panel& panel, std::size_t i) {
     j["hidden"] = (c.control_flags & uir::control_hidden) != 0;
     j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
     j["mode"] = uir::control_mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
+    // Lists, rings and slides: every item's text and the one chosen, for
+    // readers that show the whole list (the page's screen-reader document).
+    const auto texts_of = [](const auto& items, int count, auto text) {
+        json texts = json::array();
+        const std::size_t n = std::min(items.size(), static_cast<std::size_t>(std::max(0, count)));
+        for (std::size_t k = 0; k < n; ++k) {
+            const uir::BlockText& t = text(items[k]);
+            texts.push_back(as_utf8(t ? *t : std::string()));
+        }
+        return texts;
+    };
+    const auto label = [](const uir::ItemEntry& it) -> const uir::BlockText& { return it.item_label; };
+    if (const auto* l = std::get_if<uir::ListBoxAttributes>(&c.attributes)) {
+        const auto itself = [](const uir::BlockText& t) -> const uir::BlockText& { return t; };
+        j["items"] = texts_of(l->item_texts, l->item_count, itself);
+        j["selected"] = l->selected_item;
+    } else if (const auto* r = std::get_if<uir::RingAttributes>(&c.attributes)) {
+        j["items"] = texts_of(r->items, r->item_count, label);
+        j["selected"] = r->state;
+    } else if (const auto* sl = std::get_if<uir::SlideAttributes>(&c.attributes)) {
+        j["items"] = texts_of(sl->items, sl->item_count, label);
+        j["selected"] = sl->state;
+    }
     // Graphs and strip charts: the axes' present ranges.
     if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
