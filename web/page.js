@@ -576,7 +576,10 @@
   // An off-screen document built from the kit's state dump, one role per
   // kind of control, inside the canvas (its fallback content), whose
   // aria-activedescendant follows the kit's focus.
-  const mirror = {root: null, json: null, last: null, popups: '', readout: null, typed: null, entryAt: null};
+  const mirror = {root: null, json: null, last: null, popups: '', readout: null, settling: null, typed: null,
+                  entryAt: null};
+  // How long the reading must stay the same before it is announced, ms.
+  const readoutSettles = 600;
   const announcer = document.createElement('p');
 
   const roles = {
@@ -824,9 +827,13 @@
       mirror.typed = null;
       entryRect = null;
     }
-    if (state.waiting && readout !== mirror.readout) {
-      if (mirror.readout !== null) announce(readout, false);
+    // The reading once it has settled, after a sweep (during one it
+    // changes with every state).
+    if (readout !== mirror.readout) {
+      const first = mirror.readout === null;
       mirror.readout = readout;
+      clearTimeout(mirror.settling);
+      if (!first && readout !== null) mirror.settling = setTimeout(() => announce(readout, false), readoutSettles);
     }
     placeEntry();
   }

@@ -488,6 +488,10 @@ const checks = {
       throw new Error('the status box does not read the student and the bath');
     }
     void readout;
+    await page.waitForFunction((r) => document.getElementById('announcer').textContent === r, reading,
+                               {timeout: 3000}).catch(() => {});
+    const afterSweep = await page.textContent('#announcer');
+    if (afterSweep !== reading) throw new Error(`the end of the sweep announces '${afterSweep}', not '${reading}'`);
     await scan('the main screen');
 
     await keys(page, ['Alt+KeyD', 'ArrowDown']);
@@ -504,6 +508,11 @@ const checks = {
     expect(t, 'dialog', 'Bath ion concentration', 'the calcium dialog');
     expectFocused(t, 'textbox', 'Concentration (mM)', 'the calcium dialog');
     expect(t, 'button', 'Cancel', 'the calcium dialog');
+    await keys(page, ['End', 'Backspace']);
+    await settle(page);
+    await page.waitForTimeout(100);
+    const typed = await page.textContent('#announcer');
+    if (typed !== 'Concentration (mM) 2.0') throw new Error(`editing the concentration announces '${typed}'`);
     await scan('the calcium dialog');
 
     await keys(page, ['Escape', 'F1']);
