@@ -101,11 +101,11 @@ TEST(KitDump, NamesTheItemsOfListsAndRings) {
     f.kit->show_panel(f.load(0));
     const json j = f.dump();
     const json& c = j["panels"][0]["controls"];
-    EXPECT_EQ(c[0]["items"], json::array({"Tubocurarine", "Neostigmine"}));
-    EXPECT_EQ(c[0]["selected"], 1);
-    EXPECT_EQ(c[0]["value"], "Neostigmine");
-    EXPECT_EQ(c[1]["items"], json::array({"first", "second"}));
-    EXPECT_EQ(c[1]["selected"], 0);
+    EXPECT_EQ(c[0].at("items"), json::array({"Tubocurarine", "Neostigmine"}));
+    EXPECT_EQ(c[0].at("selected"), 1);
+    EXPECT_EQ(c[0].at("value"), "Neostigmine");
+    EXPECT_EQ(c[1].at("items"), json::array({"first", "second"}));
+    EXPECT_EQ(c[1].at("selected"), 0);
 }
 
 }  // namespace
