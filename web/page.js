@@ -692,6 +692,10 @@
         if (c.x_range) text += `, x from ${number(c.x_range[0])} to ${number(c.x_range[1])}`;
         if (c.y_range) text += `, y from ${number(c.y_range[0])} to ${number(c.y_range[1])}`;
         if (c.kind === 'Graph') text += `, ${c.value} plot${c.value === '1' ? '' : 's'}`;
+        if (c.extremes) {
+          const v = (x) => String(Number(x.toPrecision(3)));
+          text += `; highest ${v(c.extremes.highest)}, lowest ${v(c.extremes.lowest)}`;
+        }
         if (readout) text += `; ${readout}`;
         e.setAttribute('aria-label', text);
         break;

@@ -481,6 +481,11 @@ const checks = {
     const sweep = expect(t, 'image', 'x from 0 to 15.96, y from -100 to 80', 'the main screen');
     const reading = await page.evaluate(
         () => document.querySelector('[role=status][aria-label^="Membrane"]').textContent);
+    // The sweep's action potential overshoots zero and the fibre returns to rest.
+    const peak = /highest (-?[\d.]+), lowest (-?[\d.]+)/.exec(sweep.name);
+    if (!peak || !(Number(peak[1]) > 20) || !(Number(peak[2]) < -80)) {
+      throw new Error(`the sweep is described as '${sweep.name}'`);
+    }
     if (!/^Membrane potential \(mV\): -8\d\.\d\d$/.test(reading) || !sweep.name.includes(reading)) {
       throw new Error(`the readout reads '${reading}', the sweep '${sweep.name}'`);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "ui/controls/graph/graph.h"
 #include "ui/controls/kit/kit_state.h"
 
 namespace endplate::ui {
@@ -73,6 +74,10 @@ json control_json(const Panel& panel, std::size_t i) {
     if (const auto* g = std::get_if<uir::GraphAttributes>(&c.attributes)) {
         j["x_range"] = json::array({g->x_axis.minimum, g->x_axis.maximum});
         j["y_range"] = json::array({g->y_axis.minimum, g->y_axis.maximum});
+        const GraphRuntime* runtime = panel.states[i].graph.get();
+        const GraphExtremes e = runtime ? graph_extremes(c, *runtime) : GraphExtremes{};
+        j["extremes"] = e.points == 0 ? json(nullptr)
+                                      : json({{"points", e.points}, {"highest", e.highest}, {"lowest", e.lowest}});
     }
     return j;
 }
