@@ -144,7 +144,6 @@
     const last = queue[queue.length - 1];
     if (event.kind === MOUSE_MOVE && last && last.kind === MOUSE_MOVE) queue[queue.length - 1] = event;
     else queue.push(event);
-    if (event.kind !== MOUSE_MOVE) noteInput(event);
     if (wake) wake();
   }
 
@@ -193,17 +192,33 @@
   }
 
   // --- Never losing work ------------------------------------------------------------
-  // Once the student has done anything past the name prompt, leaving the
-  // page asks first; after Exit it no longer does.
+  // Once the model has changed (a sweep drawn, a kept sweep, the bath or a
+  // drug changed: what the kit's state shows of it), leaving the page asks
+  // first; after Exit it no longer does.
   let armed = false;
-  let named = false;
-  function noteInput(event) {
-    if (!named) {
-      if (event.kind === KEY && event.code === 0x000d) named = true;
-      return;
+  let untouched = null;  // what the screen showed of the model when the student began
+
+  // What the kit's state shows of the model: the status box below its first
+  // line (the student's name) and the points of every graph and strip chart.
+  function modelShown(dump) {
+    if (dump.popups.length) return null;
+    const parts = [];
+    for (const p of dump.panels) {
+      for (const c of p.controls) {
+        if (c.kind === 'TextBox') parts.push(c.value.split('\n').slice(1).join('\n'));
+        if (c.kind === 'Graph' || c.kind === 'StripChart') parts.push(JSON.stringify(c.extremes || null));
+      }
     }
-    armed = true;
+    return parts.join('|');
   }
+
+  function noteModel(dump) {
+    const shown = modelShown(dump);
+    if (shown === null) return;
+    if (untouched === null) untouched = shown;
+    else if (shown !== untouched) armed = true;
+  }
+
   window.addEventListener('beforeunload', (e) => {
     if (!armed || state.ended !== null) return;
     e.preventDefault();
@@ -767,6 +782,7 @@
       canvas.append(mirror.root, announcer);
     }
     mirror.last = dump;
+    noteModel(dump);
     const top = inputPanel(dump);
     // The membrane potential's reading, for the sweep's description.
     let readout = null;

@@ -377,8 +377,9 @@ const checks = {
     await page.close();
   },
 
-  // Leaving asks once a sweep has run, and not before any work; a file
-  // dropped on the page is taken by it and refused with a message.
+  // Leaving asks once a sweep has run, and not before (the name typed, the
+  // help read); a file dropped on the page is taken by it and refused with a
+  // message.
   async keepWork({browser, url}) {
     const asks = async (page) => {
       let asked = false;
@@ -392,6 +393,12 @@ const checks = {
     };
     const fresh = await openPage(browser.context, url + '?pace=off');
     await type(fresh, 'Ada');
+    await keys(fresh, ['Enter']);
+    await settle(fresh);
+    await keys(fresh, ['F1']);
+    await settle(fresh);
+    await keys(fresh, ['Escape']);
+    await settle(fresh);
     if (await asks(fresh)) throw new Error('leaving asks before any work');
     const page = await openPage(browser.context, url + '?pace=off');
     await type(page, 'Ada');
