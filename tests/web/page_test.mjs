@@ -209,11 +209,13 @@ const checks = {
       {name: '683x384 at 200 %', viewport: {width: 683, height: 384}, scale: 2},
       {name: '1920x969', viewport: {width: 1920, height: 969}},
       {name: '390x844 phone', viewport: {width: 390, height: 844}, scale: 3, touch: true},
+      // Taller pixels than wide, at a fraction of a scale.
+      {name: '640x350 display at 1000x700', viewport: {width: 1000, height: 700}, address: '&mode=640x350'},
     ];
     for (const c of cases) {
       const browser = await launchBrowser({viewport: c.viewport, deviceScaleFactor: c.scale, touch: c.touch});
       try {
-        const page = await openPage(browser.context, url + '?pace=off');
+        const page = await openPage(browser.context, url + '?pace=off' + (c.address || ''));
         await type(page, 'Ada Lovelace');
         await keys(page, ['Enter', 'F2']);
         await settle(page);
