@@ -547,7 +547,10 @@
 
   function placeEntry() {
     if (!canvas || !frame || !entryRect || !touchDevice()) {
-      if (entry !== document.activeElement) entry.hidden = true;
+      // The kit's focus has left the entry: the keys go back to the canvas
+      // (and a soft keyboard closes).
+      if (entry === document.activeElement && canvas && state.ended === null) canvas.focus();
+      entry.hidden = true;
       return;
     }
     const r = canvas.getBoundingClientRect(), s = canvas.parentElement.getBoundingClientRect();

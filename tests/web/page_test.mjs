@@ -302,6 +302,10 @@ const checks = {
       await page.fill('#entry', 'Ada');
       await strip('Enter');
       await settle(page);
+      // With the prompt gone the keys are the canvas's again.
+      if (await page.evaluate(() => document.activeElement.id) !== 'screen') {
+        throw new Error('the text field keeps the focus after the name prompt');
+      }
       // A drag from the menu's title down to its item, and the release there.
       const from = await point(195, 10), to = await point(200, 73);
       const touch = (type, p) => devtools.send('Input.dispatchTouchEvent',
