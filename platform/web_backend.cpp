@@ -205,7 +205,8 @@ private:
 
     InputEvent deliver(const InputEvent& e) {
         last_activity_ = emscripten_get_now();
-        changed_ = true;
+        // A move changes the kit's state only through what it draws.
+        if (e.kind != InputEvent::Kind::MouseMove) changed_ = true;
         pointer_.follow(e);
         return e;
     }
