@@ -43,7 +43,7 @@ console.log(`  .wasm + .js gzipped: ${(program / 1e6).toFixed(3)} MB (goal: unde
             `${(everything / 1e6).toFixed(3)} MB`);
 
 const server = await serveSite(site);
-const browser = await launchBrowser();
+const browser = await launchBrowser({serviceWorkers: 'block'});
 
 // --- First frame -------------------------------------------------------------------
 async function firstFrame(cache) {

@@ -123,6 +123,9 @@ export async function launchBrowser(options = {}) {
     acceptDownloads: true,
     viewport: options.viewport || {width: 1320, height: 1100},
     deviceScaleFactor: options.deviceScaleFactor || 1,
+    // The bench measures the network and the browser's cache, not the
+    // service worker's copy.
+    serviceWorkers: options.serviceWorkers || 'allow',
     hasTouch: !!options.touch,
     isMobile: !!options.touch,
     // Playwright adds --headless and --no-sandbox itself; the profile folder
