@@ -632,7 +632,8 @@ const checks = {
   // own over the picture, never a runtime's line: opened as a file, a
   // browser without WebAssembly, bad settings in the address, a host without
   // the program; a host that sends the program under the wrong type still
-  // runs it and says what to change; a slow one shows the loading progress.
+  // runs it and says what to change; a slow one shows the loading progress;
+  // a browser without JavaScript is told it needs it.
   async startup({browser, url}) {
     const cases = [
       {name: 'file', address: `file://${site}/index.html`, says: 'python3 -m http.server'},
@@ -685,14 +686,24 @@ const checks = {
       lang: document.documentElement.lang,
       description: document.querySelector('meta[name=description]').content,
       icon: (await fetch(document.querySelector('link[rel=icon]').href)).headers.get('Content-Type'),
-      noscript: document.querySelector('noscript').textContent,
     }));
-    if (head.lang !== 'en' || !head.description.includes('neuromuscular') || head.icon !== 'image/svg+xml' ||
-        !head.noscript.includes('JavaScript')) {
+    if (head.lang !== 'en' || !head.description.includes('neuromuscular') || head.icon !== 'image/svg+xml') {
       throw new Error(`the page's head: ${JSON.stringify(head)}`);
     }
     await page.close();
-    slow.close();
+    // Without JavaScript the page says what it needs, and nothing about loading.
+    const plain = await launchBrowser({javaScript: false});
+    try {
+      const bare = await plain.context.newPage();
+      await bare.goto(slow.url);
+      const text = (await bare.innerText('#message')).trim();
+      if (!text.includes('needs JavaScript') || await bare.isVisible('#loading')) {
+        throw new Error(`without JavaScript the page says '${text}'`);
+      }
+    } finally {
+      await plain.close();
+      slow.close();
+    }
   },
 
   // Print offers a one-page PDF of the screen named as the first numbered

@@ -126,6 +126,7 @@ export async function launchBrowser(options = {}) {
     // The bench measures the network and the browser's cache, not the
     // service worker's copy.
     serviceWorkers: options.serviceWorkers || 'allow',
+    javaScriptEnabled: options.javaScript !== false,
     hasTouch: !!options.touch,
     isMobile: !!options.touch,
     // Playwright adds --headless and --no-sandbox itself; the profile folder
