@@ -643,7 +643,7 @@
     return e;
   }
 
-  function controlElement(dump, panel, i, readout) {
+  function controlElement(panel, i, readout) {
     const c = panel.controls[i];
     const id = `m-${panel.handle}-${i}`;
     const name = controlName(panel, i);
@@ -660,6 +660,9 @@
     if (c.kind === 'TextBox' && (panel.popup || c.mode !== 'DisplayOnly')) role = 'document';
     const e = element(role, null, id);
     if (!c.enabled) e.setAttribute('aria-disabled', 'true');
+    // The document is built again at every change, so its own live regions
+    // would say too much or nothing; the announcer says what matters.
+    if (role === 'log' || role === 'status') e.setAttribute('aria-live', 'off');
     switch (role) {
       case 'textbox':
         e.setAttribute('aria-label', name);
@@ -807,7 +810,7 @@
       if (popup) panel.setAttribute('aria-modal', 'true');
       p.controls.forEach((c, i) => {
         if (c.hidden) return;
-        const e = controlElement(dump, p, i, readout);
+        const e = controlElement(p, i, readout);
         if (e) panel.append(e);
       });
       if (message && texts.length) {
