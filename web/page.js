@@ -198,25 +198,27 @@
   let armed = false;
   let untouched = null;  // what the screen showed of the model when the student began
 
-  // What the kit's state shows of the model: the status box below its first
-  // line (the student's name) and the points of every graph and strip chart.
+  // What the kit's state shows of the model: whether any graph or strip
+  // chart shows points (a sweep has run), and the status box below its first
+  // line (the student's name), which names the bath and the drugs.
   function modelShown(dump) {
     if (dump.popups.length) return null;
+    let swept = false;
     const parts = [];
     for (const p of dump.panels) {
       for (const c of p.controls) {
         if (c.kind === 'TextBox') parts.push(c.value.split('\n').slice(1).join('\n'));
-        if (c.kind === 'Graph' || c.kind === 'StripChart') parts.push(JSON.stringify(c.extremes || null));
+        if ((c.kind === 'Graph' || c.kind === 'StripChart') && c.extremes) swept = true;
       }
     }
-    return parts.join('|');
+    return {swept, text: parts.join('|')};
   }
 
   function noteModel(dump) {
     const shown = modelShown(dump);
     if (shown === null) return;
-    if (untouched === null) untouched = shown;
-    else if (shown !== untouched) armed = true;
+    if (untouched === null) untouched = shown.text;
+    if (shown.swept || shown.text !== untouched) armed = true;
   }
 
   window.addEventListener('beforeunload', (e) => {
