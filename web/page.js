@@ -508,11 +508,12 @@
   function buildKeyStrip() {
     const strip = document.getElementById('keys');
     document.body.classList.add('touch');
-    const keys = ['Esc', 'Tab', 'Shift', 'Ctrl', 'Alt', 'Enter', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8',
+    // Alt then Space opens the first menu.
+    const keys = ['Esc', 'Tab', 'Shift', 'Ctrl', 'Alt', 'Space', 'Enter', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8',
                   'F9', 'F10', 'F12', 'Left', 'Up', 'Down', 'Right', 'PgUp', 'PgDn', 'Backspace'];
     const labels = {Left: '\u2190', Up: '\u2191', Down: '\u2193', Right: '\u2192', PgUp: 'PgUp',
                     PgDn: 'PgDn', Backspace: '\u232b'};
-    const codes = {Esc: 0x001b, Tab: 0x0009, Enter: 0x000d, F12: 0x0886, Left: 0x084b, Up: 0x0848, Down: 0x0850,
+    const codes = {Esc: 0x001b, Tab: 0x0009, Space: 0x0020, Enter: 0x000d, F12: 0x0886, Left: 0x084b, Up: 0x0848, Down: 0x0850,
                    Right: 0x084d, PgUp: 0x0849, PgDn: 0x0851, Backspace: 0x0008};
     for (let n = 1; n <= 10; ++n) codes['F' + n] = 0x083a + n;
     for (const name of keys) {

@@ -323,6 +323,14 @@ const checks = {
       await strip('Enter');
       await strip('F2');
       await settle(page);
+      // Alt held on the strip, then Space: the first menu opens; Esc closes it.
+      await strip('Alt');
+      await strip('Space');
+      await settle(page);
+      const open = await page.evaluate(() => window.endplate.kitState().menu_bar.open);
+      if (open !== 0) throw new Error(`Alt and Space from the strip open menu ${open}`);
+      await strip('Esc');
+      await settle(page);
       const folder = runHeadless('text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey Down\nkey Down\nkey Down\nkey Enter\n' +
                                  'key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\ntext 4\n' +
                                  'key Enter\nkey Enter\nkey F2\npasses 850\nscreenshot touch.png\n' + exitScript);
