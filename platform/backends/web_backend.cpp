@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,9 @@ EM_JS(void, page_close, (), { Module.page.close(); });
 // What the program is doing, for the page's tests: waiting for input, idle
 // (nothing drawn and no input for a while), and the input not yet taken.
 EM_JS(void, page_report, (int waiting, int idle, int pending), { Module.page.report(waiting, idle, pending); });
+// The kit's state as its dump describes it (JSON), after a change, for the
+// page's document that screen readers follow.
+EM_JS(void, page_state, (const char* json), { Module.page.state(UTF8ToString(json)); });
 
 namespace endplate::platform {
 
@@ -71,6 +75,8 @@ constexpr double longest_turn_ms = 50.0;
 // A program that falls this far behind its passes' times does not hurry to
 // catch up.
 constexpr double behind_ms = 50.0;
+// The page hears of the kit's state at most this often while the program runs.
+constexpr double state_interval_ms = 150.0;
 
 class PageBackend final : public Backend {
 public:
@@ -128,7 +134,7 @@ public:
     }
 
     bool headless() const override { return false; }
-    void set_dump_hook(std::function<std::string()>) override {}
+    void set_dump_hook(std::function<std::string()> hook) override { dump_hook_ = std::move(hook); }
     void set_script_end_hook(std::function<void()>) override {}
 
 private:
@@ -136,6 +142,7 @@ private:
     void sleep(int ms) {
         flush();
         report();
+        tell_state();
         page_wait(ms);
         last_turn_ = emscripten_get_now();
         take_input();
@@ -192,6 +199,8 @@ private:
 
     InputEvent deliver(const InputEvent& e) {
         last_activity_ = emscripten_get_now();
+        // A move changes the kit's state only through what it draws.
+        if (e.kind != InputEvent::Kind::MouseMove) changed_ = true;
         pointer_.follow(e);
         return e;
     }
@@ -208,6 +217,7 @@ private:
             if (area.empty()) continue;
             draw(area);
             last_activity_ = emscripten_get_now();
+            changed_ = true;
         }
     }
 
@@ -219,6 +229,18 @@ private:
             for (int x = r.left; x <= r.right; ++x) rgba_[row + x] = palette_[pixels[row + x] & 15];
         }
         page_draw(rgba_.data(), display_.width, display_.height, r.left, r.top, r.width(), r.height());
+    }
+
+    // The page hears of the kit's state when something changed: at once
+    // when the program waits for input, at most every state_interval_ms
+    // while it runs (a sweep changes the readout at every step).
+    void tell_state() {
+        if (!changed_ || !dump_hook_) return;
+        const double now = emscripten_get_now();
+        if (!waiting_ && now - last_state_ < state_interval_ms) return;
+        changed_ = false;
+        last_state_ = now;
+        page_state(dump_hook_().c_str());
     }
 
     void report() {
@@ -238,6 +260,9 @@ private:
     double due_;            // when the next busy pass is due
     bool waiting_ = false;
     bool reported_idle_ = false;
+    std::function<std::string()> dump_hook_;
+    bool changed_ = true;     // since the page last heard of the kit's state
+    double last_state_ = 0;  // when it did, ms
 };
 
 }  // namespace

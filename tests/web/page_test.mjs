@@ -6,13 +6,16 @@
 // those.
 
 import fs from 'node:fs';
+import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 import {
-  canvasBox, canvasPixels, difference, ghostscript, launchBrowser, openPage, readPng, removeTemporaryFolders,
+  canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, ghostscript, launchBrowser, openPage, readPng,
+  readText, removeTemporaryFolders,
   runHeadless, serveSite,
-  setting, settle, temporaryFolder,
+  setting, settle, shownPixels, temporaryFolder,
 } from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
@@ -27,7 +30,7 @@ async function expectScreen(page, folder, screenshot, name) {
   const problem = difference(canvas, expected);
   if (problem) {
     fs.mkdirSync(failures, {recursive: true});
-    const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+    const url = await page.evaluate(() => window.endplate.framebuffer());
     fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
     fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
     throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
@@ -97,7 +100,10 @@ const checks = {
       ['Alt+Space', {key: ' ', code: 'Space', altKey: true}, {kind: 'key', code: 0x20, modifiers: ALT}],
       ['Shift+Tab', {key: 'Tab', code: 'Tab', shiftKey: true}, {kind: 'key', code: 9, modifiers: SHIFT}],
       ['Ctrl+Tab', {key: 'Tab', code: 'Tab', ctrlKey: true}, {kind: 'key', code: 9, modifiers: CTRL}],
-      ['Ctrl+X', {key: 'x', code: 'KeyX', ctrlKey: true}, {kind: 'key', code: 120, modifiers: CTRL}],
+      ['Ctrl+S', {key: 's', code: 'KeyS', ctrlKey: true}, {kind: 'key', code: 115, modifiers: CTRL}],
+      ['Ctrl+D', {key: 'd', code: 'KeyD', ctrlKey: true}, {kind: 'key', code: 100, modifiers: CTRL}],
+      ['Ctrl+Left', {key: 'ArrowLeft', code: 'ArrowLeft', ctrlKey: true}, {kind: 'key', code: 0x084b, modifiers: CTRL}],
+      ['F6 (clears the kept sweeps)', {key: 'F6', code: 'F6'}, {kind: 'key', code: 0x0840, modifiers: 0}],
       ['arrows and editing keys', {key: 'ArrowLeft', code: 'ArrowLeft'}, {kind: 'key', code: 0x084b, modifiers: 0}],
       ['Home', {key: 'Home', code: 'Home'}, {kind: 'key', code: 0x0847, modifiers: 0}],
       ['End on the keypad', {key: 'End', code: 'Numpad1'}, {kind: 'key', code: 0x084f, modifiers: 0}],
@@ -113,6 +119,19 @@ const checks = {
       ['Ctrl+Shift+T', {key: 'T', code: 'KeyT', ctrlKey: true, shiftKey: true}, 'browser'],
       ['Ctrl+N', {key: 'n', code: 'KeyN', ctrlKey: true}, 'browser'],
       ['Cmd+R', {key: 'r', code: 'KeyR', metaKey: true}, 'browser'],
+      // Keys the simulator has no use for stay the browser's.
+      ['Ctrl+X', {key: 'x', code: 'KeyX', ctrlKey: true}, 'browser'],
+      ['Ctrl+L', {key: 'l', code: 'KeyL', ctrlKey: true}, 'browser'],
+      ['Ctrl+P', {key: 'p', code: 'KeyP', ctrlKey: true}, 'browser'],
+      ['Ctrl+J', {key: 'j', code: 'KeyJ', ctrlKey: true}, 'browser'],
+      ['Ctrl+R', {key: 'r', code: 'KeyR', ctrlKey: true}, 'browser'],
+      ['Ctrl+Q', {key: 'q', code: 'KeyQ', ctrlKey: true}, 'browser'],
+      ['Ctrl+Shift+I', {key: 'I', code: 'KeyI', ctrlKey: true, shiftKey: true}, 'browser'],
+      ['Ctrl+1', {key: '1', code: 'Digit1', ctrlKey: true}, 'browser'],
+      ['Ctrl+8', {key: '8', code: 'Digit8', ctrlKey: true}, 'browser'],
+      ['F11', {key: 'F11', code: 'F11'}, 'browser'],
+      ['Alt+Left (back)', {key: 'ArrowLeft', code: 'ArrowLeft', altKey: true}, 'browser'],
+      ['Ctrl+F6 (gives the keyboard back)', {key: 'F6', code: 'F6', ctrlKey: true}, 'browser'],
       ['Shift alone', {key: 'Shift', code: 'ShiftLeft', shiftKey: true}, null],
       ['a dead key', {key: 'Dead', code: 'BracketLeft'}, null],
     ];
@@ -179,6 +198,149 @@ const checks = {
     }
   },
 
+  // The lesson's picture in windows of many sizes and zooms, phones
+  // included, is what the desktop window's scaler makes of the framebuffer
+  // for the room the page leaves it, and that room is most of the window;
+  // at 800 x 600 the student's name and the calcium can be read off it.
+  async sizes({url}) {
+    const cases = [
+      {name: '800x600', viewport: {width: 800, height: 600}, ocr: true},
+      {name: '1366x768', viewport: {width: 1366, height: 768}, fullscreen: true},
+      {name: '683x384 at 200 %', viewport: {width: 683, height: 384}, scale: 2},
+      {name: '1920x969', viewport: {width: 1920, height: 969}},
+      {name: '390x844 phone', viewport: {width: 390, height: 844}, scale: 3, touch: true},
+      // Taller pixels than wide, at a fraction of a scale.
+      {name: '640x350 display at 1000x700', viewport: {width: 1000, height: 700}, address: '&mode=640x350'},
+    ];
+    for (const c of cases) {
+      const browser = await launchBrowser({viewport: c.viewport, deviceScaleFactor: c.scale, touch: c.touch});
+      try {
+        const page = await openPage(browser.context, url + '?pace=off' + (c.address || ''));
+        await type(page, 'Ada Lovelace');
+        await keys(page, ['Enter', 'F2']);
+        await settle(page);
+        await page.waitForTimeout(100);
+        const room = await page.evaluate(() => {
+          const stage = document.getElementById('stage'), ratio = window.devicePixelRatio;
+          return {width: Math.floor(stage.clientWidth * ratio), height: Math.floor(stage.clientHeight * ratio)};
+        });
+        const expected = desktopScaled(await canvasPixels(page), room.width, room.height);
+        const problem = differenceWithin(await shownPixels(page), expected, 1);
+        if (problem) throw new Error(`the picture is not the desktop's: ${problem}`);
+        const box = await canvasBox(page);
+        const ratio = c.scale || 1;
+        if (Math.abs(box.width * ratio - expected.width) > 0.5 ||
+            Math.abs(box.height * ratio - expected.height) > 0.5) {
+          throw new Error(`${expected.width} x ${expected.height} pixels shown at ${box.width} x ${box.height}`);
+        }
+        const share = Math.max(box.width / c.viewport.width, box.height / c.viewport.height);
+        if (share < 0.85) throw new Error(`the picture takes ${(share * 100).toFixed(0)} % of the window`);
+        if (c.touch && !(await page.isVisible('#hint') && await page.isVisible('#keys'))) {
+          throw new Error('a phone held upright gets no hint to turn it, or no keys');
+        }
+        if (c.fullscreen) {
+          await page.click('#fullscreen');
+          await page.waitForFunction(() => document.fullscreenElement !== null);
+          if (await page.isVisible('header')) throw new Error('the header stays in full screen');
+        }
+        if (c.ocr) {
+          // The status box (framebuffer pixels 10 to 385 across, 352 to 456
+          // down) in a screenshot of the page: the name, then the calcium
+          // read with only the characters of that line.
+          const shot = readPng(await page.screenshot({clip: {x: box.left, y: box.top, width: box.width,
+                                                              height: box.height}}));
+          const sx = shot.width / 640, sy = shot.height / 480;
+          const rect = {x: Math.round(10 * sx), y: Math.round(352 * sy), width: Math.round(375 * sx),
+                        height: Math.round(104 * sy)};
+          const text = readText(shot, rect) + readText(shot, rect, '[]=.,0123456789CaMgmNKu ');
+          for (const wanted of ['Ada Lovelace', '[Ca]= 2.0mM']) {
+            if (!text.includes(wanted)) throw new Error(`tesseract does not read '${wanted}' in: ${text}`);
+          }
+        }
+        await page.close();
+      } catch (e) {
+        throw new Error(`${c.name}: ${e.message}`);
+      } finally {
+        await browser.close();
+      }
+    }
+  },
+
+  // A tablet without a keyboard: the name typed into the text field that a
+  // tap on the prompt's entry focuses, Enter from the key strip, the Bath
+  // ions menu dragged open to Calcium, the concentration typed the same way,
+  // and a sweep from the strip's F2; no key event is sent. The screen is
+  // then the one the same keys give the headless program.
+  async touch({url}) {
+    const browser = await launchBrowser({viewport: {width: 1024, height: 768}, touch: true});
+    try {
+      const page = await openPage(browser.context, url + '?pace=off');
+      const devtools = await page.context().newCDPSession(page);
+      const point = async (x, y) => {
+        const r = await canvasBox(page);
+        return {x: r.left + ((x + 0.5) * r.width) / 640, y: r.top + ((y + 0.5) * r.height) / 480};
+      };
+      const tap = async (x, y) => {
+        const p = await point(x, y);
+        await page.touchscreen.tap(p.x, p.y);
+      };
+      const strip = (key) => page.tap(`#keys [data-key="${key}"]`);
+      const focusedEntry = async () => {
+        const s = await page.evaluate(() => window.endplate.kitState());
+        const top = s.panels.find((p) => p.handle === (s.popups.length ? s.popups[s.popups.length - 1] : s.active));
+        return top.controls[top.focus].rect;
+      };
+      // A tap at the entry's right end, which puts the cursor after the text.
+      const tapEntry = async () => {
+        const [, t, r, b] = await focusedEntry();
+        await tap(r - 2, (t + b) >> 1);
+        if (await page.evaluate(() => document.activeElement.id) !== 'entry') {
+          throw new Error('a tap on the entry does not focus the text field');
+        }
+      };
+      await tapEntry();
+      await page.fill('#entry', 'Ada');
+      await strip('Enter');
+      await settle(page);
+      // With the prompt gone the keys are the canvas's again.
+      if (await page.evaluate(() => document.activeElement.id) !== 'screen') {
+        throw new Error('the text field keeps the focus after the name prompt');
+      }
+      // A drag from the menu's title down to its item, and the release there.
+      const from = await point(195, 10), to = await point(200, 73);
+      const touch = (type, p) => devtools.send('Input.dispatchTouchEvent',
+                                               {type, touchPoints: p ? [{x: p.x, y: p.y}] : []});
+      await touch('touchStart', from);
+      for (let k = 1; k <= 5; ++k) {
+        await touch('touchMove', {x: from.x + ((to.x - from.x) * k) / 5, y: from.y + ((to.y - from.y) * k) / 5});
+      }
+      await touch('touchEnd');
+      await settle(page);
+      await tapEntry();
+      for (let k = 0; k < 4; ++k) await strip('Backspace');
+      await page.fill('#entry', '4');
+      await strip('Enter');
+      await strip('Enter');
+      await strip('F2');
+      await settle(page);
+      // Alt held on the strip, then Space: the first menu opens; Esc closes it.
+      await strip('Alt');
+      await strip('Space');
+      await settle(page);
+      const open = await page.evaluate(() => window.endplate.kitState().menu_bar.open);
+      if (open !== 0) throw new Error(`Alt and Space from the strip open menu ${open}`);
+      await strip('Esc');
+      await settle(page);
+      const folder = runHeadless('text Ada\nkey Enter\npasses 2\nkey Alt+B\nkey Down\nkey Down\nkey Down\nkey Enter\n' +
+                                 'key End\nkey Backspace\nkey Backspace\nkey Backspace\nkey Backspace\ntext 4\n' +
+                                 'key Enter\nkey Enter\nkey F2\npasses 850\nscreenshot touch.png\n' + exitScript);
+      await expectScreen(page, folder, 'touch.png', 'touch');
+      if (page.problems.length) throw new Error(`the page reported: ${page.problems.join('; ')}`);
+    } finally {
+      await browser.close();
+    }
+  },
+
   // The other displays, chosen in the address: their framebuffers shown at
   // 4:3 with the same pixels as on the headless back-end, the glyph sets of
   // their own fonts included.
@@ -186,8 +348,7 @@ const checks = {
     for (const [mode, width, height] of [['640x350', 640, 350], ['720x348', 720, 348]]) {
       const page = await openPage(browser.context, url + `?pace=off&mode=${mode}`);
       const box = await canvasBox(page);
-      const size = await page.evaluate(() => [document.getElementById('screen').width,
-                                              document.getElementById('screen').height]);
+      const size = await page.evaluate(() => Object.values(window.endplate.framebufferSize()));
       if (size[0] !== width || size[1] !== height || Math.abs(box.height - (box.width * 3) / 4) > 0.5) {
         throw new Error(`${mode}: a canvas of ${size.join(' x ')} shown at ${box.width} x ${box.height}`);
       }
@@ -199,6 +360,268 @@ const checks = {
       await expectScreen(page, folder, 'help.png', `display-${mode}`);
       await page.close();
     }
+  },
+
+  // The keyboard: Tab stays in the simulator until Ctrl+F6 gives the
+  // keyboard back, and then leaves; after Exit the page takes no key at
+  // all, F5 (reload) included.
+  async keyboard({browser, url}) {
+    const page = await openPage(browser.context, url);
+    const taken = (keys) => page.evaluate((keys) => keys.map(([key, code, ctrlKey]) => {
+      const e = new KeyboardEvent('keydown', {key, code, ctrlKey, bubbles: true, cancelable: true});
+      return !document.getElementById('screen').dispatchEvent(e);
+    }), keys);
+    const sample = [['F5', 'F5', false], ['Alt', 'AltLeft', false], ['a', 'KeyA', false], ['l', 'KeyL', true]];
+    const before = await taken(sample);
+    if (JSON.stringify(before) !== '[true,true,true,false]') throw new Error(`before Exit the page takes ${before}`);
+    const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+    await keys(page, ['Tab']);
+    if (await focused() !== 'screen') throw new Error('Tab left the simulator');
+    await keys(page, ['Control+F6', 'Tab']);
+    const after = await focused();
+    if (after === 'screen') throw new Error('Tab stays in the simulator after Ctrl+F6');
+    const label = await page.getAttribute('#screen', 'aria-label');
+    if (!label) throw new Error('the canvas has no name');
+    await page.click('#screen');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'Alt+KeyX', 'Enter']);
+    await page.waitForFunction(() => window.endplate.state.ended !== null);
+    const ended = await taken(sample);
+    if (ended.some((t) => t)) throw new Error(`after Exit the page takes ${ended}`);
+    await page.close();
+  },
+
+  // Leaving asks once a sweep has run, and not before (the name typed, the
+  // help read); a file dropped on the page is taken by it and refused with a
+  // message.
+  async keepWork({browser, url}) {
+    const asks = async (page) => {
+      let asked = false;
+      page.on('dialog', (d) => {
+        asked = d.type() === 'beforeunload';
+        d.dismiss();
+      });
+      await page.close({runBeforeUnload: true});
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return asked;
+    };
+    const fresh = await openPage(browser.context, url + '?pace=off');
+    await type(fresh, 'Ada');
+    await keys(fresh, ['Enter']);
+    await settle(fresh);
+    await keys(fresh, ['F1']);
+    await settle(fresh);
+    await keys(fresh, ['Escape']);
+    await settle(fresh);
+    if (await asks(fresh)) throw new Error('leaving asks before any work');
+    const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const drops = [
+      ['endplate-session-001.txt', 'cannot open session files yet'],
+      ['notes.pdf', "'notes.pdf' is not an Endplate file"],
+    ];
+    for (const [name, says] of drops) {
+      const prevented = await page.evaluate((name) => {
+        const data = new DataTransfer();
+        data.items.add(new File(['x'], name));
+        const e = new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true});
+        return !document.getElementById('screen').dispatchEvent(e);
+      }, name);
+      const text = await page.textContent('#status');
+      if (!prevented || !text.includes(says)) throw new Error(`dropping ${name}: the page says '${text}'`);
+    }
+    if (!await asks(page)) throw new Error('leaving after a sweep does not ask');
+  },
+
+  // The document that mirrors the kit, as Chromium's accessibility tree
+  // shows it to screen readers: roles, names and values of the controls,
+  // the field with the kit's focus, the open menu, the readout; and an axe
+  // scan without violations on the name prompt, the main screen, a menu, a
+  // dialog and a popup.
+  async accessible({browser, url}) {
+    const require = createRequire(path.join(setting('ENDPLATE_NODE_MODULES'), 'noop.js'));
+    const {AxeBuilder} = require('@axe-core/playwright');
+    const page = await openPage(browser.context, url + '?pace=off');
+    const devtools = await page.context().newCDPSession(page);
+    // The tree's nodes {role, name, value, expanded} and the node the
+    // canvas names as its active descendant.
+    const tree = async () => {
+      const {nodes} = await devtools.send('Accessibility.getFullAXTree');
+      const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+      const simple = (n) => n && {
+        role: n.role && n.role.value, name: n.name ? n.name.value : '', value: n.value ? String(n.value.value) : '',
+        expanded: (n.properties || []).some((p) => p.name === 'expanded' && p.value.value),
+        text: (n.childIds || []).map((id) => byId.get(id)).filter(Boolean)
+            .map((c) => (c.name ? c.name.value : '')).join(' '),
+      };
+      const application = nodes.find((n) => n.role && n.role.value === 'application');
+      const relation = (application.properties || []).find((p) => p.name === 'activedescendant');
+      const focusedId = relation && relation.value.relatedNodes[0].backendDOMNodeId;
+      return {nodes: nodes.filter((n) => !n.ignored).map(simple),
+              focused: simple(nodes.find((n) => n.backendDOMNodeId === focusedId))};
+    };
+    const expect = (t, role, name, where) => {
+      const n = t.nodes.find((x) => x.role === role && x.name.includes(name));
+      if (!n) throw new Error(`${where}: no ${role} named '${name}'`);
+      return n;
+    };
+    const expectFocused = (t, role, name, where) => {
+      if (!t.focused || t.focused.role !== role || !t.focused.name.includes(name)) {
+        throw new Error(`${where}: the focus is on ${JSON.stringify(t.focused)}, not the ${role} '${name}'`);
+      }
+    };
+    const scan = async (where) => {
+      const result = await new AxeBuilder({page}).analyze();
+      if (!result.passes.length) throw new Error(`${where}: axe checked nothing`);
+      if (result.violations.length) {
+        const found = result.violations.map((v) => `${v.id} (${v.nodes.length})`);
+        throw new Error(`${where}: axe finds ${found.join(', ')}`);
+      }
+    };
+
+    await type(page, 'Ada');
+    await settle(page);
+    let t = await tree();
+    expect(t, 'dialog', 'Please enter your name', 'the name prompt');
+    expectFocused(t, 'textbox', 'Please enter your name', 'the name prompt');
+    if (!t.focused.value.includes('Ada') && !t.focused.text.includes('Ada')) {
+      throw new Error(`the name typed is not the field's value: ${JSON.stringify(t.focused)}`);
+    }
+    await scan('the name prompt');
+
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    t = await tree();
+    for (const title of ['Stimulate', 'Drugs', 'Bath ions', 'Exit']) expect(t, 'menuitem', title, 'the main screen');
+    expect(t, 'menubar', 'Menu bar', 'the main screen');
+    expect(t, 'dialog', 'Endplate: the neuromuscular junction', 'the main screen');
+    const log = expect(t, 'log', 'Bath, drugs and student', 'the main screen');
+    const readout = expect(t, 'status', 'Membrane potential (mV)', 'the main screen');
+    const sweep = expect(t, 'image', 'x from 0 to 15.96, y from -100 to 80', 'the main screen');
+    const reading = await page.evaluate(
+        () => document.querySelector('[role=status][aria-label^="Membrane"]').textContent);
+    // The sweep's action potential overshoots zero and the fibre returns to rest.
+    const peak = /highest (-?[\d.]+), lowest (-?[\d.]+)/.exec(sweep.name);
+    if (!peak || !(Number(peak[1]) > 20) || !(Number(peak[2]) < -80)) {
+      throw new Error(`the sweep is described as '${sweep.name}'`);
+    }
+    if (!/^Membrane potential \(mV\): -8\d\.\d\d$/.test(reading) || !sweep.name.includes(reading)) {
+      throw new Error(`the readout reads '${reading}', the sweep '${sweep.name}'`);
+    }
+    if (!log.text.includes('Ada') && !(await page.textContent('[role=log]')).includes('[Ca]= 2.0mM')) {
+      throw new Error('the status box does not read the student and the bath');
+    }
+    void readout;
+    await page.waitForFunction((r) => document.getElementById('announcer').textContent === r, reading,
+                               {timeout: 3000}).catch(() => {});
+    const afterSweep = await page.textContent('#announcer');
+    if (afterSweep !== reading) throw new Error(`the end of the sweep announces '${afterSweep}', not '${reading}'`);
+    await scan('the main screen');
+
+    await keys(page, ['Alt+KeyD', 'ArrowDown']);
+    await settle(page);
+    t = await tree();
+    expect(t, 'menu', 'Drugs', 'the Drugs menu');
+    if (!expect(t, 'menuitem', 'Drugs', 'the Drugs menu').expanded) throw new Error('the Drugs menu is not expanded');
+    expectFocused(t, 'menuitem', 'Tubocurarine', 'the Drugs menu');
+    await scan('the Drugs menu');
+
+    await keys(page, ['Escape', 'Alt+KeyB', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
+    await settle(page);
+    t = await tree();
+    expect(t, 'dialog', 'Bath ion concentration', 'the calcium dialog');
+    expectFocused(t, 'textbox', 'Concentration (mM)', 'the calcium dialog');
+    expect(t, 'button', 'Cancel', 'the calcium dialog');
+    await keys(page, ['End', 'Backspace']);
+    await settle(page);
+    await page.waitForTimeout(100);
+    const typed = await page.textContent('#announcer');
+    if (typed !== 'Concentration (mM) 2.0') throw new Error(`editing the concentration announces '${typed}'`);
+    await scan('the calcium dialog');
+
+    await keys(page, ['Escape', 'F1']);
+    await settle(page);
+    t = await tree();
+    const help = expect(t, 'listbox', 'The junction and how to use Endplate', 'the help');
+    const options = t.nodes.filter((n) => n.role === 'option').length;
+    if (options < 10) throw new Error(`the help's list offers ${options} lines`);
+    expectFocused(t, 'option', 'A motor nerve fibre', 'the help');
+    void help;
+    await scan('the help');
+
+    await keys(page, ['Escape', 'Alt+KeyX']);
+    await settle(page);
+    t = await tree();
+    expect(t, 'alertdialog', 'Exit Program! Are you sure?', 'the exit question');
+    expectFocused(t, 'button', 'Yes', 'the exit question');
+    await scan('the exit question');
+    const said = await page.evaluate(() => document.getElementById('announcer').textContent);
+    if (!said.includes('Are you sure?')) throw new Error(`the exit question is not announced: '${said}'`);
+
+    // The control types the lesson's panels do not use, from a state of the
+    // kit's own form.
+    const control = (kind, label, value, extra = {}) => ({
+      id: 1, type: 0, kind, rect: [0, 0, 10, 10], label, value, focused: false, hidden: false, enabled: true,
+      mode: 'EventInput', ...extra});
+    const fixture = {
+      screen: {width: 640, height: 480}, active: 7, popups: [], menu_bar: null,
+      panels: [{handle: 7, title: 'Every control', rect: [0, 0, 639, 479], active: true, popup: false, enabled: true,
+                focus: 1, controls: [
+                  control('Ring', 'Drug', 'Neostigmine'), control('BinarySwitch', 'Stimulus', '1', {focused: true}),
+                  control('ToggleButton', 'Hold', '0'), control('Slide', 'Range', 'Wide'),
+                  control('ListBox', 'Topics', 'Drugs', {items: ['Junction', 'Drugs'], selected: 1}),
+                  control('NumericBar', 'Dose', '5'),
+                  control('TextBox', 'Notes', 'one\ntwo', {mode: 'EventInput'}),
+                ]}],
+    };
+    await page.evaluate((f) => Module.page.state(JSON.stringify(f)), fixture);
+    t = await tree();
+    const cases = [['combobox', 'Drug', 'Neostigmine'], ['switch', 'Stimulus', null], ['switch', 'Hold', null],
+                   ['radiogroup', 'Range', 'Wide'], ['listbox', 'Topics', 'Drugs'], ['status', 'Dose', '5'],
+                   ['document', 'Notes', 'one']];
+    for (const [role, name, value] of cases) {
+      const n = expect(t, role, name, 'every control');
+      const shown = await page.evaluate((name) => document.querySelector(`[aria-label="${name}"]`).textContent, name);
+      if (value !== null && !shown.includes(value) && !n.value.includes(value)) {
+        throw new Error(`the ${role} '${name}' shows '${shown}'`);
+      }
+    }
+    const checked = await page.evaluate(() => ['Stimulus', 'Hold'].map(
+        (n) => document.querySelector(`[aria-label="${n}"]`).getAttribute('aria-checked')));
+    if (checked.join() !== 'true,false') throw new Error(`the switches are checked ${checked}`);
+    expectFocused(t, 'switch', 'Stimulus', 'every control');
+    await keys(page, ['Escape']);
+    await page.close();
+  },
+
+  // A page opened once opens again with its server gone; the gzipped
+  // files beside the large ones are those files.
+  async offline({browser}) {
+    for (const name of ['endplate.wasm', 'endplate.js', 'page.js']) {
+      const packed = zlib.gunzipSync(fs.readFileSync(path.join(site, name + '.gz')));
+      if (!packed.equals(fs.readFileSync(path.join(site, name)))) throw new Error(`${name}.gz is not ${name}`);
+    }
+    const server = await serveSite(site);
+    const page = await openPage(browser.context, server.url);
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const cache = await caches.open('endplate-site');
+      for (;;) {
+        if (await cache.match('endplate.wasm') && navigator.serviceWorker.controller) return;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    });
+    server.stop();
+    await page.reload();
+    await settle(page);
+    await type(page, 'Ada');
+    await keys(page, ['Enter']);
+    await settle(page);
+    const s = await page.evaluate(() => window.endplate.kitState());
+    if (s.popups.length !== 0) throw new Error('the page opened without its server does not take the name');
+    await page.close();
   },
 
   // Leaving the program ends it in the page too, and the page says so.
@@ -213,10 +636,129 @@ const checks = {
     await page.close();
   },
 
-  // Print offers a PostScript page named as the first numbered file, then
-  // the second; Ghostscript renders it at the page's size.
-  async postscript({browser, url}) {
+  // Every way the page can fail to start says why in one sentence of its
+  // own over the picture, never a runtime's line: opened as a file, a
+  // browser without WebAssembly, bad settings in the address, a host without
+  // the program; a host that sends the program under the wrong type still
+  // runs it and says what to change; a slow one shows the loading progress;
+  // a browser without JavaScript is told it needs it.
+  async startup({browser, url}) {
+    const cases = [
+      {name: 'file', address: `file://${site}/index.html`, says: 'python3 -m http.server'},
+      {name: 'no WebAssembly', address: url, says: 'cannot run WebAssembly',
+       before: () => { delete window.WebAssembly; }},
+      {name: 'bad mode', address: url + '?mode=bogus', says: "mode can be 640x480, 640x350, 720x348"},
+      {name: 'bad printer', address: url + '?printer=laser', says: 'printer can be pdf, postscript, bitmap'},
+      {name: 'unknown setting', address: url + '?colour=red', says: 'the settings are pace, mode, printer'},
+      {name: 'no program', host: {missing: ['endplate.wasm']}, says: 'answered 404 for endplate.wasm'},
+      {name: 'program sent as HTML', host: {types: {'.wasm': 'text/html'}, missing: []}, runs: true,
+       status: "as 'text/html' instead of application/wasm"},
+    ];
+    for (const c of cases) {
+      const host = c.host ? await serveSite(site, c.host) : null;
+      const page = await browser.context.newPage();
+      if (c.before) await page.addInitScript(c.before);
+      await page.goto(c.address || host.url);
+      try {
+        if (c.runs) {
+          await settle(page);
+          const text = await page.textContent('#status');
+          if (!text.includes(c.status)) throw new Error(`the status says '${text}'`);
+          if (await page.isVisible('#message')) throw new Error('a message covers the picture');
+        } else {
+          await page.waitForFunction(() => document.querySelector('#message[role=alert]'), null, {timeout: 10000});
+          await page.waitForTimeout(300);
+          const text = await page.textContent('#message');
+          if (!text.includes(c.says) || /Aborted|wasm streaming|RuntimeError/.test(text)) {
+            throw new Error(`the page says '${text}'`);
+          }
+        }
+      } catch (e) {
+        throw new Error(`${c.name}: ${e.message}`);
+      } finally {
+        await page.close();
+        if (host) host.close();
+      }
+    }
+    // The loading message and its progress while the program arrives.
+    const slow = await serveSite(site, {slow: 'endplate.wasm'});
+    const page = await browser.context.newPage();
+    await page.goto(slow.url);
+    await page.waitForFunction(() => {
+      const p = document.getElementById('progress');
+      return p.value > 0.2 && p.value < 0.9 && document.getElementById('message').textContent.includes('Loading');
+    }, null, {timeout: 10000, polling: 10});
+    await settle(page);
+    if (await page.isVisible('#message')) throw new Error('the loading message stays after the first frame');
+    const head = await page.evaluate(async () => ({
+      lang: document.documentElement.lang,
+      description: document.querySelector('meta[name=description]').content,
+      icon: (await fetch(document.querySelector('link[rel=icon]').href)).headers.get('Content-Type'),
+    }));
+    if (head.lang !== 'en' || !head.description.includes('neuromuscular') || head.icon !== 'image/svg+xml') {
+      throw new Error(`the page's head: ${JSON.stringify(head)}`);
+    }
+    await page.close();
+    // Without JavaScript the page says what it needs, and nothing about loading.
+    const plain = await launchBrowser({javaScript: false});
+    try {
+      const bare = await plain.context.newPage();
+      await bare.goto(slow.url);
+      const text = (await bare.innerText('#message')).trim();
+      if (!text.includes('needs JavaScript') || await bare.isVisible('#loading')) {
+        throw new Error(`without JavaScript the page says '${text}'`);
+      }
+    } finally {
+      await plain.close();
+      slow.close();
+    }
+  },
+
+  // Print offers a one-page PDF of the screen named as the first numbered
+  // file, then the second; Ghostscript renders it with the screen's pixels.
+  async pdf({browser, url}) {
     const page = await openPage(browser.context, url + '?pace=off');
+    await type(page, 'Ada');
+    await keys(page, ['Enter', 'F2']);
+    await settle(page);
+    const screen = await canvasPixels(page);
+    const folder = temporaryFolder('printout');
+    for (const expected of ['endplate-001.pdf', 'endplate-002.pdf']) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Alt+KeyP')]);
+      if (download.suggestedFilename() !== expected) {
+        throw new Error(`the printout is offered as ${download.suggestedFilename()}, not ${expected}`);
+      }
+      const file = path.join(folder, expected);
+      await download.saveAs(file);
+      const bytes = fs.readFileSync(file);
+      if (bytes.toString('latin1', 0, 5) !== '%PDF-' || !bytes.toString('latin1').includes('/Count 1 ')) {
+        throw new Error('the printout is not a one-page PDF');
+      }
+      // At 72 dots an inch the page of 10 x 7.5 inches: each screen pixel's
+      // centre shows that pixel's colour.
+      const rendered = ghostscript(file, path.join(folder, 'page.png'));
+      if (rendered.width !== 720 || rendered.height !== 540) {
+        throw new Error(`Ghostscript renders a page of ${rendered.width} x ${rendered.height}`);
+      }
+      let wrong = 0;
+      for (let y = 0; y < 480; ++y) {
+        for (let x = 0; x < 640; ++x) {
+          const r = (Math.floor(((y + 0.5) * 540) / 480) * 720 + Math.floor(((x + 0.5) * 720) / 640)) * 4;
+          const s = (y * 640 + x) * 4;
+          if ([0, 1, 2].some((k) => rendered.rgba[r + k] !== screen.rgba[s + k])) ++wrong;
+        }
+      }
+      if (wrong > 0) throw new Error(`${wrong} screen pixels are not on the printed page`);
+      await settle(page);
+    }
+    await page.close();
+  },
+
+  // With ?printer=postscript, Print offers a PostScript page named as the
+  // first numbered file, then the second; Ghostscript renders it at the
+  // page's size.
+  async postscript({browser, url}) {
+    const page = await openPage(browser.context, url + '?pace=off&printer=postscript');
     await type(page, 'Ada');
     await keys(page, ['Enter']);
     await settle(page);

@@ -49,16 +49,27 @@ export function removeTemporaryFolders() {
 // --- The site, served as a static host would ---------------------------------
 const contentTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.css': 'text/css', '.png': 'image/png',
+  '.css': 'text/css', '.png': 'image/png', '.svg': 'image/svg+xml', '.json': 'application/json',
 };
 
-export async function serveSite(folder) {
+// `options` make a poorer host: `types` overrides the type sent for an
+// extension, `missing` lists files answered with 404, `slow` names a file
+// sent in pieces over about a second.
+export async function serveSite(folder, options = {}) {
+  const types = {...contentTypes, ...(options.types || {})};
+  const missing = new Set(options.missing || []);
+  let paused = false;
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(folder, path.normalize(name));
-    if (!file.startsWith(folder)) {
-      response.writeHead(403);
+    if (!file.startsWith(folder) || paused) {
+      response.writeHead(paused ? 503 : 403);
+      response.end();
+      return;
+    }
+    if (missing.has(path.basename(file))) {
+      response.writeHead(404);
       response.end();
       return;
     }
@@ -68,12 +79,37 @@ export async function serveSite(folder) {
         response.end();
         return;
       }
-      response.writeHead(200, {'Content-Type': contentTypes[path.extname(file)] || 'application/octet-stream'});
-      response.end(data);
+      response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                               'Content-Length': data.length});
+      if (options.slow !== path.basename(file)) {
+        response.end(data);
+        return;
+      }
+      const pieces = 20, size = Math.ceil(data.length / pieces);
+      let at = 0;
+      const next = () => {
+        response.write(data.subarray(at, at + size));
+        at += size;
+        if (at < data.length) setTimeout(next, 60);
+        else response.end();
+      };
+      next();
     });
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close()};
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => server.close(),
+    // Stops answering at once, open connections included, as a server that has gone.
+    stop: () => {
+      server.close();
+      server.closeAllConnections();
+    },
+    // While paused every request fails, as with the network gone.
+    pause: (on) => {
+      paused = on;
+    },
+  };
 }
 
 // --- The browser ------------------------------------------------------------------
@@ -87,6 +123,12 @@ export async function launchBrowser(options = {}) {
     acceptDownloads: true,
     viewport: options.viewport || {width: 1320, height: 1100},
     deviceScaleFactor: options.deviceScaleFactor || 1,
+    // The bench measures the network and the browser's cache, not the
+    // service worker's copy.
+    serviceWorkers: options.serviceWorkers || 'allow',
+    javaScriptEnabled: options.javaScript !== false,
+    hasTouch: !!options.touch,
+    isMobile: !!options.touch,
     // Playwright adds --headless and --no-sandbox itself; the profile folder
     // is a fresh --user-data-dir.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -122,8 +164,14 @@ export async function settle(page, timeout = 20000) {
   await page.waitForFunction(() => window.endplate && window.endplate.settled(), null, {timeout, polling: 20});
 }
 
-// The canvas's pixels, carried out of the page as a PNG.
+// The framebuffer as the page holds it, carried out of the page as a PNG.
 export async function canvasPixels(page) {
+  const url = await page.evaluate(() => window.endplate.framebuffer());
+  return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+}
+
+// What the canvas shows: the framebuffer scaled to the canvas's pixels.
+export async function shownPixels(page) {
   const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
   return readPng(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
 }
@@ -215,6 +263,39 @@ export function readPng(bytes) {
   return {width, height, rgba};
 }
 
+// An RGBA picture as a PNG file.
+export function writePng(file, picture) {
+  const crcTable = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (name, body) => {
+    const out = Buffer.alloc(12 + body.length);
+    out.writeUInt32BE(body.length, 0);
+    out.write(name, 4, 'latin1');
+    body.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + body.length)), 8 + body.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(picture.width, 0);
+  header.writeUInt32BE(picture.height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const stride = picture.width * 4;
+  const raw = Buffer.alloc((stride + 1) * picture.height);
+  for (let y = 0; y < picture.height; ++y) {
+    raw.set(picture.rgba.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+  }
+  fs.writeFileSync(file, Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10]), chunk('IHDR', header),
+                                        chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+}
+
 // Where two pictures differ: null when they are the same.
 export function difference(a, b) {
   if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
@@ -229,6 +310,63 @@ export function difference(a, b) {
     }
   }
   return count === 0 ? null : `${count} pixels differ, the first at ${first}`;
+}
+
+// Where two pictures differ by more than `tolerance` in a channel: null when
+// they do not.
+export function differenceWithin(a, b, tolerance) {
+  if (a.width !== b.width || a.height !== b.height) return `${a.width}x${a.height} against ${b.width}x${b.height}`;
+  let count = 0, first = null;
+  for (let i = 0; i < a.width * a.height; ++i) {
+    for (let k = 0; k < 3; ++k) {
+      if (Math.abs(a.rgba[i * 4 + k] - b.rgba[i * 4 + k]) > tolerance) {
+        ++count;
+        if (first === null) first = `(${i % a.width}, ${Math.floor(i / a.width)})`;
+        break;
+      }
+    }
+  }
+  return count === 0 ? null : `${count} pixels differ, the first at ${first}`;
+}
+
+// The desktop window's picture of `picture` (RGBA) in a room of the given
+// size, from the window's own scaler: {width, height, rgba}.
+export function desktopScaled(picture, roomWidth, roomHeight) {
+  const folder = temporaryFolder('scaled');
+  fs.writeFileSync(path.join(folder, 'in.rgba'), picture.rgba);
+  const tool = path.join(setting('ENDPLATE_SITE'), '..', 'bin', 'endplate-scale-reference.js');
+  const printed = execFileSync('node', [tool, path.join(folder, 'in.rgba'), String(picture.width),
+                                        String(picture.height), String(roomWidth), String(roomHeight),
+                                        path.join(folder, 'out.rgba')], {encoding: 'utf8'});
+  const [width, height] = printed.trim().split(' ').map(Number);
+  return {width, height, rgba: new Uint8Array(fs.readFileSync(path.join(folder, 'out.rgba')))};
+}
+
+// What tesseract reads in a rectangle {x, y, width, height} of an RGBA
+// picture, enlarged three times (in grey, smoothly) as it reads best; with
+// `characters`, only those.
+export function readText(picture, rect, characters) {
+  const k = 3, width = rect.width * k, height = rect.height * k;
+  const grey = (x, y) => {
+    const i = ((rect.y + Math.min(rect.height - 1, Math.max(0, y))) * picture.width +
+               rect.x + Math.min(rect.width - 1, Math.max(0, x))) * 4;
+    return 0.299 * picture.rgba[i] + 0.587 * picture.rgba[i + 1] + 0.114 * picture.rgba[i + 2];
+  };
+  const out = {width, height, rgba: new Uint8Array(width * height * 4)};
+  for (let y = 0; y < height; ++y) {
+    const fy = (y + 0.5) / k - 0.5, y0 = Math.floor(fy), ay = fy - y0;
+    for (let x = 0; x < width; ++x) {
+      const fx = (x + 0.5) / k - 0.5, x0 = Math.floor(fx), ax = fx - x0;
+      const g = Math.round((grey(x0, y0) * (1 - ax) + grey(x0 + 1, y0) * ax) * (1 - ay) +
+                           (grey(x0, y0 + 1) * (1 - ax) + grey(x0 + 1, y0 + 1) * ax) * ay);
+      out.rgba.set([g, g, g, 255], (y * width + x) * 4);
+    }
+  }
+  const file = path.join(temporaryFolder('ocr'), 'text.png');
+  writePng(file, out);
+  const options = characters ? ['-c', `tessedit_char_whitelist=${characters}`] : [];
+  return execFileSync('tesseract', [file, '-', '--psm', '6', ...options],
+                      {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
 }
 
 export function ghostscript(file, output) {

@@ -201,6 +201,34 @@ std::string value_text(const uir::ControlRecord&, const ControlState& state, con
     return plots_text(state);
 }
 
+GraphExtremes graph_extremes(const uir::ControlRecord& control, const GraphRuntime& runtime) {
+    GraphExtremes e;
+    const uir::GraphAttributes* g = graph_attributes(control);
+    if (g == nullptr) return e;
+    const auto take = [&](double v) {
+        if (std::isnan(v)) return;
+        e.highest = e.points == 0 ? v : std::max(e.highest, v);
+        e.lowest = e.points == 0 ? v : std::min(e.lowest, v);
+        ++e.points;
+    };
+    if (g->strip_chart) {
+        const platform::Rect pr = to_rect(g->plot_rect);
+        if (pr.bottom == pr.top) return e;
+        for (const uir::TraceEntry& trace : g->strip_chart->traces) {
+            for (const std::int16_t row : trace.point_rows) {
+                if (row == uir::no_point_row) continue;
+                const double v =
+                    axis_origin(g->y_axis) + (row - pr.bottom) * axis_span(g->y_axis) / (pr.top - pr.bottom);
+                take(logarithmic(g->y_axis) ? std::pow(10.0, v) : v);
+            }
+        }
+    } else {
+        for (const Plot& plot : runtime.plots)
+            for (int k = 0; k < plot.count; ++k) take(plot.y(k));
+    }
+    return e;
+}
+
 KitResult clear_plots(const ControlEnv& env, uir::ControlRecord& control, GraphRuntime& runtime) {
     uir::GraphAttributes* graph = graph_attributes(control);
     if (graph == nullptr) return KitResult::NotGraphOrChart;

@@ -113,4 +113,15 @@ KitResult set_axis_scaling(const ControlEnv& env, uir::ControlRecord& control, G
 
 int plot_count(const GraphRuntime& runtime);  // for the state dump
 
+// The highest and lowest values that a graph's plots, or a strip chart's
+// traces, show, in the y axis's measure, and how many points show them; for
+// the state dump, whose readers are told what a sweep did. A strip chart
+// keeps its points as pixel rows, so its values are those of the rows.
+struct GraphExtremes {
+    int points = 0;
+    double highest = 0;
+    double lowest = 0;
+};
+GraphExtremes graph_extremes(const uir::ControlRecord& control, const GraphRuntime& runtime);
+
 }  // namespace endplate::ui

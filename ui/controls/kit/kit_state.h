@@ -94,6 +94,8 @@ struct Kit::State {
     Panel* active = nullptr;
     std::vector<PopupEntry> popups;  // bottom first
     std::optional<uir::MenuBarRecord> menu_bar;
+    int open_menu = -1;  // the menu open on the bar and its highlighted item; -1: none
+    int open_item = -1;
     int last_error = 0;
     // Why the last load failed, in one line (Kit::load_problem).
     std::string load_problem;

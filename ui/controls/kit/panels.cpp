@@ -36,6 +36,10 @@ MenuEnv Kit::State::menu_env() {
         [this](const Rect& area) { compose(area); },
         [this] { refresh(true); },
         [this](bool wait) { return modal_poll(wait); },
+        [this](int menu, int item) {
+            open_menu = menu;
+            open_item = item;
+        },
     };
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "ui/controls/graph/graph.h"
 #include "ui/controls/kit/kit_state.h"
 
 namespace endplate::ui {
@@ -46,16 +47,29 @@ json control_json(const Panel& panel, std::size_t i) {
     j["hidden"] = (c.control_flags & uir::control_hidden) != 0;
     j["enabled"] = (c.control_flags & uir::control_enabled) != 0;
     j["mode"] = uir::control_mode_names[static_cast<std::size_t>(uir::control_mode(c.control_flags))];
-    // List boxes: every item, and the index of the selected one.
-    if (const auto* l = std::get_if<uir::ListBoxAttributes>(&c.attributes)) {
-        json items = json::array();
-        const int n = std::min<int>(l->item_count, static_cast<int>(l->item_texts.size()));
-        for (int k = 0; k < n; ++k) {
-            const auto& t = l->item_texts[static_cast<std::size_t>(k)];
-            items.push_back(as_utf8(t ? uir::trim_trailing_blanks(*t) : std::string()));
+    // Lists, rings and slides: every item's text and the one chosen, for
+    // readers that show the whole list (the page's screen-reader document).
+    const auto texts_of = [](const auto& items, int count, auto text) {
+        json texts = json::array();
+        const std::size_t n = std::min(items.size(), static_cast<std::size_t>(std::max(0, count)));
+        for (std::size_t k = 0; k < n; ++k) {
+            const uir::BlockText& t = text(items[k]);
+            texts.push_back(as_utf8(t ? uir::trim_trailing_blanks(*t) : std::string()));
         }
-        j["items"] = items;
+        return texts;
+    };
+    const auto label = [](const uir::ItemEntry& it) -> const uir::BlockText& { return it.item_label; };
+    if (const auto* l = std::get_if<uir::ListBoxAttributes>(&c.attributes)) {
+        const auto itself = [](const uir::BlockText& t) -> const uir::BlockText& { return t; };
+        j["items"] = texts_of(l->item_texts, l->item_count, itself);
+        const int n = std::min<int>(l->item_count, static_cast<int>(l->item_texts.size()));
         j["selected"] = n > 0 ? std::clamp<int>(l->selected_item, 0, n - 1) : -1;
+    } else if (const auto* r = std::get_if<uir::RingAttributes>(&c.attributes)) {
+        j["items"] = texts_of(r->items, r->item_count, label);
+        j["selected"] = r->state;
+    } else if (const auto* sl = std::get_if<uir::SlideAttributes>(&c.attributes)) {
+        j["items"] = texts_of(sl->items, sl->item_count, label);
+        j["selected"] = sl->state;
     }
     // Graphs and strip charts: the axes' present ranges.
     if (const auto* g = uir::graph_part(c.attributes)) {
@@ -72,6 +86,10 @@ json control_json(const Panel& panel, std::size_t i) {
             j["cursors"] = cursors;
             j["active_cursor"] = std::min<int>(g->active_cursor, n - 1);
         }
+        const GraphRuntime* runtime = panel.states[i].graph.get();
+        const GraphExtremes e = runtime ? graph_extremes(c, *runtime) : GraphExtremes{};
+        j["extremes"] = e.points == 0 ? json(nullptr)
+                                      : json({{"points", e.points}, {"highest", e.highest}, {"lowest", e.lowest}});
     }
     return j;
 }
@@ -119,7 +137,7 @@ std::string Kit::State::dump() const {
             mj["items"] = std::move(items);
             menus.push_back(std::move(mj));
         }
-        j["menu_bar"] = {{"menus", std::move(menus)}};
+        j["menu_bar"] = {{"menus", std::move(menus)}, {"open", open_menu}, {"highlighted", open_item}};
     } else {
         j["menu_bar"] = nullptr;
     }

@@ -29,6 +29,9 @@ struct MenuEnv {
     // Shows what was drawn (presents the screen).
     std::function<void()> show;
     ModalPoll poll;  // input while a menu is open: the kit's poll; set whenever `backend` is
+    // Told the open menu and its highlighted item (-1: none) whenever either
+    // changes, for the kit's state dump.
+    std::function<void(int menu, int item)> track{};
 };
 
 void lay_out_menu_bar(uir::MenuBarRecord& bar, const MenuEnv& env);

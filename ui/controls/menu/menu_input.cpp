@@ -128,6 +128,11 @@ private:
             pulled_ = true;
         }
         changed_ = true;
+        tell();
+    }
+
+    void tell() const {
+        if (env_.track) env_.track(open_, highlight_);
     }
 
     // Takes the pull-down and the title's highlight away; no menu is open.
@@ -138,6 +143,7 @@ private:
         highlight_ = -1;
         draw_bar(env_, bar_, -1);
         changed_ = true;
+        tell();
     }
 
     void close() {
@@ -156,6 +162,7 @@ private:
         highlight_ = item;
         if (highlight_ >= 0) invert_item(env_, current(), highlight_);
         changed_ = true;
+        tell();
     }
 
     void switch_to(int i) {

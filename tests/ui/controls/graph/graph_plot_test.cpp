@@ -149,6 +149,23 @@ TEST(GraphWaveformPlot, PlotsOfTheSameValuesShareOneCopy) {
               code(KitResult::ValueOutOfRange));
 }
 
+// What a reader is told of the kept sweeps: the highest and lowest values of
+// every plot together, exactly as plotted (gain and offset applied).
+TEST(GraphWaveformPlot, ExtremesSpanEveryPlot) {
+    GraphBench bench(test::plain_graph());
+    EXPECT_EQ(graph_extremes(bench.control, *bench.runtime).points, 0);
+    const double first[] = {-80, 40, -60};
+    const double second[] = {-90, 10};
+    ASSERT_EQ(add_lines(bench, first, 3), 0);
+    ASSERT_EQ(code(add_waveform_plot(bench.env, bench.control, *bench.runtime, second, 2, 4, 0.5, 5.0, 0.0, 1.0, 0, 11,
+                                     1, test::plot_colour)),
+              0);
+    const GraphExtremes e = graph_extremes(bench.control, *bench.runtime);
+    EXPECT_EQ(e.points, 5);
+    EXPECT_EQ(e.highest, 40.0);
+    EXPECT_EQ(e.lowest, -80.0);  // -90 * 0.5 + 5 = -40 lies above it
+}
+
 TEST(GraphWaveformPlot, NewPlotInTheSameRangeIsDrawnAlone) {
     uir::ControlRecord control = test::plain_graph();
     test::attributes(control).y_axis = test::linear_axis(0, 10, 10, uir::axis_autoscale);

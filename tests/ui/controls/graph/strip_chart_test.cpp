@@ -91,6 +91,21 @@ TEST(StripChart, ScrollModeMovesByMultiplesOfEightPixels) {
     }
 }
 
+// What a reader is told of a trace: its highest and lowest values, read
+// back from the rows the points landed on (within a row's worth of the axis),
+// gaps left out; an empty chart has none.
+TEST(StripChart, ExtremesAreReadBackFromTheTracesRows) {
+    GraphBench bench = strip_chart(true);
+    EXPECT_EQ(graph_extremes(bench.control, *bench.runtime).points, 0);
+    for (const double v : {-85.0, -20.0, 45.0, std::nan(""), -70.0}) ASSERT_EQ(append(bench, v), 0);
+    const GraphExtremes e = graph_extremes(bench.control, *bench.runtime);
+    const platform::Rect pr = bench.plot();
+    const double row = 180.0 / (pr.bottom - pr.top);  // mV per row
+    EXPECT_EQ(e.points, 4);
+    EXPECT_NEAR(e.highest, 45.0, row / 2 + 1e-9);
+    EXPECT_NEAR(e.lowest, -85.0, row / 2 + 1e-9);
+}
+
 TEST(StripChart, AppendTakesValuesByStartSkipAndType) {
     uir::ControlRecord control = test::plain_graph(uir::ControlType::StripChart);
     uir::GraphAttributes& attributes = test::attributes(control);

@@ -68,5 +68,45 @@ TEST(KitDump, DescribesPanelsControlsPopupsAndTheMenuBar) {
     EXPECT_EQ(m["items"][0], json({{"text", "Nerve"}, {"command_id", 1}, {"enabled", true}, {"checked", true}}));
 }
 
+// Lists and rings name every item and the one chosen, so that a reader can
+// offer the whole list; a list box counts only its filled items.
+TEST(KitDump, NamesTheItemsOfListsAndRings) {
+    uir::ControlRecord ring;
+    ring.control_type = static_cast<std::uint16_t>(uir::ControlType::Ring);
+    ring.control_flags = mode_flags(ControlMode::EventInput);
+    ring.label = "Drug";
+    uir::RingAttributes r;
+    r.visible_width = 8;
+    r.item_count = 2;
+    for (const char* text : {"Tubocurarine", "Neostigmine"}) {
+        uir::ItemEntry it;
+        it.item_label = text;
+        it.item_value = uir::ValueSlot::from_double(0.0);
+        r.items.push_back(it);
+    }
+    r.default_state = 1;
+    ring.attributes = r;
+    uir::ControlRecord list;
+    list.control_type = static_cast<std::uint16_t>(uir::ControlType::ListBox);
+    list.control_flags = mode_flags(ControlMode::DisplayOnly);
+    uir::ListBoxAttributes l;
+    l.row_count = 3;
+    l.visible_width = 10;
+    l.capacity = 4;
+    l.item_count = 2;
+    l.item_texts = {"first", "second", std::nullopt, std::nullopt};
+    list.attributes = l;
+    KitFixture f({with_controls(panel(0, 0, 10000, 10000, "Main"),
+                                {with_position(ring, 1000, 1000), with_position(list, 1000, 3000)})});
+    f.kit->show_panel(f.load(0));
+    const json j = f.dump();
+    const json& c = j["panels"][0]["controls"];
+    EXPECT_EQ(c[0].at("items"), json::array({"Tubocurarine", "Neostigmine"}));
+    EXPECT_EQ(c[0].at("selected"), 1);
+    EXPECT_EQ(c[0].at("value"), "Neostigmine");
+    EXPECT_EQ(c[1].at("items"), json::array({"first", "second"}));
+    EXPECT_EQ(c[1].at("selected"), 0);
+}
+
 }  // namespace
 }  // namespace endplate::ui::test

@@ -97,6 +97,20 @@ TEST(MenuKeys, WhileNoMenuIsOpen) {
     }
 }
 
+// The kit's state dump (and the page's screen-reader document) learns which
+// menu is open and which item is highlighted from the bar as they change.
+TEST(MenuKeys, TellsTheOpenMenuAndItsHighlight) {
+    MenuRig rig(choosing_bar());
+    std::vector<std::pair<int, int>> told;
+    rig.env.track = [&](int menu, int item) { told.emplace_back(menu, item); };
+    for (std::uint16_t k : {keys::down, keys::down, keys::right, keys::esc}) rig.backend.push(key(k));
+    rig.offer(key(keys::alt_space));
+    // Open File, Open highlighted, Copy (Close is disabled), Run opened
+    // (it has no items), then closed.
+    const std::vector<std::pair<int, int>> expected = {{0, -1}, {0, 0}, {0, 2}, {2, -1}, {-1, -1}};
+    EXPECT_EQ(told, expected);
+}
+
 TEST(MenuKeys, AMenuWithoutItemsFlashesItsTitleAndIsChosen) {
     MenuRig rig(choosing_bar());
     const auto& title = rig.bar.menus[2].title_rect;
