@@ -127,11 +127,16 @@ std::variant<std::string, FileError> read_regular_file(const std::string& path, 
 
 std::ptrdiff_t write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) {
     if (bytes.empty()) return 0;
-    pollfd p{fd, POLLOUT, 0};
-    const int timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, INT_MAX));
-    const int ready = ::poll(&p, 1, timeout);
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    if (ready == 0) return 0;
+    // A regular file always takes bytes; a FIFO or a device is waited for.
+    // (Node's file system under WebAssembly polls nothing but sockets.)
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        pollfd p{fd, POLLOUT, 0};
+        const int timeout = static_cast<int>(std::clamp<long long>(wait.count(), 0, INT_MAX));
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0) return errno == EINTR ? 0 : -1;
+        if (ready == 0) return 0;
+    }
     // An error or a hang-up on the descriptor is reported by the write.
     const ssize_t n = write_without_sigpipe(fd, bytes.data(), bytes.size());
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;

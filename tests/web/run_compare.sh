@@ -45,8 +45,10 @@ direct
 failed=0
 for c in "${cases[@]}"; do
     IFS='|' read -r -a args <<< "$c"
+    # Fresh folders, so that a file a case leaves (a temporary among them)
+    # is that case's fault alone.
+    rm -rf "$work/native" "$work/web"
     mkdir -p "$work/native" "$work/web"
-    rm -rf "$work/native"/* "$work/web"/*
     printf '%s' "$session" > "$work/native/session.txt"
     printf '%s' "$session" > "$work/web/session.txt"
     status_native=0
