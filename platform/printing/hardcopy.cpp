@@ -372,8 +372,15 @@ std::vector<ProfilePlace> profile_sources(const DataFolders& folders) {
     for (const auto& [folder, source] : order) {
         if (folder->empty()) continue;
         std::string path = *folder + (folder->back() == '/' ? "" : "/") + std::string(hardcopy_profile_name);
+        // A working folder that is also a folder of the user's or of the
+        // program (the page's one folder, a start beside the program) holds
+        // the profile of that place, and is trusted as that place is.
         bool seen = false;
-        for (const auto& p : places) seen = seen || p.path == path;
+        for (auto& p : places) {
+            if (p.path != path) continue;
+            seen = true;
+            if (p.source == ProfileSource::WorkingFolder) p.source = source;
+        }
         if (!seen) places.push_back({std::move(path), source});
     }
     return places;

@@ -806,8 +806,12 @@ const checks = {
     await type(page, 'Ada');
     await keys(page, ['Enter', 'F2']);
     await settle(page);
+    // The page's one folder is its home folder, so that its messages name
+    // the files from "~"; the native program's working folder is its home
+    // folder here too.
     const folder = runHeadless('text Ada\nkey Enter\nkey F2\npasses 850\nkey Ctrl+S\npasses 1\nscreenshot saved.png\n' +
-                               'key Enter\nkey Ctrl+E\npasses 1\nkey Enter\n' + exitScript);
+                               'key Enter\nkey Ctrl+E\npasses 1\nkey Enter\n' + exitScript, {},
+                               {HOME: (home) => home, XDG_CONFIG_HOME: (home) => path.join(home, '.config')});
     const saved = temporaryFolder('saved');
     for (const [key, name] of [['Control+KeyS', 'endplate-sweeps-001.csv'], ['Control+KeyE', 'endplate-session-001.txt']]) {
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press(key)]);

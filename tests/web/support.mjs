@@ -189,9 +189,12 @@ export async function canvasBox(page) {
 const glyphCache = temporaryFolder('glyph-cache');
 
 // Runs the script in a fresh folder (with `files` written into it first, and
-// `environment` added to the program's) and returns the folder.
+// `environment` added to the program's: a value that is a function is given
+// the folder) and returns the folder.
 export function runHeadless(script, files = {}, environment = {}) {
   const folder = temporaryFolder('headless');
+  environment = Object.fromEntries(Object.entries(environment).map(
+      ([name, value]) => [name, typeof value === 'function' ? value(folder) : value]));
   fs.writeFileSync(path.join(folder, 'session.script'), script);
   for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), text);
   const program = path.join(setting('ENDPLATE_NATIVE_BIN'), 'endplate');

@@ -816,5 +816,30 @@ TEST(HardcopyPostScript, GhostscriptRendersTheScreen) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A working folder that is also the user's folder or the program's (the
+// page has one folder for all; a class started beside the program) is
+// trusted as that place; any other stays the working folder.
+TEST(ProfileSources, AWorkingFolderThatIsAnotherPlaceIsThatPlace) {
+    struct Case {
+        const char* name;
+        DataFolders folders;
+        std::vector<ProfileSource> sources;
+    };
+    const Case cases[] = {
+        {"apart", {"/class", "/opt/bin", "/usr/share/endplate", "/home/ann/.config/endplate"},
+         {ProfileSource::WorkingFolder, ProfileSource::User, ProfileSource::BesideProgram, ProfileSource::Installed}},
+        {"beside the program", {"/opt/bin", "/opt/bin", "/usr/share/endplate", "/home/ann/.config/endplate"},
+         {ProfileSource::BesideProgram, ProfileSource::User, ProfileSource::Installed}},
+        {"the page's one folder", {"/", "/", "/", ""}, {ProfileSource::BesideProgram}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto places = profile_sources(c.folders);
+        std::vector<ProfileSource> sources;
+        for (const auto& p : places) sources.push_back(p.source);
+        EXPECT_EQ(sources, c.sources);
+    }
+}
+
 }  // namespace
 }  // namespace endplate::platform
