@@ -507,4 +507,22 @@ std::optional<std::uint64_t> exercise_seed_for(const Exercise& exercise, std::st
     return std::nullopt;
 }
 
+std::vector<Command> opening_commands(const Exercise& exercise, std::optional<std::uint64_t> seed) {
+    std::vector<Command> commands;
+    if (seed) {
+        Command c;
+        c.action = Action::seed;
+        c.seed = *seed;
+        commands.push_back(c);
+    }
+    commands.insert(commands.end(), exercise.start.begin(), exercise.start.end());
+    for (const UnknownDrug& u : exercise.unknowns) {
+        Command c;
+        c.action = Action::apply_unknown;
+        c.unknown = u.letter;
+        commands.push_back(c);
+    }
+    return commands;
+}
+
 }  // namespace endplate::run
