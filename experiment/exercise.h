@@ -49,6 +49,10 @@ inline constexpr std::string_view exercise_first_line = "# endplate exercise 1";
 inline constexpr std::size_t max_exercise_bytes = 64 * 1024;
 inline constexpr std::size_t max_title_characters = 60;
 inline constexpr std::size_t max_line_characters = 200;
+// The instructions panel shows this many lines of this many characters; a
+// longer text is refused.
+inline constexpr std::size_t instruction_columns = 72;
+inline constexpr std::size_t instruction_rows = 18;
 
 enum class SeedRule : std::uint8_t { none, fixed, per_student };
 
@@ -83,6 +87,11 @@ struct ReadExercise {
 };
 
 ReadExercise parse_exercise(std::string_view text, const CanShow& can_show = {});
+
+// The instructions as the panel shows them: each paragraph wrapped at
+// blanks to instruction_columns characters (a longer word is cut), a blank
+// line between paragraphs.
+std::vector<std::string> instruction_lines(const std::vector<std::string>& paragraphs);
 
 // Whether a text opens like an exercise file.
 bool looks_like_exercise(std::string_view text);
