@@ -165,7 +165,8 @@ std::string read_word(std::string_view word, Command& command) {
 }
 
 bool is_origin_word(std::string_view word) {
-    return word == "exercise" || word == "student" || word == "derived-seed";
+    return word == "exercise" || word == "student" || word == "derived-seed" || word == "keep" ||
+           word == "clear-kept";
 }
 
 std::string_view trimmed_line(std::string_view s) {
@@ -174,8 +175,14 @@ std::string_view trimmed_line(std::string_view s) {
     return s;
 }
 
-std::string read_origin_line(std::string_view word, std::string_view rest, int line, ExerciseOrigin& origin) {
+std::string read_origin_line(std::string_view word, std::string_view rest, int line, ParsedProtocol& parsed) {
+    ExerciseOrigin& origin = parsed.origin;
     rest = trimmed_line(rest);
+    if (word == "keep" || word == "clear-kept") {
+        if (!rest.empty() && rest.front() != '#') return quoted(word) + " stands alone on its line";
+        parsed.keeps.push_back({parsed.commands.size(), word == "clear-kept"});
+        return {};
+    }
     if (word == "derived-seed") {
         if (read_whole(rest, origin.exercise_seed) != std::errc{}) {
             return "\"derived-seed\" takes the exercise's seed, a whole number from 0 to 18446744073709551615";
@@ -233,6 +240,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
     int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
+        parsed.keeps.clear();
         parsed.error.line = line;
         parsed.error.what = std::move(error);
         return parsed;
@@ -255,7 +263,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
             // An origin line runs to the end of its line.
             std::size_t last = end;
             while (last < text.size() && text[last] != '\n') ++last;
-            std::string error = read_origin_line(word, text.substr(end, last - end), line, parsed.origin);
+            std::string error = read_origin_line(word, text.substr(end, last - end), line, parsed);
             if (!error.empty()) return fail(std::move(error));
             pos = last;
             continue;

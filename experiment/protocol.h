@@ -36,6 +36,8 @@
 //   student Ada Lovelace             the name as typed at the prompt
 //   derived-seed 20270103            the seed=N that follows was derived from
 //                                    the name and this, the exercise's seed
+//   keep, clear-kept                 Keep sweep and Clear kept sweeps: the
+//                                    kept sweeps a reopened session shows
 //
 // A saved session is a protocol in a file, one command a line, read by
 // `endplate-run --replay FILE`. The simulator writes it so, and replaying it
@@ -153,9 +155,16 @@ struct ExerciseOrigin {
     std::uint64_t exercise_seed = 0;  // derived-seed N
 };
 
+// A keep or clear-kept line and the count of model commands before it.
+struct KeepMark {
+    std::size_t position = 0;
+    bool clear = false;
+};
+
 struct ParsedProtocol {
     std::vector<Command> commands;
     ExerciseOrigin origin;
+    std::vector<KeepMark> keeps;
     // The line of the offending word and what is wrong with it, the word
     // quoted; `what` is empty when the text was read. The caller names the
     // file.

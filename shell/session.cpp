@@ -87,11 +87,17 @@ run::KeptSweep SessionRecord::snapshot(const model::JunctionModel& model) const 
 }
 
 void SessionRecord::keep(const model::JunctionModel& model) {
+    if (open_) open_ = catch_up(sweep_progress(model), commands_, paused_at_);
+    marks_.push_back({commands_.size(), false});
     // Before the first sweep the kept plot is the trace of zeros, no sweep.
     if (current_.index > 0) kept_.push_back(snapshot(model));
 }
 
-void SessionRecord::clear_kept() { kept_.clear(); }
+void SessionRecord::clear_kept(const model::JunctionModel& model) {
+    if (open_) open_ = catch_up(sweep_progress(model), commands_, paused_at_);
+    marks_.push_back({commands_.size(), true});
+    kept_.clear();
+}
 
 std::string SessionRecord::protocol_text(const model::JunctionModel& model, std::string_view student) const {
     std::vector<run::Command> commands = commands_;
@@ -101,11 +107,25 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
     std::string text = "# endplate session";
     if (!student.empty()) text += " of " + comment_text(student);
     text += ": " + std::to_string(current_.index) + (current_.index == 1 ? " sweep\n" : " sweeps\n");
+    if (!origin_.exercise.empty()) text += "exercise " + comment_text(origin_.exercise) + "\n";
+    if (!origin_.student.empty()) text += "student " + comment_text(origin_.student) + "\n";
+    if (origin_.seed_derived) text += "derived-seed " + std::to_string(origin_.exercise_seed) + "\n";
+    std::size_t mark = 0;
+    const auto write_marks = [&](std::size_t position) {
+        for (; mark < marks_.size() && marks_[mark].position <= position; ++mark) {
+            text += marks_[mark].clear ? "clear-kept\n" : "keep\n";
+        }
+    };
+    const auto marked = [&](std::size_t position) {
+        return mark < marks_.size() && marks_[mark].position == position;
+    };
     for (std::size_t i = 0; i < commands.size();) {
+        write_marks(i);
         run::Command c = commands[i];
         std::size_t next = i + 1;
         if (is_whole_sweep(c)) {
-            while (next < commands.size() && is_whole_sweep(commands[next]) && commands[next].action == c.action) {
+            while (next < commands.size() && !marked(next) && is_whole_sweep(commands[next]) &&
+                   commands[next].action == c.action) {
                 ++next;
             }
             c.count = static_cast<long>(next - i);
@@ -114,6 +134,7 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
         text += '\n';
         i = next;
     }
+    write_marks(commands.size());
     return text;
 }
 

@@ -40,8 +40,14 @@ public:
     // `before`.
     void sweep_started(const model::JunctionModel& model, SweepProgress before);
     // KeepSweep: the trace as it stands, as far as the sweep has computed it.
+    // The session marks it (keep) where the sweep stands, so that a
+    // reopened session keeps the same trace.
     void keep(const model::JunctionModel& model);
-    void clear_kept();
+    void clear_kept(const model::JunctionModel& model);
+    // The exercise the session came from, its student and the derived seed:
+    // lines after the first.
+    void set_origin(const run::ExerciseOrigin& origin) { origin_ = origin; }
+    const run::ExerciseOrigin& origin() const { return origin_; }
 
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }
@@ -70,6 +76,8 @@ private:
     std::size_t open_command_ = 0;  // its command in commands_
     int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
     std::vector<run::KeptSweep> kept_;
+    std::vector<run::KeepMark> marks_;
+    run::ExerciseOrigin origin_;
 };
 
 }  // namespace endplate::shell

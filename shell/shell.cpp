@@ -217,7 +217,7 @@ void run_command(App& app, int command) {
             break;
         case ClearKeptSweeps:
             clear_kept_sweeps(app);
-            app.session.clear_kept();
+            app.session.clear_kept(m);
             break;
         case SaveSweeps: save_sweeps(app); break;
         case SaveSession: save_session(app); break;
