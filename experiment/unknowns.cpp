@@ -2,9 +2,7 @@
 
 namespace endplate::run {
 
-namespace {
-
-double model::DrugConcentrations::* drug_field(Action drug) {
+double model::DrugConcentrations::*drug_field(Action drug) {
     switch (drug) {
     case Action::set_tubocurarine: return &model::DrugConcentrations::tubocurarine;
     case Action::set_tetrodotoxin: return &model::DrugConcentrations::tetrodotoxin;
@@ -15,6 +13,8 @@ double model::DrugConcentrations::* drug_field(Action drug) {
     default: return nullptr;
     }
 }
+
+namespace {
 
 // The own value of `drug` plus the hidden amounts applied to it, added in
 // the order X, Y, Z, so that every program computes the same double.

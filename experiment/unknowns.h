@@ -29,6 +29,9 @@ inline std::uint8_t unknown_bit(char letter) { return static_cast<std::uint8_t>(
 // The letters of a set of applied unknowns, in the order X, Y, Z ("XZ").
 std::string unknown_letters(std::uint8_t applied);
 
+// The model's field of a drug setting; null for a setting that is no drug.
+double model::DrugConcentrations::*drug_field(Action drug);
+
 // The unknown of that letter among those defined, or null.
 const UnknownDrug* find_unknown(std::span<const UnknownDrug> defined, char letter);
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/junction_model.h"
+#include "shell/exercise.h"
 #include "shell/session.h"
 #include "ui/controls/kit/kit.h"
 
@@ -77,6 +78,8 @@ struct StartOptions {
     // Starts the random stream from this seed; unset, the hardcopy
     // profile's seed setting, if any, does.
     std::optional<std::uint64_t> seed;
+    // An exercise or a saved session to open (endplate FILE).
+    OpenedFile file;
 };
 
 struct App {
@@ -88,6 +91,7 @@ struct App {
     ShellState state;
     StartOptions options{};
     SessionRecord session{};
+    ExerciseState exercise{};
 };
 
 // Loads the panels and the menu bar, shows the main panel, asks for the
