@@ -17,6 +17,10 @@ for path in \
     bin/endplate bin/endplate-run bin/uirc bin/uirdump bin/uirview \
     share/endplate/zel.uir share/endplate/hardcopy.pro \
     share/applications/org.endplate.Endplate.desktop \
+    share/mime/packages/org.endplate.Endplate.xml \
+    share/endplate/exercises/first-lesson.endplate share/endplate/exercises/low-calcium-quanta.endplate \
+    share/endplate/exercises/curare-neostigmine.endplate share/endplate/exercises/nerve-and-muscle.endplate \
+    share/endplate/exercises/unknown-drug.endplate \
     share/metainfo/org.endplate.Endplate.metainfo.xml \
     share/icons/hicolor/48x48/apps/endplate.png \
     share/icons/hicolor/128x128/apps/endplate.png \
