@@ -170,6 +170,9 @@ TEST_F(TeachersKey, ASessionWithAnUnknownNeedsItsExercise) {
         << err_;
     ASSERT_EQ(run("--exercise " + exercise("unknown-drug.endplate") + " --replay session.txt --csv"), 0) << err_;
     EXPECT_NE(out_.find("neo=5e-07"), std::string::npos) << "the key shows the real drug";
+    EXPECT_NE(err_.find("warning: seed=99 is not the stream that"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("gives \"Ada\" (seed=" + std::to_string(student_seed(1005, "Ada")) + ")"), std::string::npos)
+        << err_;
 }
 
 TEST_F(TeachersKey, RefusesWhatItCannotRun) {

@@ -103,7 +103,7 @@ TEST_F(Exercises, EachShippedExerciseOpensWithItsInstructions) {
 // from the name, value for value.
 TEST_F(Exercises, TheNameGivesTheStreamAndTheTeacherRegeneratesIt) {
     const fs::path low = fs::path(exercises) / "low-calcium-quanta.endplate";
-    const std::string work = nerve_sweep + "key F5\n" + nerve_sweep + "key F5\n" + nerve_sweep + save_sweeps;
+    const std::string work = nerve_sweep + "key F5\n" + nerve_sweep + "key F5\n" + nerve_sweep + save_sweeps + save_session;
     const ProgramRun& ada = run(opened(work, "Ada Lovelace"), argument(low));
     const ProgramRun& again = run(opened(work, "  ada  LOVELACE"), argument(low));
     const ProgramRun& bob = run(opened(work, "Bob"), argument(low));
@@ -117,6 +117,11 @@ TEST_F(Exercises, TheNameGivesTheStreamAndTheTeacherRegeneratesIt) {
                                        " --student 'Ada Lovelace' --csv 'nerve*3'");
     ASSERT_EQ(key.status, 0) << key.err;
     EXPECT_TRUE(key.out == ada_csv) << "the runner gives the student's sweeps";
+    const CommandRun replayed = run_command("'" ENDPLATE_RUN "' --exercise " + argument(low) + " --replay " +
+                                            argument(ada.directory / "endplate-session-001.txt") + " --csv");
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "") << "the session's seed is the one the student's name gives";
+    EXPECT_TRUE(replayed.out == ada_csv) << "the submitted session replays to the student's sweeps";
 
     // --seed wins over the exercise's stream.
     const ProgramRun& seeded = run(opened(save_session + nerve_sweep + save_session), "--seed 77 " + argument(low));

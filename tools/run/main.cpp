@@ -114,7 +114,8 @@ constexpr const char* usage_text =
     "                 pulse and unknown drugs) with its stream; the sweeps show\n"
     "                 the real drugs, unknowns included. With --replay it replays\n"
     "                 a session a student saved from that exercise, which without\n"
-    "                 --exercise is refused when it applies an unknown drug\n"
+    "                 --exercise is refused when it applies an unknown drug; a\n"
+    "                 seed that its student's name does not give is warned of\n"
     "  --student NAME   the student's own stream of a per-student exercise\n"
     "  --class NAMES.txt  with --quantal: runs PROTOCOL once per name (one a line)\n"
     "                 with that student's stream and pools the nerve sweeps into\n"
@@ -557,6 +558,20 @@ int run(int argc, char** argv) {
         }
         std::vector<Command> opening = opening_commands(*exercise, std::nullopt);
         protocol.commands.insert(protocol.commands.begin(), opening.begin(), opening.end());
+    }
+    if (exercise && o.replay != nullptr && protocol.origin.seed_derived) {
+        // A teacher checks that the stream is the one the student's name gives.
+        const std::uint64_t due = student_seed(exercise->seed, protocol.origin.student);
+        for (const Command& c : protocol.commands) {
+            if (c.action != Action::seed) continue;
+            if (c.seed != due || protocol.origin.exercise_seed != exercise->seed) {
+                std::fprintf(stderr, "endplate-run: %s: warning: seed=%llu is not the stream that %s gives %s (seed=%llu)\n",
+                             o.replay, static_cast<unsigned long long>(c.seed), o.exercise,
+                             endplate::platform::quote(protocol.origin.student).c_str(),
+                             static_cast<unsigned long long>(due));
+            }
+            break;
+        }
     }
     RunOptions run_options;
     if (exercise) {
