@@ -118,7 +118,7 @@ bool read_session(const std::string& path, const std::string& text, OpenedFile& 
     }
     if (unknown != nullptr) {
         if (!opened.exercise) {
-            error = located(path, unknown != nullptr ? unknown->line : 0,
+            error = located(path, unknown->line,
                             "the session applies unknown " + std::string(1, unknown->unknown) +
                                 (name.empty() ? std::string(" of an exercise it does not name")
                                               : " of the exercise " + platform::quote(name) +
@@ -343,7 +343,8 @@ model::DrugConcentrations shown_drugs(const App& app) {
 std::string status_first_line(const App& app) {
     const std::string letters = run::unknown_letters(app.exercise.own.unknowns);
     if (letters.empty()) return app.state.student_name;
-    return app.state.student_name + " (" + letters + " applied)";
+    const std::string note = "(" + letters + " applied)";
+    return app.state.student_name.empty() ? note : app.state.student_name + " " + note;
 }
 
 void show_instructions(App& app) {
