@@ -179,6 +179,7 @@ TEST_F(TeachersKey, RefusesWhatItCannotRun) {
     write("bad.endplate", "# endplate exercise 1\ntitle T\nstart ca=400\ninstructions\nx\nend\n");
     ::mkfifo((dir_ / "fifo").c_str(), 0600);
     fs::create_directory(dir_ / "folder");
+    write("latin1.txt", "Ada\nZo\xeb\n");
     const std::string low = exercise("low-calcium-quanta.endplate");
     struct Case {
         std::string arguments;
@@ -193,6 +194,7 @@ TEST_F(TeachersKey, RefusesWhatItCannotRun) {
         {"--exercise " + low + " --student Ada 'unknown=Y nerve'", "defines no unknown Y"},
         {"--exercise " + low + " --class names.txt --summary nerve", "use it with --quantal"},
         {"--exercise " + low + " --class missing.txt --quantal nerve", "missing.txt: cannot be read"},
+        {"--exercise " + low + " --class latin1.txt --quantal nerve", "latin1.txt:2: the name is not UTF-8"},
         {"--exercise " + low + " --student Ada --replay s.txt", "--student starts a run"},
     };
     for (const Case& c : cases) {

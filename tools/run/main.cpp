@@ -18,6 +18,7 @@
 
 #include "model/junction_model.h"
 #include "options/command_line.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "experiment/exercise.h"
 #include "experiment/formats.h"
@@ -487,6 +488,10 @@ bool read_class_list(const char* path, const Exercise& exercise, std::vector<Cla
         while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
         while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
         if (name.empty()) continue;
+        if (endplate::platform::check_utf8(name).fault != endplate::platform::Utf8Fault::None) {
+            error = std::string(path) + ":" + std::to_string(line) + ": the name is not UTF-8";
+            return false;
+        }
         if (members.size() == max_class_size) {
             error = std::string(path) + ":" + std::to_string(line) + ": at most " + std::to_string(max_class_size) +
                     " names";
