@@ -1,15 +1,16 @@
 // Exercises in the page: ?exercise=URL opens an exercise file (a relative or
 // same-origin URL) as `endplate FILE` does, ?seed=N starts the stream from N
 // as `endplate --seed N` does; the exercise's title becomes the page's
-// title, and the exercises that come with the page are listed in it. Loaded
-// after page.js, before the program.
+// title, and the exercises that come with the page are listed in it, with a
+// file picker that opens an exercise or a saved session from the student's
+// disk (the page reloads with ?open=file). Loaded after page.js, before the
+// program.
 (function () {
   const settings = new URLSearchParams(window.location.search);
   const Module = window.Module;
   const status = document.getElementById('status');
   const say = (text) => { if (status) status.textContent = text; };
   const firstLine = '# endplate exercise 1';
-  const exercisePath = '/exercise.endplate';
 
   // A URL of this page's own origin, or null.
   function sameOrigin(text) {
@@ -42,28 +43,53 @@
     }
   }
 
-  const wanted = settings.get('exercise');
+  // Writes a file the program opens as `endplate FILE`: for a saved session
+  // of an exercise, the exercise beside it, fetched from the page's own
+  // exercises.
+  function openFile(name, bytes) {
+    const text = new TextDecoder().decode(bytes);
+    const title = titleOf(text);
+    if (title) document.title = title + ' \u2013 Endplate';
+    Module.FS.mkdirTree('/opened');
+    const safe = name.replace(/[^A-Za-z0-9._-]/g, '_') || 'opened';
+    Module.FS.writeFile('/opened/' + safe, new Uint8Array(bytes));
+    // The array the program takes its arguments from at start-up.
+    Module.arguments.push('/opened/' + safe);
+    const exercise = /^exercise\s+([A-Za-z0-9._-]+)\s*$/m.exec(text);
+    if (!text.startsWith('# endplate session') || !exercise) return Promise.resolve();
+    return fetch('exercises/' + exercise[1]).then((r) => (r.ok ? r.arrayBuffer() : null)).then((found) => {
+      if (found) Module.FS.writeFile('/opened/' + exercise[1], new Uint8Array(found));
+    });
+  }
+
+  function whenStarting(work) {
+    Module.preRun.push(() => {
+      Module.addRunDependency('exercise');
+      work().finally(() => Module.removeRunDependency('exercise'));
+    });
+  }
+
+  // A file chosen with the page's file picker comes back after a reload of
+  // the page, kept for this tab only.
+  const storageKey = 'endplate.opened';
+  const picked = settings.get('open') === 'file' ? sessionStorage.getItem(storageKey) : null;
+  if (picked) {
+    const {name, text} = JSON.parse(picked);
+    whenStarting(() => openFile(name, new TextEncoder().encode(text)).catch((e) => say(e.message)));
+  }
+
+  const wanted = picked ? null : settings.get('exercise');
   if (wanted !== null) {
     const url = sameOrigin(wanted);
     if (!url) {
       say('?exercise= takes a relative or same-origin URL; the page starts without an exercise.');
     } else {
-      Module.preRun.push(() => {
-        Module.addRunDependency('exercise');
-        fetch(url).then((response) => {
-          if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-          return response.arrayBuffer();
-        }).then((bytes) => {
-          const text = new TextDecoder().decode(bytes);
-          const title = titleOf(text);
-          if (title) document.title = title + ' \u2013 Endplate';
-          Module.FS.writeFile(exercisePath, new Uint8Array(bytes));
-          // The array the program takes its arguments from at start-up.
-          Module.arguments.push(exercisePath);
-        }).catch((e) => {
-          say('The exercise ' + wanted + ' could not be fetched (' + e.message + '); the page starts without it.');
-        }).finally(() => Module.removeRunDependency('exercise'));
-      });
+      whenStarting(() => fetch(url).then((response) => {
+        if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      }).then((bytes) => openFile(url.pathname.slice(url.pathname.lastIndexOf('/') + 1), bytes)).catch((e) => {
+        say('The exercise ' + wanted + ' could not be fetched (' + e.message + '); the page starts without it.');
+      }));
     }
   }
 
@@ -90,6 +116,26 @@
         if (i > 0) nav.append(' \u00b7 ');
         nav.append(link);
       });
+      // An exercise or a saved session from the student's own disk.
+      const label = document.createElement('label');
+      label.append(' \u00b7 Open a file: ');
+      const input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'open-file';
+      input.accept = '.endplate,.txt';
+      input.addEventListener('change', () => {
+        const file = input.files && input.files[0];
+        if (!file) return;
+        file.text().then((text) => {
+          sessionStorage.setItem(storageKey, JSON.stringify({name: file.name, text}));
+          const params = new URLSearchParams(window.location.search);
+          params.delete('exercise');
+          params.set('open', 'file');
+          window.location.search = params.toString();
+        });
+      });
+      label.append(input);
+      nav.append(label);
       header.append(nav);
     }).catch(() => {});
   }

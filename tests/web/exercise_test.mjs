@@ -1,9 +1,10 @@
 // Exercises in the page, in headless Chromium against the native program:
 // ?exercise= and ?seed= give the screen that `endplate --seed N FILE` gives
 // with the same name and keys; an exercise of another origin is refused; the
-// page's title is the exercise's and the shipped exercises are listed. Run
-// by scripts/web test; exits non-zero when a check fails. Pass names of
-// checks to run only those.
+// page's title is the exercise's and the shipped exercises are listed; a
+// saved session chosen with the page's file picker goes on where it stopped,
+// as on the desktop. Run by scripts/web test; exits non-zero when a check
+// fails. Pass names of checks to run only those.
 
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -104,6 +105,31 @@ const checks = {
       await expectScreen(page, folder, 'plain.png', name.replaceAll(' ', '-'));
       await page.close();
     }
+  },
+
+  // A saved session of an exercise, chosen with the file picker, goes on
+  // where it stopped as `endplate SESSION` does on the desktop.
+  async picker({browser, url}) {
+    const file = 'unknown-drug.endplate';
+    const saved = runNative('text Ada\nkey Enter\npasses 2\nkey Esc\nkey F2\npasses 850\nkey F5\nkey F2\npasses 400\n' +
+                            'key Ctrl+E\npasses 2\nkey Enter\npasses 2\n' + exitScript, [exerciseFile(file)]);
+    const session = path.join(saved, 'endplate-session-001.txt');
+    fs.copyFileSync(exerciseFile(file), path.join(saved, file));
+    const folder = runNative('text Ada\nkey Enter\npasses 2\nkey Esc\npasses 850\nscreenshot resumed.png\n' + exitScript,
+                             [session]);
+    const page = await openPage(browser.context, `${url}?pace=off`);
+    await page.waitForSelector('#open-file');
+    await Promise.all([page.waitForNavigation(), page.setInputFiles('#open-file', session)]);
+    await settle(page);
+    await type(page, 'Ada');
+    await keys(page, ['Enter']);
+    await settle(page);
+    if (await page.title() !== 'Endplate') throw new Error(`title "${await page.title()}" for a session`);
+    await keys(page, ['Escape']);
+    await settle(page);
+    await expectScreen(page, folder, 'resumed.png', 'picker');
+    if (page.problems.length) throw new Error(`the page reported: ${page.problems.join('; ')}`);
+    await page.close();
   },
 
   // The shipped exercises, each a link that opens it.
