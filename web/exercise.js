@@ -93,52 +93,57 @@
     }
   }
 
-  // The exercises that come with the page, each a link that opens it.
+  // The exercises that come with the page, each a link that opens it, and a
+  // file picker, folded into one line of the header so that the page keeps
+  // its layout while the list arrives.
   function listExercises() {
     const header = document.querySelector('header');
     if (!header) return;
+    const nav = document.createElement('details');
+    nav.id = 'exercises';
+    const summary = document.createElement('summary');
+    summary.textContent = 'Exercises, and opening a file';
+    nav.append(summary);
+    const list = document.createElement('ul');
+    nav.append(list);
+    // An exercise or a saved session from the student's own disk.
+    const label = document.createElement('label');
+    label.append('Open an exercise or a saved session: ');
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'open-file';
+    input.accept = '.endplate,.txt';
+    input.addEventListener('change', () => {
+      const file = input.files && input.files[0];
+      if (!file) return;
+      file.text().then((text) => {
+        sessionStorage.setItem(storageKey, JSON.stringify({name: file.name, text}));
+        const params = new URLSearchParams(window.location.search);
+        params.delete('exercise');
+        params.set('open', 'file');
+        window.location.search = params.toString();
+      });
+    });
+    label.append(input);
+    nav.append(label);
+    header.append(nav);
     fetch('exercises/index.json').then((r) => (r.ok ? r.json() : [])).then((names) =>
       Promise.all(names.map((name) =>
         fetch('exercises/' + name).then((r) => (r.ok ? r.text() : '')).then((text) => ({name, title: titleOf(text) || name}))))
     ).then((exercises) => {
-      if (exercises.length === 0) return;
-      const nav = document.createElement('nav');
-      nav.id = 'exercises';
-      nav.setAttribute('aria-label', 'Exercises');
-      nav.append('Exercises: ');
-      exercises.forEach(({name, title}, i) => {
+      for (const {name, title} of exercises) {
         const link = document.createElement('a');
         const params = new URLSearchParams(window.location.search);
+        params.delete('open');
         params.set('exercise', 'exercises/' + name);
         link.href = '?' + params.toString();
         link.textContent = title;
         link.style.color = '#80c0ff';
-        if (i > 0) nav.append(' \u00b7 ');
-        nav.append(link);
-      });
-      // An exercise or a saved session from the student's own disk.
-      const label = document.createElement('label');
-      label.append(' \u00b7 Open a file: ');
-      const input = document.createElement('input');
-      input.type = 'file';
-      input.id = 'open-file';
-      input.accept = '.endplate,.txt';
-      input.addEventListener('change', () => {
-        const file = input.files && input.files[0];
-        if (!file) return;
-        file.text().then((text) => {
-          sessionStorage.setItem(storageKey, JSON.stringify({name: file.name, text}));
-          const params = new URLSearchParams(window.location.search);
-          params.delete('exercise');
-          params.set('open', 'file');
-          window.location.search = params.toString();
-        });
-      });
-      label.append(input);
-      nav.append(label);
-      header.append(nav);
+        const item = document.createElement('li');
+        item.append(link);
+        list.append(item);
+      }
     }).catch(() => {});
   }
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', listExercises);
-  else listExercises();
+  listExercises();
 })();

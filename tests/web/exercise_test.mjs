@@ -118,6 +118,7 @@ const checks = {
     const folder = runNative('text Ada\nkey Enter\npasses 2\nkey Esc\npasses 850\nscreenshot resumed.png\n' + exitScript,
                              [session]);
     const page = await openPage(browser.context, `${url}?pace=off`);
+    await page.click('#exercises summary');
     await page.waitForSelector('#open-file');
     await Promise.all([page.waitForNavigation(), page.setInputFiles('#open-file', session)]);
     await settle(page);
@@ -135,7 +136,7 @@ const checks = {
   // The shipped exercises, each a link that opens it.
   async list({browser, url}) {
     const page = await openPage(browser.context, url);
-    await page.waitForSelector('#exercises a');
+    await page.waitForSelector('#exercises a', {state: 'attached'});
     const links = await page.$$eval('#exercises a', (as) => as.map((a) => [a.textContent, a.getAttribute('href')]));
     if (links.length !== 5) throw new Error(`${links.length} exercises listed`);
     const lesson = links.find(([, href]) => href.includes('first-lesson.endplate'));
