@@ -58,12 +58,14 @@ std::string utf8_name(std::string_view typed) {
     return out;
 }
 
-std::variant<std::string, std::string> read_file(const std::string& path, std::size_t limit) {
+// The whole regular file, or nothing with one line naming it and why.
+std::optional<std::string> read_file(const std::string& path, std::size_t limit, std::string& error) {
     auto read = platform::read_regular_file(path, limit);
     if (const auto* problem = std::get_if<platform::FileError>(&read)) {
-        return std::variant<std::string, std::string>(std::in_place_index<1>, path + ": cannot be read: " + problem->reason);
+        error = path + ": cannot be read: " + problem->reason;
+        return std::nullopt;
     }
-    return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(std::get<std::string>(read)));
+    return std::move(std::get<std::string>(read));
 }
 
 bool read_exercise(const std::string& path, const std::string& text, OpenedFile& opened, std::string& error) {
@@ -107,12 +109,8 @@ bool read_session(const std::string& path, const std::string& text, OpenedFile& 
     }
     if (!name.empty()) {
         if (const auto found = find_exercise(path, name)) {
-            auto content = read_file(*found, run::max_exercise_bytes + 1);
-            if (content.index() == 1) {
-                error = std::get<1>(content);
-                return false;
-            }
-            if (!read_exercise(*found, std::get<0>(content), opened, error)) return false;
+            const auto content = read_file(*found, run::max_exercise_bytes + 1, error);
+            if (!content || !read_exercise(*found, *content, opened, error)) return false;
             opened.exercise_name = name;
         }
     }
@@ -249,12 +247,9 @@ bool disable_menus(App& app, const std::string& file, std::string& error) {
 bool read_start_file(const std::string& path, OpenedFile& opened, std::string& error) {
     opened = OpenedFile{};
     opened.path = path;
-    auto content = read_file(path, max_session_bytes);
-    if (content.index() == 1) {
-        error = std::get<1>(content);
-        return false;
-    }
-    const std::string& text = std::get<0>(content);
+    const auto content = read_file(path, max_session_bytes, error);
+    if (!content) return false;
+    const std::string& text = *content;
     if (run::looks_like_exercise(text)) {
         opened.exercise_name = std::filesystem::path(path).filename().string();
         return read_exercise(path, text, opened, error);
