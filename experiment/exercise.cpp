@@ -419,6 +419,12 @@ private:
                 fail(instructions_line_, "the instructions are empty");
                 return false;
             }
+            if (instruction_lines(exercise_.paragraphs).size() > instruction_rows) {
+                fail(instructions_line_, "the instructions take more than " + std::to_string(instruction_rows) +
+                                             " lines of " + std::to_string(instruction_columns) +
+                                             " characters on the screen");
+                return false;
+            }
             return true;
         }
         if (characters(line) > max_line_characters) {
@@ -451,6 +457,41 @@ private:
 
 ReadExercise parse_exercise(std::string_view text, const CanShow& can_show) {
     return Reader(text, can_show).read();
+}
+
+std::vector<std::string> instruction_lines(const std::vector<std::string>& paragraphs) {
+    std::vector<std::string> lines;
+    const auto width = [](std::string_view s) {
+        return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    };
+    for (const std::string& paragraph : paragraphs) {
+        if (!lines.empty()) lines.emplace_back();
+        std::string line;
+        for (std::string_view word : words(paragraph)) {
+            while (width(word) > instruction_columns) {
+                // A word wider than the panel is cut at a character's start.
+                if (!line.empty()) lines.push_back(std::move(line));
+                line.clear();
+                std::size_t cut = 0;
+                for (std::size_t n = 0; cut < word.size(); ++cut) {
+                    if ((static_cast<unsigned char>(word[cut]) & 0xC0) != 0x80 && n++ == instruction_columns) break;
+                }
+                lines.emplace_back(word.substr(0, cut));
+                word.remove_prefix(cut);
+            }
+            if (word.empty()) continue;
+            if (!line.empty() && width(line) + 1 + width(word) > instruction_columns) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            line.append(word);
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 bool looks_like_exercise(std::string_view text) {
@@ -505,6 +546,24 @@ std::optional<std::uint64_t> exercise_seed_for(const Exercise& exercise, std::st
     case SeedRule::per_student: return student_seed(exercise.seed, name);
     }
     return std::nullopt;
+}
+
+std::vector<Command> opening_commands(const Exercise& exercise, std::optional<std::uint64_t> seed) {
+    std::vector<Command> commands;
+    if (seed) {
+        Command c;
+        c.action = Action::seed;
+        c.seed = *seed;
+        commands.push_back(c);
+    }
+    commands.insert(commands.end(), exercise.start.begin(), exercise.start.end());
+    for (const UnknownDrug& u : exercise.unknowns) {
+        Command c;
+        c.action = Action::apply_unknown;
+        c.unknown = u.letter;
+        commands.push_back(c);
+    }
+    return commands;
 }
 
 }  // namespace endplate::run

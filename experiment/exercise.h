@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "experiment/protocol.h"
+#include "experiment/unknowns.h"
 #include "platform/files/text_error.h"
 
 namespace endplate::run {
@@ -48,12 +49,10 @@ inline constexpr std::string_view exercise_first_line = "# endplate exercise 1";
 inline constexpr std::size_t max_exercise_bytes = 64 * 1024;
 inline constexpr std::size_t max_title_characters = 60;
 inline constexpr std::size_t max_line_characters = 200;
-
-struct UnknownDrug {
-    char letter = 'X';               // X, Y or Z
-    Action drug = Action::set_tubocurarine;
-    double concentration_M = 0.0;    // added to the student's own value
-};
+// The instructions panel shows this many lines of this many characters; a
+// longer text is refused.
+inline constexpr std::size_t instruction_columns = 72;
+inline constexpr std::size_t instruction_rows = 18;
 
 enum class SeedRule : std::uint8_t { none, fixed, per_student };
 
@@ -89,6 +88,11 @@ struct ReadExercise {
 
 ReadExercise parse_exercise(std::string_view text, const CanShow& can_show = {});
 
+// The instructions as the panel shows them: each paragraph wrapped at
+// blanks to instruction_columns characters (a longer word is cut), a blank
+// line between paragraphs.
+std::vector<std::string> instruction_lines(const std::vector<std::string>& paragraphs);
+
 // Whether a text opens like an exercise file.
 bool looks_like_exercise(std::string_view text);
 
@@ -99,6 +103,12 @@ std::uint64_t student_seed(std::uint64_t exercise_seed, std::string_view name);
 // The seed a session of this exercise starts from for a student: the
 // exercise's fixed seed, the student's own, or none.
 std::optional<std::uint64_t> exercise_seed_for(const Exercise& exercise, std::string_view name);
+
+// The commands a session of the exercise opens with, in this order: seed=N
+// when a seed is given, the start settings, then unknown=X for each unknown.
+// The simulator and endplate-run both carry them out, so that a student's
+// session and the teacher's run of it start alike.
+std::vector<Command> opening_commands(const Exercise& exercise, std::optional<std::uint64_t> seed);
 
 // The drug names an exercise may name an unknown by ("tubocurarine", or the
 // protocol's word "tub").

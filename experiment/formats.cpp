@@ -57,6 +57,11 @@ void protocol_words(Output& out, const Conditions& c) {
         out.character('=');
         cell_number(out, c.values[i]);
     }
+    // An exercise's unknown drugs by their letters only.
+    for (const char letter : unknown_letters(c.unknowns)) {
+        out.text(" unknown=");
+        out.character(letter);
+    }
 }
 
 // The 20 us steps as milliseconds, written from whole microseconds so that no
@@ -81,6 +86,11 @@ void write_json_sweep(Output& out, const SweepRecord& r) {
     json_group(out, r.conditions, SettingGroup::bath);
     out.text(", \"drugs\": ");
     json_group(out, r.conditions, SettingGroup::drugs);
+    if (r.conditions.unknowns != 0) {
+        out.text(", \"unknowns\": \"");
+        out.text(unknown_letters(r.conditions.unknowns));
+        out.character('"');
+    }
     out.text(", \"pulse\": ");
     json_group(out, r.conditions, SettingGroup::pulse);
     out.text(", \"quantal_content\": ");

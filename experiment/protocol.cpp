@@ -104,6 +104,14 @@ std::string read_word(std::string_view word, Command& command) {
             if (ec != std::errc{}) return quoted(word) + ": " + quoted(value) + " is not a whole number";
             return {};
         }
+        if (name == "unknown") {
+            if (value.size() != 1 || value[0] < 'X' || value[0] > 'Z') {
+                return quoted(word) + ": an unknown is called X, Y or Z";
+            }
+            command.action = Action::apply_unknown;
+            command.unknown = value[0];
+            return {};
+        }
         for (const SettingInfo& s : setting_table) {
             if (s.word != name) continue;
             command.action = s.action;
@@ -156,6 +164,42 @@ std::string read_word(std::string_view word, Command& command) {
     return "unknown command " + quoted(word);
 }
 
+bool is_origin_word(std::string_view word) {
+    return word == "exercise" || word == "student" || word == "derived-seed" || word == "keep" ||
+           word == "clear-kept";
+}
+
+std::string_view trimmed_line(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string read_origin_line(std::string_view word, std::string_view rest, int line, ParsedProtocol& parsed) {
+    ExerciseOrigin& origin = parsed.origin;
+    rest = trimmed_line(rest);
+    if (word == "keep" || word == "clear-kept") {
+        if (!rest.empty() && rest.front() != '#') return quoted(word) + " stands alone on its line";
+        parsed.keeps.push_back({parsed.commands.size(), word == "clear-kept"});
+        return {};
+    }
+    if (word == "derived-seed") {
+        if (read_whole(rest, origin.exercise_seed) != std::errc{}) {
+            return "\"derived-seed\" takes the exercise's seed, a whole number from 0 to 18446744073709551615";
+        }
+        origin.seed_derived = true;
+        return {};
+    }
+    if (rest.empty()) return quoted(word) + " names " + (word == "exercise" ? "the exercise" : "the student");
+    if (word == "exercise") {
+        origin.exercise = std::string(rest);
+        origin.exercise_line = line;
+    } else {
+        origin.student = std::string(rest);
+    }
+    return {};
+}
+
 std::string limits_text(const SettingInfo& s) {
     return shortest_text(s.minimum) + " and " + shortest_text(s.maximum) + " " + std::string(s.unit);
 }
@@ -171,6 +215,11 @@ Conditions start_up_conditions() {
 }
 
 void apply_to_conditions(Conditions& conditions, const Command& command) {
+    if (command.action == Action::apply_unknown) {
+        conditions.unknowns = static_cast<std::uint8_t>(conditions.unknowns | (1u << (command.unknown - 'X')));
+        return;
+    }
+    if (command.action == Action::reset_drugs) conditions.unknowns = 0;
     if (is_setting(command.action)) {
         conditions.values[static_cast<std::size_t>(command.action)] = command.value;
         return;
@@ -192,6 +241,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
         parsed.session_lines.clear();
+        parsed.keeps.clear();
         parsed.error.line = line;
         parsed.error.what = std::move(error);
         return parsed;
@@ -220,6 +270,15 @@ ParsedProtocol parse_protocol(std::string_view text) {
             std::string error = read_session_line(word, text.substr(end, last - end), session_line);
             if (!error.empty()) return fail(std::move(error));
             parsed.session_lines.push_back(session_line);
+            pos = last;
+            continue;
+        }
+        if (is_origin_word(word)) {
+            // An origin line runs to the end of its line.
+            std::size_t last = end;
+            while (last < text.size() && text[last] != '\n') ++last;
+            std::string error = read_origin_line(word, text.substr(end, last - end), line, parsed);
+            if (!error.empty()) return fail(std::move(error));
             pos = last;
             continue;
         }
@@ -355,7 +414,8 @@ void apply_setting(model::JunctionModel& model, const Command& command) {
     case Action::seed: model::seed_random_stream(model.random, command.seed); break;
     case Action::nerve_sweeps:
     case Action::direct_sweeps:
-    case Action::resume: break;
+    case Action::resume:
+    case Action::apply_unknown: break;
     }
 }
 
@@ -374,6 +434,7 @@ std::string command_text(const Command& command) {
     case Action::reset_drugs: return "reset-drugs";
     case Action::reset_bath: return "reset-bath";
     case Action::seed: return "seed=" + std::to_string(command.seed);
+    case Action::apply_unknown: return std::string("unknown=") + command.unknown;
     case Action::resume:
         return command.pause_step >= 0 ? "resume@" + std::to_string(command.pause_step) : "resume";
     default: break;

@@ -24,6 +24,20 @@
 //   resume@K                      runs that sweep on until K steps (K no
 //                                 fewer than it ran) and leaves it running:
 //                                 a second dialog opened during one sweep
+//   unknown=X                     applies the exercise's unknown drug X (X, Y
+//                                 or Z; experiment/unknowns.h): it needs the
+//                                 exercise that defines it
+//
+// A session saved from an exercise names it and the student, each on a line
+// of its own that the model does not see (the rest of the line is the
+// value):
+//
+//   exercise unknown-drug.endplate   the exercise file's name
+//   student Ada Lovelace             the name as typed at the prompt
+//   derived-seed 20270103            the seed=N that follows was derived from
+//                                    the name and this, the exercise's seed
+//   keep, clear-kept                 Keep sweep and Clear kept sweeps: the
+//                                    kept sweeps a reopened session shows
 //
 // A saved session is a protocol in a file, one command a line, read by
 // `endplate-run --replay FILE`. The simulator writes it so, and replaying it
@@ -77,6 +91,7 @@ enum class Action : std::uint8_t {
     nerve_sweeps,
     direct_sweeps,
     resume,
+    apply_unknown,
 };
 
 inline bool is_setting(Action a) { return a <= Action::set_duration; }
@@ -88,6 +103,7 @@ struct Command {
     long count = 1;           // sweeps of nerve_sweeps and direct_sweeps
     int pause_step = -1;      // nerve@K, direct@K, resume@K: K; -1 for whole sweeps and resume
     std::uint64_t seed = 0;   // seed=N
+    char unknown = 0;         // unknown=X: the letter
     int line = 1;             // the line of the text that holds the command
 };
 
@@ -125,16 +141,37 @@ inline const SettingInfo& setting_info(Action a) { return settings()[static_cast
 // were written (a pulse of 7 nA, not 7.000000000000001).
 struct Conditions {
     std::array<double, setting_count> values{};
+    // The exercise's unknown drugs applied (bit 0 X, 1 Y, 2 Z); the drug
+    // values are the student's own parts (experiment/unknowns.h).
+    std::uint8_t unknowns = 0;
 };
 Conditions start_up_conditions();
 // Follows a setting or reset command; other commands change nothing.
 void apply_to_conditions(Conditions& conditions, const Command& command);
+
+// The lines of a saved session that name the exercise it came from.
+struct ExerciseOrigin {
+    std::string exercise;  // the exercise file's name; empty for none
+    int exercise_line = 0;
+    std::string student;
+    bool seed_derived = false;
+    std::uint64_t exercise_seed = 0;  // derived-seed N
+};
+
+// A keep or clear-kept line and the count of model commands before it.
+struct KeepMark {
+    std::size_t position = 0;
+    bool clear = false;
+};
 
 struct ParsedProtocol {
     std::vector<Command> commands;
     // The lines of a saved session that are not model commands, each with
     // the count of commands before it.
     std::vector<SessionLine> session_lines;
+    // The exercise a session came from, and where it kept sweeps.
+    ExerciseOrigin origin;
+    std::vector<KeepMark> keeps;
     // The line of the offending word and what is wrong with it, the word
     // quoted; `what` is empty when the text was read. The caller names the
     // file.

@@ -1073,6 +1073,27 @@ void write_quantal_json(Output& out, const QuantalReport& report, std::string_vi
     w.close('}');
 }
 
+void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol,
+                        std::span<const ClassMember> members) {
+    JsonWriter w(out);
+    w.open('{');
+    write_head(w, protocol, false, 0);
+    w.key("class");
+    w.open('[');
+    for (const ClassMember& m : members) {
+        w.open('{');
+        w.key("name");
+        w.string(m.name);
+        w.key("seed");
+        w.unsigned_integer(m.seed);
+        w.close('}');
+    }
+    w.close(']');
+    write_method(w);
+    write_report_members(w, report);
+    w.close('}');
+}
+
 void write_curve_json(Output& out, const QuantalCurve& curve, std::string_view protocol, bool seeded,
                       std::uint64_t seed) {
     JsonWriter w(out);

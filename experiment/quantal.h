@@ -237,6 +237,14 @@ QuantalCurve run_quantal_curve(model::JunctionModel& model, Conditions& conditio
 // `seeded`.
 void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol,
                         bool seeded, std::uint64_t seed);
+// A class's pooled analysis: each student's name with the seed of their
+// stream, listed as "class": [{"name", "seed"}] (the seed member is null).
+struct ClassMember {
+    std::string name;
+    std::uint64_t seed = 0;
+};
+void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol,
+                        std::span<const ClassMember> members);
 void write_curve_json(Output& out, const QuantalCurve& curve, std::string_view protocol, bool seeded,
                       std::uint64_t seed);
 

@@ -89,10 +89,11 @@ void write_results_csv(Output& out, std::string_view student, std::optional<std:
     }
 }
 
-ReplayedResults replay_results(model::JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol) {
+ReplayedResults replay_results(model::JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol,
+                               const RunOptions& options) {
     ReplayedResults results;
     SweepKeeper keeper;
-    run_protocol(model, conditions, protocol, keeper);
+    run_protocol(model, conditions, protocol, keeper, options);
     for (const SessionLine& line : protocol.session_lines) {
         if (line.kind != SessionLineKind::record) continue;
         long started = 0;

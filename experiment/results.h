@@ -56,7 +56,8 @@ struct ReplayedResults {
     std::string error;
     int error_line = 0;
 };
-ReplayedResults replay_results(model::JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol);
+ReplayedResults replay_results(model::JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol,
+                               const RunOptions& options = {});
 
 // The seed the session's first command gives its stream, if it is one.
 std::optional<std::uint64_t> session_seed(const ParsedProtocol& protocol);

@@ -94,7 +94,12 @@ std::string read_session_line(std::string_view word, std::string_view rest, Sess
 }
 
 std::string session_line_text(const SessionLine& line) {
-    if (line.kind == SessionLineKind::range) return "range " + std::string(range_word(line.range));
+    switch (line.kind) {
+    case SessionLineKind::range: return std::string("range ").append(range_word(line.range));
+    case SessionLineKind::keep: return "keep";
+    case SessionLineKind::clear_kept: return "clear-kept";
+    case SessionLineKind::record: break;
+    }
     std::string text = "record";
     for (const CursorPlace& c : line.row.cursors) {
         text += ' ' + std::to_string(c.sweep) + ':' + std::to_string(c.point);

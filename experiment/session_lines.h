@@ -48,7 +48,9 @@ struct RecordedRow {
     int active = 0;  // 0 or 1: the cursor whose sweep is measured
 };
 
-enum class SessionLineKind : std::uint8_t { record, range };
+// keep and clear-kept are written by the simulator where Keep sweep and
+// Clear kept sweeps were chosen; the reader hands them on as KeepMark.
+enum class SessionLineKind : std::uint8_t { record, range, keep, clear_kept };
 
 struct SessionLine {
     SessionLineKind kind = SessionLineKind::record;

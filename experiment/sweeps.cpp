@@ -14,8 +14,8 @@ using model::ModelConstants;
 
 class Run {
 public:
-    Run(JunctionModel& model, Conditions& conditions, SweepReceiver& receiver)
-        : model_(model), conditions_(conditions), receiver_(receiver) {}
+    Run(JunctionModel& model, Conditions& conditions, SweepReceiver& receiver, const RunOptions& options)
+        : model_(model), conditions_(conditions), receiver_(receiver), options_(options) {}
 
     bool command(const Command& c) {
         if (is_sweep(c.action)) {
@@ -31,6 +31,7 @@ public:
         if (pending_) record_.changes.push_back({computed_steps(model_), c});
         apply_setting(model_, c);
         apply_to_conditions(conditions_, c);
+        if (!options_.unknowns.empty()) set_model_drugs(model_, conditions_, options_.unknowns);
         return true;
     }
 
@@ -50,7 +51,7 @@ private:
         record_.index += 1;
         record_.kind = action == Action::nerve_sweeps ? model::StimulusKind::nerve
                                                       : model::StimulusKind::direct;
-        record_.conditions = conditions_;
+        record_.conditions = options_.reveal ? revealed(conditions_, options_.unknowns) : conditions_;
         record_.quantal_content = model_.sweep.quantal_content;
         record_.changes.clear();
         pending_ = true;
@@ -77,6 +78,7 @@ private:
     JunctionModel& model_;
     Conditions& conditions_;
     SweepReceiver& receiver_;
+    const RunOptions& options_;
     SweepRecord record_;
     bool pending_ = false;  // a sweep was started and not yet reported
 };
@@ -193,8 +195,8 @@ void take_progress(SweepRecord& record, const JunctionModel& model) {
 }
 
 bool run_protocol(JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol,
-                  SweepReceiver& receiver) {
-    Run run(model, conditions, receiver);
+                  SweepReceiver& receiver, const RunOptions& options) {
+    Run run(model, conditions, receiver, options);
     for (const Command& c : protocol.commands) {
         if (!run.command(c)) return false;
     }

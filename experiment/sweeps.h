@@ -4,11 +4,13 @@
 // as a student measures it on the screen.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "model/junction_model.h"
 #include "experiment/protocol.h"
+#include "experiment/unknowns.h"
 
 namespace endplate::run {
 
@@ -55,10 +57,19 @@ public:
     virtual bool sweep(const SweepRecord& record) = 0;
 };
 
+// What an exercise adds to a run: the unknown drugs that unknown=X applies,
+// and whether the sweeps report the real drugs (the hidden amounts added)
+// rather than the student's own parts and the letters.
+struct RunOptions {
+    std::span<const UnknownDrug> unknowns;
+    bool reveal = false;
+};
+
 // Carries out the protocol on `model` and `conditions` (their start state is
 // the caller's: start-up, perhaps a seed). False when the receiver stopped it.
+// An unknown=X that `options` does not define changes nothing in the model.
 bool run_protocol(model::JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol,
-                  SweepReceiver& receiver);
+                  SweepReceiver& receiver, const RunOptions& options = {});
 
 // The windows in which a sweep is measured. The stimulus acts from step 81;
 // the evoked response is looked for up to step 439, the last step before the

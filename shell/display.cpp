@@ -41,6 +41,15 @@ void keep_sweep(App& app, std::shared_ptr<const model::SweepTrace> trace) {
 
 void clear_kept_sweeps(App& app) { app.kit.clear_plots(app.handles.main_panel, KeptGraph); }
 
+void choose_range(App& app, run::RangePreset preset) {
+    switch (preset) {
+    case run::RangePreset::wide: apply_y_range(app, -100.0, 80.0); break;
+    case run::RangePreset::medium: apply_y_range(app, -90.0, -45.0); break;
+    case run::RangePreset::narrow: apply_y_range(app, -90.0, -72.0); break;
+    }
+    app.session.range(preset);
+}
+
 void apply_y_range(App& app, double lo, double hi) {
     app.kit.set_axis_scaling(app.handles.main_panel, MainChart, axis_unchanged, 0.0, 1.0, axis_manual, lo, hi);
     app.kit.set_axis_scaling(app.handles.main_panel, KeptGraph, axis_unchanged, 0.0, 1.0, axis_manual, lo, hi);

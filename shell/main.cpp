@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* usage_text =
-    "usage: endplate [--seed N]\n"
+    "usage: endplate [--seed N] [FILE]\n"
     "       endplate --help | --version\n"
     "\n"
     "A teaching simulator of the neuromuscular junction: set the bath and the\n"
@@ -22,8 +22,12 @@ constexpr const char* usage_text =
     "  --seed N    start the random stream that draws the quanta and the\n"
     "              miniatures from seed N (0 to 18446744073709551615), so that\n"
     "              each student sees results of their own; a \"seed N\" line in\n"
-    "              the hardcopy profile does the same, and this option wins.\n"
+    "              the hardcopy profile or an exercise does the same, and this\n"
+    "              option wins (the exercise wins over the profile).\n"
     "              Without a seed every start draws the same stream.\n"
+    "  FILE        an exercise (its first line \"# endplate exercise 1\") to work,\n"
+    "              or a saved session to go on with: it replays to where it\n"
+    "              stopped, with its own seed whatever name is typed\n"
     "  --help      this text\n"
     "  --version   the program's name and version\n"
     "\n"
@@ -61,7 +65,11 @@ int read_options(int argc, char** argv, endplate::shell::StartOptions& options) 
         default: return line.shared_option(c, argv);
         }
     }
-    if (optind < argc) return line.unexpected_argument(argv[optind]);
+    if (argc - optind > 1) return line.unexpected_argument(argv[optind + 1]);
+    if (optind < argc) {
+        std::string error;
+        if (!endplate::shell::read_start_file(argv[optind], options.file, error)) return line.fail(error, 2);
+    }
     return -1;
 }
 

@@ -288,6 +288,8 @@ void record_row(App& app) {
     app.kit.set_control_value(panel, ResultsList, static_cast<long long>(m.rows.size() - 1));
 }
 
+}  // namespace
+
 // The rows are numbered in the list as they stand.
 void renumber_rows(App& app) {
     const int panel = app.handles.measure_panel;
@@ -304,6 +306,8 @@ void renumber_rows(App& app) {
         app.kit.set_control_value(panel, ResultsList, static_cast<long long>(selected));
     }
 }
+
+namespace {
 
 void delete_row(App& app) {
     int selected = -1;

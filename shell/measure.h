@@ -67,6 +67,10 @@ struct MeasureState {
 // Measure... (F4): runs the panel as a modal popup until Close or Esc.
 void open_measure_panel(App& app);
 
+// Fills the panel's results list with the rows recorded, numbered as they
+// stand (after Delete row, or when a saved session is opened again).
+void renumber_rows(App& app);
+
 // The row of the results list for a recorded row.
 std::string result_row_text(std::size_t number, const run::ResultRow& row);
 // The conditions of a sweep in the words of the status box, those that

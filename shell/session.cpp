@@ -42,6 +42,13 @@ void SessionRecord::seed(std::uint64_t seed) {
     commands_.push_back(c);
 }
 
+void SessionRecord::mark(run::SessionLineKind kind) {
+    run::SessionLine line;
+    line.kind = kind;
+    line.position = commands_.size();
+    lines_.push_back(line);
+}
+
 void SessionRecord::record_row(const run::RecordedRow& row) {
     run::SessionLine line;
     line.kind = run::SessionLineKind::record;
@@ -125,6 +132,8 @@ run::SweepRecord SessionRecord::snapshot_record(const model::JunctionModel& mode
 }
 
 std::shared_ptr<const model::SweepTrace> SessionRecord::keep(const model::JunctionModel& model) {
+    if (open_) open_ = catch_up(sweep_progress(model), commands_, paused_at_);
+    mark(run::SessionLineKind::keep);
     // Before the first sweep the kept plot is the trace of zeros, no sweep.
     if (current_.index == 0) return std::make_shared<const model::SweepTrace>(model.trace);
     run::SweepRecord record = snapshot_record(model);
@@ -142,7 +151,11 @@ std::shared_ptr<const model::SweepTrace> SessionRecord::keep(const model::Juncti
     return trace;
 }
 
-void SessionRecord::clear_kept() { kept_.clear(); }
+void SessionRecord::clear_kept(const model::JunctionModel& model) {
+    if (open_) open_ = catch_up(sweep_progress(model), commands_, paused_at_);
+    mark(run::SessionLineKind::clear_kept);
+    kept_.clear();
+}
 
 std::string SessionRecord::protocol_text(const model::JunctionModel& model, std::string_view student) const {
     std::vector<run::Command> commands = commands_;
@@ -159,7 +172,17 @@ std::string SessionRecord::protocol_text(const model::JunctionModel& model, std:
     text += ' ';
     text += std::to_string(current_.index);
     text += current_.index == 1 ? " sweep\n" : " sweeps\n";
-    // The lines the model does not see stand where they were made.
+    const auto origin_line = [&](std::string_view word, const std::string& value) {
+        text += word;
+        text += ' ';
+        text += value;
+        text += '\n';
+    };
+    if (!origin_.exercise.empty()) origin_line("exercise", comment_text(origin_.exercise));
+    if (!origin_.student.empty()) origin_line("student", comment_text(origin_.student));
+    if (origin_.seed_derived) origin_line("derived-seed", std::to_string(origin_.exercise_seed));
+    // The lines the model does not see (results rows, range presets, keeps)
+    // stand where they were made.
     std::size_t line = 0;
     const auto lines_up_to = [&](std::size_t position) {
         for (; line < lines_.size() && lines_[line].position <= position; ++line) {

@@ -45,10 +45,12 @@ public:
     // KeepSweep: the trace as it stands, as far as the sweep has computed it.
     // Returns the trace kept, to be shared with the kept graph: the record
     // keeps one copy of each, and keeping a sweep that stands as when it was
-    // last kept adds nothing to the record and returns that copy. Before the
-    // first sweep nothing is kept and a copy of the model's trace is returned.
+    // last kept adds no copy and returns that one. Before the first sweep
+    // nothing is kept and a copy of the model's trace is returned. The
+    // session marks each keep (and each clear) where the sweep stands, so
+    // that a reopened session keeps the same traces.
     std::shared_ptr<const model::SweepTrace> keep(const model::JunctionModel& model);
-    void clear_kept();
+    void clear_kept(const model::JunctionModel& model);
     // Lines the model does not see: a results-table row (Record), which
     // Delete row takes out again (`row` counts the rows from 0), and the
     // range preset chosen.
@@ -58,6 +60,10 @@ public:
     std::vector<run::RecordedRow> recorded_rows() const;
     // The seed the stream was started from, if any.
     std::optional<std::uint64_t> start_seed() const { return seed_; }
+    // The exercise the session came from, its student and the derived seed:
+    // lines after the heading.
+    void set_origin(const run::ExerciseOrigin& origin) { origin_ = origin; }
+    const run::ExerciseOrigin& origin() const { return origin_; }
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }
     long sweep_count() const { return current_.index; }
@@ -83,6 +89,8 @@ private:
         std::shared_ptr<const model::SweepTrace> trace;
     };
     run::SweepRecord snapshot_record(const model::JunctionModel& model) const;
+    // A line of `kind` (keep, clear-kept) where the commands stand.
+    void mark(run::SessionLineKind kind);
 
     std::vector<run::Command> commands_;
     std::optional<std::uint64_t> seed_;
@@ -92,7 +100,10 @@ private:
     std::size_t open_command_ = 0;  // its command in commands_
     int paused_at_ = -1;        // the steps it stood at when last paused; -1 never paused
     std::vector<Kept> kept_;
-    std::vector<run::SessionLine> lines_;  // at their positions in commands_
+    // Results rows, range presets, keeps and clears, in the order they were
+    // made, at their positions in commands_.
+    std::vector<run::SessionLine> lines_;
+    run::ExerciseOrigin origin_;
 };
 
 }  // namespace endplate::shell

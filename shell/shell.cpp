@@ -86,10 +86,7 @@ bool start_up(App& app, std::string& error) {
     app.kit.show_panel(app.handles.main_panel);
     app.kit.ask_string("Please enter your name", app.state.student_name, max_name_length);
     model::init_model(app.model);
-    if (const auto seed = start_seed(app)) {
-        model::seed_random_stream(app.model.random, *seed);
-        app.session.seed(*seed);
-    }
+    if (!begin_session(app, file, [&] { return start_seed(app); }, error)) return false;
     app.state.quit = 0;
     app.state.status_pending = true;
     return true;
@@ -97,8 +94,8 @@ bool start_up(App& app, std::string& error) {
 
 void write_status(App& app) {
     const auto& bath = app.model.bath;
-    const auto& drugs = app.model.drugs;
-    append_line(app, app.state.student_name);
+    const model::DrugConcentrations drugs = shown_drugs(app);
+    append_line(app, status_first_line(app));
     const double na_k[] = {bath.sodium, bath.potassium};
     append_line(app, ui::format_numbers("[Na]= %f[p1]mM, [K]= %f[p1]mM", na_k));
     const double ca_mg[] = {bath.calcium, bath.magnesium};
@@ -162,6 +159,7 @@ void record(App& app, Action action, double value, SweepProgress progress) {
     c.action = action;
     c.value = value;
     app.session.command(c, progress);
+    note_command(app, c);
 }
 
 // Commands that change the bath, the drugs or the pulse refresh the status
@@ -179,9 +177,14 @@ void run_command(App& app, int command) {
     const SweepProgress progress = sweep_progress(m);
     for (const auto& d : drug_commands) {
         if (d.id != command) continue;
-        const double before = m.drugs.*d.field;
-        edit_drug_concentration(app, d.name, d.description, m.drugs.*d.field);
-        if (changed(before, m.drugs.*d.field)) record(app, d.action, m.drugs.*d.field, progress);
+        // The dialog shows and sets the student's own part of the drug.
+        double own = own_drug_value(app, d.action, m.drugs.*d.field);
+        const double before = own;
+        edit_drug_concentration(app, d.name, d.description, own);
+        if (changed(before, own)) {
+            m.drugs.*d.field = own;
+            record(app, d.action, own, progress);
+        }
     }
     for (const auto& i : ion_commands) {
         if (i.id != command) continue;
@@ -215,26 +218,18 @@ void run_command(App& app, int command) {
         case KeepSweep: keep_sweep(app, app.session.keep(m)); break;
         case ClearKeptSweeps:
             clear_kept_sweeps(app);
-            app.session.clear_kept();
+            app.session.clear_kept(m);
             break;
         case SaveSweeps: save_sweeps(app); break;
         case SaveSession: save_session(app); break;
         case MeasureSweeps: open_measure_panel(app); break;
         case PrintScreen: print_screen(app); break;
-        case YRangeWide:
-            apply_y_range(app, -100.0, 80.0);
-            app.session.range(run::RangePreset::wide);
-            break;
-        case YRangeMedium:
-            apply_y_range(app, -90.0, -45.0);
-            app.session.range(run::RangePreset::medium);
-            break;
-        case YRangeNarrow:
-            apply_y_range(app, -90.0, -72.0);
-            app.session.range(run::RangePreset::narrow);
-            break;
+        case YRangeWide: choose_range(app, run::RangePreset::wide); break;
+        case YRangeMedium: choose_range(app, run::RangePreset::medium); break;
+        case YRangeNarrow: choose_range(app, run::RangePreset::narrow); break;
         case ShowInfoA: show_info_panel(app, app.handles.info_panel_a); break;
         case ShowInfoB: show_info_panel(app, app.handles.info_panel_b); break;
+        case show_exercise_command: show_instructions(app); break;
         case ExitProgram:
             // A popup that could not be shown, or a Quit while it is open (the
             // window closed again), ends the program like Yes.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/junction_model.h"
+#include "shell/exercise.h"
 #include "shell/measure.h"
 #include "shell/session.h"
 #include "ui/controls/kit/kit.h"
@@ -64,6 +65,7 @@ enum PanelResource : int {
     IonDialogResource = 4,
     InfoPanelBResource = 5,
     MeasurePanelResource = 6,
+    ExercisePanelResource = 7,  // loaded only when an exercise opens
 };
 inline constexpr int menu_bar_resource = 0;
 
@@ -94,6 +96,8 @@ struct StartOptions {
     // Starts the random stream from this seed; unset, the hardcopy
     // profile's seed setting, if any, does.
     std::optional<std::uint64_t> seed;
+    // An exercise or a saved session to open (endplate FILE).
+    OpenedFile file;
 };
 
 struct App {
@@ -106,6 +110,7 @@ struct App {
     StartOptions options{};
     SessionRecord session{};
     MeasureState measure{};
+    ExerciseState exercise{};
 };
 
 // Loads the panels and the menu bar, shows the main panel, asks for the
@@ -167,6 +172,9 @@ inline constexpr std::string_view diverged_message =
 // Plots `trace` (the session's copy of the model's trace) on the kept graph.
 void keep_sweep(App& app, std::shared_ptr<const model::SweepTrace> trace);
 void clear_kept_sweeps(App& app);
+// A range preset of the Range menu: both graphs' vertical range, recorded
+// in the session.
+void choose_range(App& app, run::RangePreset preset);
 void apply_y_range(App& app, double lo, double hi);
 void print_screen(App& app);
 

@@ -46,10 +46,14 @@
 
   // --- The address's settings -------------------------------------------------
   const settings = new URLSearchParams(window.location.search);
+  // null: any value, which exercise.js checks (a seed, an exercise's URL).
   const allowed = {
     pace: ['on', 'off'],
     mode: ['640x480', '640x350', '720x348'],
     printer: ['pdf', 'postscript', 'bitmap'],
+    seed: null,
+    exercise: null,
+    open: ['file'],
   };
 
   // The first setting the page cannot use, as a sentence; null when all are good.
@@ -59,7 +63,7 @@
         return `The address asks for a setting '${name}' that the page does not have; the settings are ` +
                `${Object.keys(allowed).join(', ')}.`;
       }
-      if (!allowed[name].includes(value)) {
+      if (allowed[name] !== null && !allowed[name].includes(value)) {
         return `The address sets ${name} to '${value}', which the page does not know; ${name} can be ` +
                `${allowed[name].join(', ')}.`;
       }

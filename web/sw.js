@@ -5,7 +5,8 @@
 'use strict';
 
 const CACHE = 'endplate-site';
-const FILES = ['./', 'index.html', 'page.js', 'endplate.js', 'endplate.wasm', 'icon.svg'];
+const FILES = ['./', 'index.html', 'page.js', 'exercise.js', 'endplate.js', 'endplate.wasm', 'icon.svg',
+               'exercises/index.json'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -97,6 +97,11 @@ TEST(Exercise, RefusesBadFilesWithTheirLine) {
         {"binary", head + std::string("start \0\1", 8) + "\n" + tail, 3, "control character"},
         {"not UTF-8", head + "title \xff\xfe\n" + tail, 3, "not UTF-8"},
         {"too large", head + std::string(70 * 1024, '#') + "\n" + tail, 0, "larger than 64 KiB"},
+        {"instructions taller than the panel", [&] {
+             std::string text = head + "instructions\n";
+             for (int i = 0; i < 10; ++i) text += "Paragraph.\n\n";
+             return text + "end\n";
+         }(), 3, "more than 18 lines"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -203,7 +203,8 @@ TEST_F(Measure, RecordedResultsAreTheRunnersMeasuresAndReplayFromTheSession) {
     EXPECT_EQ(runner("--results --replay '" + session_file + "'"), csv);
     const std::string saved_session = slurp(session_file);
     EXPECT_TRUE(saved_session.starts_with("# endplate session 2\n# of Ada: 3 sweeps\n")) << saved_session;
-    EXPECT_TRUE(saved_session.ends_with("nerve*2\nrecord 3:80 3:108\nrecord 2:80 3:108\nrecord 1:80 3:108\nrange narrow\n"))
+    EXPECT_TRUE(saved_session.ends_with("nerve\nkeep\nnerve\nrecord 3:80 3:108\nrecord 2:80 3:108\nrecord 1:80 3:108\n"
+                                        "range narrow\n"))
         << saved_session;
 
     if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Python";

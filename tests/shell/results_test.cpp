@@ -248,8 +248,8 @@ TEST_F(Results, EachSaveTakesTheNextNumberAndLeavesTheEarlierFiles) {
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-001.csv"))).names, (std::vector<std::string>{"time_ms", "sweep1"}));
     EXPECT_EQ(read_table(slurp(at("endplate-sweeps-002.csv"))).names,
               (std::vector<std::string>{"time_ms", "sweep1", "sweep2"}));
-    EXPECT_EQ(slurp(at("endplate-session-001.txt")), "# endplate session 2\n# of Ada: 1 sweep\nnerve\n");
-    EXPECT_EQ(slurp(at("endplate-session-002.txt")), "# endplate session 2\n# of Ada: 2 sweeps\nnerve*2\n");
+    EXPECT_EQ(slurp(at("endplate-session-001.txt")), "# endplate session 2\n# of Ada: 1 sweep\nnerve\nkeep\n");
+    EXPECT_EQ(slurp(at("endplate-session-002.txt")), "# endplate session 2\n# of Ada: 2 sweeps\nnerve\nkeep\nnerve\n");
 }
 
 TEST_F(Results, NothingToSaveIsSaidAndWritesNothing) {

@@ -129,7 +129,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
         const char* name;
         std::optional<std::uint64_t> seed;
         void (*session)(Loop&);
-        const char* protocol;  // the record's text
+        std::string protocol;  // the record's text (keep lines where the sweep was kept)
         int diverged = 0;      // sweeps that ran away
     };
     const Case cases[] = {
@@ -146,7 +146,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.direct(5.0, 0.5);  // the same pulse again: nothing to record but the sweep
              l.passes(850);
          },
-         "# endplate session 2\n# 4 sweeps\nca=0.5\nnerve*2\ntub=1e-06\namp=5\ndur=0.5\ndirect*2\n"},
+         "# endplate session 2\n# 4 sweeps\nca=0.5\nnerve\nkeep\nnerve\ntub=1e-06\namp=5\ndur=0.5\nkeep\ndirect\nkeep\ndirect\n"},
         {"two dialogs during one sweep", std::nullopt,
          [](Loop& l) {
              l.nerve();
@@ -168,7 +168,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.direct(7.0, 2.0);  // the pulse dialog during the sweep
              l.passes(850);
          },
-         "# endplate session 2\n# 3 sweeps\nnerve@100\nnerve@41\nk=10\nresume@101\namp=7\ndur=2\ndirect\n"},
+         "# endplate session 2\n# 3 sweeps\nnerve@100\nkeep\nnerve@41\nk=10\nresume@101\namp=7\ndur=2\nkeep\ndirect\n"},
         {"resets during a sweep, and one saved while it runs", std::nullopt,
          [](Loop& l) {
              l.set(Action::set_tubocurarine, 2e-6);
@@ -190,7 +190,7 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              l.nerve();
              l.passes(850);
          },
-         "# endplate session 2\n# 2 sweeps\nnerve@21\nk=1\nresume\nk=5\nnerve\n", 1},
+         "# endplate session 2\n# 2 sweeps\nnerve@21\nk=1\nresume\nk=5\nkeep\nnerve\n", 1},
         {"a seeded session at low release", 1234,
          [](Loop& l) {
              l.set(Action::set_calcium, 0.4);
@@ -200,7 +200,11 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
                  l.passes(850);
              }
          },
-         "# endplate session 2\n# 20 sweeps\nseed=1234\nca=0.4\nmg=3\nnerve*20\n"},
+         "# endplate session 2\n# 20 sweeps\nseed=1234\nca=0.4\nmg=3\n" + [] {
+             std::string sweeps;
+             for (int i = 0; i < 19; ++i) sweeps += "nerve\nkeep\n";
+             return sweeps;
+         }() + "nerve\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +277,7 @@ TEST(SessionRecord, EachSweepIsSavedOnceFromItsFurthestCopy) {
     saved = loop.record.sweeps_to_save(loop.model);
     ASSERT_EQ(saved.size(), 3u);
     EXPECT_EQ(saved[2].record.steps, 100);
-    loop.record.clear_kept();
+    loop.record.clear_kept(loop.model);
     saved = loop.record.sweeps_to_save(loop.model);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].record.index, 3);
@@ -323,13 +327,13 @@ TEST(SessionRecord, RecordedRowsReplayToTheSameResultsTable) {
 
     const std::string text = loop.record.protocol_text(loop.model, "Ada");
     EXPECT_EQ(text,
-              "# endplate session 2\n# of Ada: 4 sweeps\nca=0.5\nnerve\nrecord 1:120/300 1:250/300\nnerve\n"
-              "record 1:120 2:500 active=2\nrange narrow\nnerve*2\nrecord 4:100 3:798\n");
+              "# endplate session 2\n# of Ada: 4 sweeps\nca=0.5\nnerve\nrecord 1:120/300 1:250/300\nkeep\nnerve\n"
+              "record 1:120 2:500 active=2\nrange narrow\nkeep\nnerve\nkeep\nnerve\nrecord 4:100 3:798\n");
     const run::ParsedProtocol protocol = run::parse_protocol(text);
     ASSERT_TRUE(protocol.ok()) << protocol.error;
     ASSERT_EQ(protocol.session_lines.size(), 4u);
     EXPECT_EQ(protocol.session_lines[2].kind, run::SessionLineKind::range);
-    EXPECT_EQ(protocol.session_lines[2].line, 8);
+    EXPECT_EQ(protocol.session_lines[2].line, 9);
     model::JunctionModel replay;
     model::init_model(replay);
     run::Conditions conditions = run::start_up_conditions();

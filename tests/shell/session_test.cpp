@@ -442,7 +442,7 @@ TEST(Program, HelpVersionAndBadOptionsOpenNoWindow) {
     };
     const CommandRun help = endplate("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: endplate [--seed N]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("usage: endplate [--seed N] [FILE]\n")) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const CommandRun version = endplate("--version");
@@ -461,7 +461,7 @@ TEST(Program, HelpVersionAndBadOptionsOpenNoWindow) {
         {"--seed 12ab", "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"12ab\"\n"},
         {"--seed 18446744073709551616",
          "endplate: --seed takes a whole number from 0 to 18446744073709551615, not \"18446744073709551616\"\n"},
-        {"--seed 3 lesson", "endplate: unexpected argument \"lesson\"\n"},
+        {"--seed 3 lesson extra", "endplate: unexpected argument \"extra\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -18,6 +18,8 @@
 
 #include "model/junction_model.h"
 #include "options/command_line.h"
+#include "experiment/exercise.h"
+#include "platform/drawing/cp437.h"
 #include "platform/files/files.h"
 #include "experiment/formats.h"
 #include "experiment/output.h"
@@ -40,6 +42,9 @@ constexpr long max_csv_sweeps = 10000;
 // A saved session is text, one command a line.
 constexpr std::size_t max_replay_bytes = 4 << 20;
 constexpr std::size_t max_curve_points = 20;
+// A class list: one name a line.
+constexpr std::size_t max_class_bytes = 1 << 20;
+constexpr std::size_t max_class_size = 1000;
 
 constexpr const char* usage_text =
     "usage: endplate-run [--json | --csv | --summary[=csv|tsv]] [--seed N] PROTOCOL\n"
@@ -48,6 +53,8 @@ constexpr const char* usage_text =
     "       endplate-run --quantal [--summation-factor F] [--svg FILE] [--seed N] PROTOCOL\n"
     "       endplate-run --quantal-curve CA,CA,... [--summation-factor F] [--svg FILE]\n"
     "                    [--seed N] PROTOCOL\n"
+    "       endplate-run --exercise FILE [--student NAME] [OUTPUT] (PROTOCOL | --replay FILE)\n"
+    "       endplate-run --exercise FILE --class NAMES.txt --quantal [...] PROTOCOL\n"
     "       endplate-run --demo | --help | --version\n"
     "\n"
     "Runs the junction model on one protocol: commands separated by blanks,\n"
@@ -112,6 +119,18 @@ constexpr const char* usage_text =
     "  --seed N       starts the random stream from seed N (0 to 2^64 - 1) instead\n"
     "                 of the stream every run shares\n"
     "  --demo         runs \"nerve; tub=2e-6; nerve; direct\" with --summary\n"
+    "\n"
+    "The teacher's key:\n"
+    "  --exercise FILE  runs PROTOCOL from the exercise's start (its bath, drugs,\n"
+    "                 pulse and unknown drugs) with its stream; the sweeps show\n"
+    "                 the real drugs, unknowns included. With --replay it replays\n"
+    "                 a session a student saved from that exercise, which without\n"
+    "                 --exercise is refused when it applies an unknown drug; a\n"
+    "                 seed that its student's name does not give is warned of\n"
+    "  --student NAME   the student's own stream of a per-student exercise\n"
+    "  --class NAMES.txt  with --quantal: runs PROTOCOL once per name (one a line)\n"
+    "                 with that student's stream and pools the nerve sweeps into\n"
+    "                 one analysis; \"class\" lists each name with its seed\n"
     "\n"
     "Exit status: 0 done, 1 a write failed, 2 a bad option, protocol or file.\n"
     "\n"
@@ -242,6 +261,9 @@ struct Options {
     const char* svg = nullptr;
     const char* protocol = nullptr;
     std::vector<double> calcium;
+    const char* exercise = nullptr;
+    const char* student = nullptr;
+    const char* class_list = nullptr;
     double summation_factor = default_summation_factor;
     bool summation_given = false;
 };
@@ -249,7 +271,7 @@ struct Options {
 // Returns -1 to go on, or the exit status.
 int read_options(int argc, char** argv, Options& o) {
     enum : int { opt_json = 256, opt_csv, opt_summary, opt_quantal, opt_curve, opt_svg, opt_replay,
-                 opt_seed, opt_demo, opt_summation, opt_results };
+                 opt_seed, opt_demo, opt_summation, opt_results, opt_exercise, opt_student, opt_class };
     static const option long_options[] = {
         {"json", no_argument, nullptr, opt_json},
         {"csv", no_argument, nullptr, opt_csv},
@@ -262,6 +284,9 @@ int read_options(int argc, char** argv, Options& o) {
         {"seed", required_argument, nullptr, opt_seed},
         {"demo", no_argument, nullptr, opt_demo},
         {"summation-factor", required_argument, nullptr, opt_summation},
+        {"exercise", required_argument, nullptr, opt_exercise},
+        {"student", required_argument, nullptr, opt_student},
+        {"class", required_argument, nullptr, opt_class},
         endplate::command_line::help_option,
         endplate::command_line::version_option,
         {nullptr, 0, nullptr, 0},
@@ -322,6 +347,9 @@ int read_options(int argc, char** argv, Options& o) {
             break;
         }
         case opt_demo: o.demo = true; break;
+        case opt_exercise: o.exercise = optarg; break;
+        case opt_student: o.student = optarg; break;
+        case opt_class: o.class_list = optarg; break;
         case opt_summation: {
             double f = 0.0;
             if (!read_number(optarg, f) || !(f >= 0.0 && f <= 1.0)) {
@@ -354,6 +382,19 @@ int read_options(int argc, char** argv, Options& o) {
         return usage_error("--summation-factor corrects the quantal analysis: use it with --quantal or "
                            "--quantal-curve");
     }
+    if ((o.student != nullptr || o.class_list != nullptr) && o.exercise == nullptr) {
+        return usage_error(std::string(o.student != nullptr ? "--student" : "--class") +
+                           " takes the student's stream of an exercise: give --exercise FILE");
+    }
+    if (o.student != nullptr && o.replay != nullptr) {
+        return usage_error("--student starts a run; a session replays with the seed it recorded");
+    }
+    if (o.class_list != nullptr) {
+        if (o.format != Format::quantal) return usage_error("--class pools the sweeps of a class: use it with --quantal");
+        if (o.student != nullptr || o.seed || o.replay != nullptr) {
+            return usage_error("--class gives every student their own stream: no --student, --seed or --replay");
+        }
+    }
     return -1;
 }
 
@@ -384,6 +425,69 @@ int finish_quantal(Output& out, const char* svg, Draw draw) {
     return finish_output(out);
 }
 
+// The unknown=X commands of the protocol against the exercise: a session that
+// applies an unknown replays only with the exercise that defines it.
+template <class Located>
+std::string check_unknowns(const Options& o, const std::optional<Exercise>& exercise,
+                           const ParsedProtocol& protocol, Located located) {
+    for (const Command& c : protocol.commands) {
+        if (c.action != Action::apply_unknown) continue;
+        if (!exercise) {
+            const std::string& name = protocol.origin.exercise;
+            if (o.replay == nullptr) {
+                return located({{}, c.line, 0, {}, "\"" + command_text(c) +
+                                                       "\" applies an exercise's unknown drug: give --exercise FILE"});
+            }
+            return std::string(o.replay) + ": the session applies unknown " + c.unknown + " of the exercise " +
+                   (name.empty() ? std::string("it came from") : endplate::platform::quote(name)) +
+                   ": replay it with --exercise " + (name.empty() ? std::string("FILE") : name);
+        }
+        if (find_unknown(exercise->unknowns, c.unknown) == nullptr) {
+            return located({{}, c.line, 0, {}, "\"" + command_text(c) + "\": " + std::string(o.exercise) +
+                                                   " defines no unknown " + c.unknown});
+        }
+    }
+    return {};
+}
+
+// The class list: one name a line, blank lines passed by, each with the seed
+// the exercise gives that student.
+bool read_class_list(const char* path, const Exercise& exercise, std::vector<ClassMember>& members,
+                     std::string& error) {
+    std::string text;
+    if (!read_text_file(path, max_class_bytes, text, error)) return false;
+    if (exercise.seed_rule != SeedRule::per_student) {
+        error = std::string(path) + ": the exercise gives no stream per student (\"seed per-student N\")";
+        return false;
+    }
+    std::string_view rest = text;
+    int line = 0;
+    while (!rest.empty()) {
+        ++line;
+        const std::size_t end = rest.find('\n');
+        std::string_view name = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        while (!name.empty() && (name.back() == '\r' || name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+        if (name.empty()) continue;
+        if (endplate::platform::check_utf8(name).fault != endplate::platform::Utf8Fault::None) {
+            error = std::string(path) + ":" + std::to_string(line) + ": the name is not UTF-8";
+            return false;
+        }
+        if (members.size() == max_class_size) {
+            error = std::string(path) + ":" + std::to_string(line) + ": at most " + std::to_string(max_class_size) +
+                    " names";
+            return false;
+        }
+        members.push_back({std::string(name), student_seed(exercise.seed, name)});
+    }
+    if (members.empty()) {
+        error = std::string(path) + ": the class list holds no name";
+        return false;
+    }
+    return true;
+}
+
 int run(int argc, char** argv) {
     Options o;
     if (const int status = read_options(argc, argv, o); status >= 0) return status;
@@ -410,8 +514,62 @@ int run(int argc, char** argv) {
                            std::to_string(session_version(text)) + " by a newer Endplate; this one reads up to " +
                            std::to_string(session_format_version));
     }
-    const ParsedProtocol protocol = parse_protocol(text);
+    std::optional<Exercise> exercise;
+    if (o.exercise != nullptr) {
+        std::string exercise_text;
+        std::string error;
+        if (!read_text_file(o.exercise, max_exercise_bytes, exercise_text, error)) return input_error(error);
+        ReadExercise read = parse_exercise(exercise_text);
+        if (!read.exercise) {
+            read.error.file = o.exercise;
+            return input_error(read.error.describe());
+        }
+        exercise = std::move(read.exercise);
+    }
+    ParsedProtocol protocol = parse_protocol(text);
     if (!protocol.ok()) return input_error(located(protocol.error));
+    if (const std::string error = check_unknowns(o, exercise, protocol, located); !error.empty()) {
+        return input_error(error);
+    }
+    if (exercise && o.format == Format::quantal_curve && !exercise->unknowns.empty()) {
+        return usage_error("--quantal-curve sets the calcium itself: it does not run an exercise with unknown drugs");
+    }
+    std::vector<ClassMember> members;
+    if (o.class_list != nullptr) {
+        std::string error;
+        if (!read_class_list(o.class_list, *exercise, members, error)) return input_error(error);
+    } else if (exercise && o.replay == nullptr) {
+        // The run starts as the student's session does: the exercise's seed
+        // (or the student's, or --seed), its start and its unknowns.
+        if (!o.seed) {
+            if (exercise->seed_rule == SeedRule::per_student && o.student == nullptr) {
+                return usage_error(std::string(o.exercise) +
+                                   " gives each student a stream of their own: give --student NAME (or --seed N)");
+            }
+            o.seed = exercise_seed_for(*exercise, o.student != nullptr ? o.student : "");
+        }
+        std::vector<Command> opening = opening_commands(*exercise, std::nullopt);
+        protocol.commands.insert(protocol.commands.begin(), opening.begin(), opening.end());
+    }
+    if (exercise && o.replay != nullptr && protocol.origin.seed_derived) {
+        // A teacher checks that the stream is the one the student's name gives.
+        const std::uint64_t due = student_seed(exercise->seed, protocol.origin.student);
+        for (const Command& c : protocol.commands) {
+            if (c.action != Action::seed) continue;
+            if (c.seed != due || protocol.origin.exercise_seed != exercise->seed) {
+                std::fprintf(stderr, "endplate-run: %s: warning: seed=%llu is not the stream that %s gives %s (seed=%llu)\n",
+                             o.replay, static_cast<unsigned long long>(c.seed), o.exercise,
+                             endplate::platform::quote(protocol.origin.student).c_str(),
+                             static_cast<unsigned long long>(due));
+            }
+            break;
+        }
+    }
+    RunOptions run_options;
+    if (exercise) {
+        run_options.unknowns = exercise->unknowns;
+        run_options.reveal = true;
+    }
     if (const auto limit = check_dialog_limits(protocol); !limit.what.empty()) return input_error(located(limit));
     if (o.format == Format::csv && sweep_count(protocol) > max_csv_sweeps) {
         return input_error("--csv holds at most " + std::to_string(max_csv_sweeps) + " sweeps (this protocol runs " +
@@ -424,6 +582,11 @@ int run(int argc, char** argv) {
                            " keeps the amplitudes of at most " + std::to_string(max_quantal_sweeps) +
                            " nerve sweeps (this protocol runs " + std::to_string(nerve_sweeps) +
                            "); split it into shorter runs");
+    }
+    if (!members.empty() && nerve_sweeps * static_cast<long>(members.size()) > max_quantal_sweeps) {
+        return input_error("--class keeps the amplitudes of at most " + std::to_string(max_quantal_sweeps) +
+                           " nerve sweeps (" + std::to_string(members.size()) + " students of " +
+                           std::to_string(nerve_sweeps) + ")");
     }
     if (o.format == Format::quantal_curve) {
         for (const Command& c : protocol.commands) {
@@ -440,7 +603,7 @@ int run(int argc, char** argv) {
     Conditions conditions = start_up_conditions();
     switch (o.format) {
     case Format::results: {
-        const ReplayedResults results = replay_results(model, conditions, protocol);
+        const ReplayedResults results = replay_results(model, conditions, protocol, run_options);
         if (!results.error.empty()) return input_error(located({{}, results.error_line, 0, {}, results.error}));
         write_results_csv(out, session_student(text), session_seed(protocol) ? session_seed(protocol) : o.seed,
                           results.rows);
@@ -448,7 +611,7 @@ int run(int argc, char** argv) {
     }
     case Format::json: {
         JsonReceiver receiver(out);
-        run_protocol(model, conditions, protocol, receiver);
+        run_protocol(model, conditions, protocol, receiver, run_options);
         return finish_output(out);
     }
     case Format::summary_csv:
@@ -456,13 +619,13 @@ int run(int argc, char** argv) {
         const char separator = o.format == Format::summary_csv ? ',' : '\t';
         write_summary_header(out, separator);
         SummaryReceiver receiver(out, separator);
-        run_protocol(model, conditions, protocol, receiver);
+        run_protocol(model, conditions, protocol, receiver, run_options);
         return finish_output(out);
     }
     case Format::csv: {
         SweepKeeper receiver;
         receiver.sweeps.reserve(static_cast<std::size_t>(sweep_count(protocol)));
-        run_protocol(model, conditions, protocol, receiver);
+        run_protocol(model, conditions, protocol, receiver, run_options);
         CsvHeading heading;
         if (o.replay != nullptr) heading.student = session_student(text);
         heading.seeds = seed_events(protocol, o.seed);
@@ -471,8 +634,25 @@ int run(int argc, char** argv) {
     }
     case Format::quantal: {
         QuantalCollector collector;
+        if (o.class_list != nullptr) {
+            // Each student's run from the exercise's start, one pool.
+            const std::vector<Command> opening = opening_commands(*exercise, std::nullopt);
+            ParsedProtocol own = protocol;
+            own.commands.insert(own.commands.begin(), opening.begin(), opening.end());
+            collector.sweeps.reserve(static_cast<std::size_t>(nerve_sweeps) * members.size());
+            for (const ClassMember& member : members) {
+                JunctionModel student_model;
+                endplate::model::init_model(student_model);
+                endplate::model::seed_random_stream(student_model.random, member.seed);
+                Conditions student_conditions = start_up_conditions();
+                run_protocol(student_model, student_conditions, own, collector, run_options);
+            }
+            const QuantalReport report = analyse_quanta(collector, o.summation_factor);
+            write_quantal_json(out, report, spelled(protocol), members);
+            return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, report); });
+        }
         collector.sweeps.reserve(static_cast<std::size_t>(nerve_sweeps));
-        run_protocol(model, conditions, protocol, collector);
+        run_protocol(model, conditions, protocol, collector, run_options);
         const QuantalReport report = analyse_quanta(collector, o.summation_factor);
         write_quantal_json(out, report, spelled(protocol), o.seed.has_value(), o.seed.value_or(0));
         return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, report); });

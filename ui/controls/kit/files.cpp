@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "platform/files/files.h"
 #include "platform/files/paths.h"
 #include "platform/printing/hardcopy.h"
 
@@ -28,6 +29,17 @@ std::optional<std::string> write_numbered_file(std::string_view pattern, std::sp
         placed = (folder.ends_with('/') ? folder : folder + "/") + placed;
     }
     return platform::write_numbered_file(placed, bytes, reason);
+}
+
+bool is_readable_file(const std::string& path) { return platform::first_readable({path}).has_value(); }
+
+std::optional<std::string> read_text_file(const std::string& path, std::size_t limit, std::string& error) {
+    auto read = platform::read_regular_file(path, limit);
+    if (const auto* problem = std::get_if<platform::FileError>(&read)) {
+        error = path + ": cannot be read: " + problem->reason;
+        return std::nullopt;
+    }
+    return std::move(std::get<std::string>(read));
 }
 
 ProfileSeed profile_seed() {

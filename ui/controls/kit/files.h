@@ -18,6 +18,14 @@ namespace endplate::ui {
 // `not_found`.
 std::optional<std::string> find_data_file(std::string_view name, std::string* not_found);
 
+// Whether `path` names a file (not a folder) that can be read.
+bool is_readable_file(const std::string& path);
+
+// A whole regular file of at most `limit` bytes, or nothing with one line
+// naming it and why ("lesson.endplate: cannot be read: a FIFO, not a
+// regular file").
+std::optional<std::string> read_text_file(const std::string& path, std::size_t limit, std::string& error);
+
 // The folder the printouts go to, where saved results go too: that of the
 // hardcopy profile's `numbered` or `file` device, else (a spooler, no
 // device, a profile that cannot be read) the output folder. Absolute.

@@ -189,6 +189,13 @@ public:
     int get_active_graph_cursor(int panel, int control_id, int& cursor);
     int set_active_graph_cursor(int panel, int control_id, int cursor);
 
+    // Enables or disables (dims, and no longer chooses) the menu bar's item
+    // of `command_id`, or every item of the menu with the title `title` (its
+    // code page 437 text) together with the menu itself; UnknownCommandId
+    // when no item or menu matches.
+    int set_menu_item_enabled(std::int16_t command_id, bool enabled);
+    int set_menu_enabled(std::string_view title, bool enabled);
+
     struct State;
 
 private:

@@ -17,6 +17,12 @@ std::string format_numbers(std::string_view format, std::span<const double> valu
 // for the files a program writes.
 std::string screen_text_to_utf8(std::string_view text);
 
+// A UTF-8 text in the screen's character set, for the kit's controls;
+// characters it lacks are left out (check them with screen_can_show first).
+std::string utf8_to_screen_text(std::string_view utf8);
+// Whether the screen's character set has the character.
+bool screen_can_show(char32_t c);
+
 // The name of the load error whose code a load returned ("FileReadFailed"
 // for -20).
 std::string_view load_error_name(int code);
