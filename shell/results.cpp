@@ -7,7 +7,12 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include <unistd.h>
+#include <cerrno>
+
+#include "platform/files.h"
 #include "platform/hardcopy.h"
 #include "shell/shell.h"
 #include "experiment/formats.h"
@@ -55,7 +60,66 @@ void save(App& app, std::string_view pattern, const std::string& text, const std
     }
 }
 
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found || error;
+}
+
+// Puts `files` under `names`, none replacing a file; false, with what was
+// placed taken back, when one name was taken meanwhile (errno EEXIST) or a
+// write failed.
+bool place(const std::vector<SavedFile>& files, const std::vector<std::string>& names, std::string& reason) {
+    std::vector<std::string> placed;
+    const auto undo = [&] {
+        for (const std::string& name : placed) std::filesystem::remove(name);
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto temp = platform::TemporaryFile::create(platform::folder_of(names[i]), ".endplate-save-", &reason);
+        if (!temp) {
+            undo();
+            return false;
+        }
+        const std::string& text = files[i].text;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ::ssize_t n = ::write(temp->fd(), text.data() + done, text.size() - done);
+            if (n <= 0) {
+                reason = "cannot write a file in " + platform::folder_of(names[i]);
+                undo();
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (!temp->rename_to(names[i], /*replace=*/false)) {
+            reason = errno == EEXIST ? "taken" : "cannot name a file in " + platform::folder_of(names[i]);
+            undo();
+            return false;
+        }
+        placed.push_back(names[i]);
+    }
+    return true;
+}
+
 }  // namespace
+
+void save_numbered_set(App& app, const std::vector<SavedFile>& files, const std::string& what) {
+    std::string reason = "no free number";
+    for (int n = 1; n < 1000; ++n) {
+        std::vector<std::string> names;
+        bool taken = false;
+        for (const SavedFile& f : files) {
+            names.push_back(platform::numbered_name(platform::numbered_pattern_in_output_folder(f.pattern), n));
+            taken = taken || exists(names.back());
+        }
+        if (taken) continue;
+        if (place(files, names, reason)) {
+            app.kit.show_message(message_with_path(what + " saved in ", shown_path(names.front())));
+            return;
+        }
+        if (reason != "taken") break;
+    }
+    app.kit.show_message(what + " not saved: " + reason);
+}
 
 void save_sweeps(App& app) {
     const std::vector<run::KeptSweep> sweeps = app.session.sweeps_to_save(app.model);

@@ -59,6 +59,11 @@ void SessionRecord::command(const run::Command& command, SweepProgress progress)
     run::apply_to_conditions(conditions_, command);
 }
 
+void SessionRecord::mark(const run::Command& command, SweepProgress progress) {
+    if (open_) open_ = catch_up(progress, commands_, paused_at_);
+    commands_.push_back(command);
+}
+
 void SessionRecord::sweep_started(const model::JunctionModel& model, SweepProgress before) {
     // The sweep before is abandoned where it stands, or has ended.
     if (open_) catch_up(before, commands_, paused_at_);

@@ -42,6 +42,12 @@ public:
     // KeepSweep: the trace as it stands, as far as the sweep has computed it.
     void keep(const model::JunctionModel& model);
     void clear_kept();
+    // A mark of the quantal analysis (quantal-begin=N, quantal-end,
+    // curve-point), made while the sweep stood at `progress`; it changes
+    // nothing, so no sweep holds it as a change.
+    void mark(const run::Command& command, SweepProgress progress);
+    // What the bath, the drugs and the pulse are now, as the commands set them.
+    const run::Conditions& conditions() const { return conditions_; }
 
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }

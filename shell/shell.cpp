@@ -25,6 +25,8 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
                                                  {&ShellHandles::info_panel_b, 5},
                                                  {&ShellHandles::info_panel_a, 2}}};
 constexpr std::array<PanelLoad, 2> last_panels{{{&ShellHandles::ion_dialog, 4}, {&ShellHandles::drug_dialog, 1}}};
+// The quantal analysis's panels come after all the others.
+constexpr std::array<PanelLoad, 2> quantal_panels{{{&ShellHandles::quantal_panel, 7}, {&ShellHandles::curve_panel, 8}}};
 
 std::string load_failure(const ui::Kit& kit) {
     // A display that cannot be opened has its own message from the platform.
@@ -74,13 +76,15 @@ bool start_up(App& app, std::string& error) {
         return false;
     }
     app.handles.menu_bar = bar;
-    for (const auto& p : last_panels) {
-        int h = app.kit.load_panel(file, p.resource_id);
-        if (h < 0) {
-            error = load_failure(app.kit);
-            return false;
+    for (const auto* panels : {&last_panels, &quantal_panels}) {
+        for (const auto& p : *panels) {
+            int h = app.kit.load_panel(file, p.resource_id);
+            if (h < 0) {
+                error = load_failure(app.kit);
+                return false;
+            }
+            app.handles.*p.handle = h;
         }
-        app.handles.*p.handle = h;
     }
     app.kit.show_panel(app.handles.main_panel);
     app.kit.ask_string("Please enter your name", app.state.student_name, max_name_length);
@@ -219,6 +223,7 @@ void run_command(App& app, int command) {
             clear_kept_sweeps(app);
             app.session.clear_kept();
             break;
+        case QuantalAnalysis: open_quantal_analysis(app); break;
         case SaveSweeps: save_sweeps(app); break;
         case SaveSession: save_session(app); break;
         case PrintScreen: print_screen(app); break;

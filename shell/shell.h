@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/junction_model.h"
+#include "shell/quantal_panel.h"
 #include "shell/session.h"
 #include "ui/controls/kit/kit.h"
 
@@ -20,6 +22,7 @@ inline constexpr std::string_view resource_file = "zel.uir";
 enum CommandId : std::int16_t {
     StimulateNerve = 1,
     StimulateMuscle = 2,
+    QuantalAnalysis = 3,
     SetTubocurarine = 257,
     SetTetrodotoxin = 258,
     SetNeostigmine = 259,
@@ -62,6 +65,8 @@ struct ShellHandles {
     int ion_dialog = -1;
     int info_panel_b = -1;
     int menu_bar = -1;
+    int quantal_panel = -1;
+    int curve_panel = -1;
 };
 
 struct ShellState {
@@ -88,6 +93,7 @@ struct App {
     ShellState state;
     StartOptions options{};
     SessionRecord session{};
+    QuantalWork quantal{};
 };
 
 // Loads the panels and the menu bar, shows the main panel, asks for the
@@ -159,5 +165,13 @@ inline constexpr std::string_view saved_session_pattern = "endplate-session-###.
 void save_sweeps(App& app);
 // The session record as a protocol for endplate-run --replay.
 void save_session(App& app);
+// Files saved together under one number, the first that none of them has:
+// each pattern's "###" ("endplate-quantal-###.json") takes the number. None
+// is overwritten; the message names the first file, `what` leads it.
+struct SavedFile {
+    std::string pattern;
+    std::string text;
+};
+void save_numbered_set(App& app, const std::vector<SavedFile>& files, const std::string& what);
 
 }  // namespace endplate::shell

@@ -51,9 +51,9 @@ TEST(Uirview, PrintsControlEventsWithTheirValuesAndMenuChoices) {
 }
 
 TEST(Uirview, ALoadFailureNamesTheError) {
-    ViewRun bad_id = uirview(zel + " --panel 9", "");
+    ViewRun bad_id = uirview(zel + " --panel 12", "");
     EXPECT_EQ(bad_id.status, 1);
-    EXPECT_NE(bad_id.out.find("uirview: " ZEL_UIR ": the file holds no panel 9 (its panels: 0 to 5) (ResourceIdOutOfRange, -24)\n"),
+    EXPECT_NE(bad_id.out.find("uirview: " ZEL_UIR ": the file holds no panel 12 (its panels: 0 to 8) (ResourceIdOutOfRange, -24)\n"),
               std::string::npos)
         << bad_id.out;
     ViewRun missing = uirview("no-such-file.uir --panel 0", "");

@@ -141,6 +141,12 @@ public:
     // out, or a screenshot or dump could not be written).
     platform::InputEnd input_end() const;
 
+    // For work that runs inside a command and polls between its steps (many
+    // sweeps at once): shows what changed on the screen, then takes the
+    // pending input without waiting. 1 when a key came (it is used up; the
+    // mouse is no key), 0 when none, PopupFailed once a Quit is recorded.
+    int take_key();
+
     struct State;
 
 private:
