@@ -978,6 +978,11 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"--replay .", ".: cannot be read: a folder, not a regular file", false},
         {"--replay fifo", "fifo: cannot be read: a FIFO, not a regular file", false},
         {"--replay session.txt nerve", "give a protocol or --replay FILE, not both", true},
+        {"--quantal-batch 1 nerve", "--quantal-batch picks a batch of the quantal analysis", true},
+        {"--quantal --quantal-batch 0 nerve", "--quantal-batch takes a batch number from 1, not \"0\"", false},
+        {"--quantal --quantal-batch 1 nerve", "--quantal-batch: the protocol holds no batch", false},
+        {"--quantal --quantal-batch 2 'quantal-begin=10 nerve*10 quantal-end'",
+         "--quantal-batch 2: the protocol holds 1 batch", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -1112,6 +1117,36 @@ TEST_F(Program, TheWorkbenchWritesItsReportAndDrawing) {
     EXPECT_EQ(curve["points"][0]["used"], true);
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+}
+
+// A batch's report is the analysis of its own sweeps: its m_true is the mean
+// of the quanta those sweeps drew, as the sweep-by-sweep output gives them.
+TEST_F(Program, EachBatchOfASessionIsReportedOnItsOwn) {
+    write("s.txt", "seed=5\nca=0.4\nmg=3\nnerve*7\nquantal-begin=30\nnerve*30\nquantal-end\n"
+                   "quantal-begin=200\nnerve*20\nquantal-end\ncurve-point\nnerve\n");
+    ASSERT_EQ(run("--replay s.txt"), 0) << err_;
+    std::vector<double> quanta;
+    std::istringstream lines(out_);
+    for (std::string line; std::getline(lines, line);) quanta.push_back(nlohmann::json::parse(line)["quantal_content"]);
+    ASSERT_EQ(quanta.size(), 58u);
+    ASSERT_EQ(run("--quantal --replay s.txt"), 0) << err_;
+    const nlohmann::json all = nlohmann::json::parse(out_);
+    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(run("--quantal --quantal-batch 2 --replay s.txt"), 0) << err_;
+    const nlohmann::json second = nlohmann::json::parse(out_);
+    EXPECT_EQ(second, all[1]);
+    struct Case {
+        const char* name;
+        const nlohmann::json& report;
+        std::size_t first, count;
+    };
+    for (const Case& c : {Case{"first", all[0], 7, 30}, Case{"second, halted", second, 37, 20}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.report["sweeps"], c.count);
+        double sum = 0.0;
+        for (std::size_t i = c.first; i < c.first + c.count; ++i) sum += quanta[i];
+        EXPECT_NEAR(c.report["m_true"]["value"].get<double>(), sum / static_cast<double>(c.count), 1e-12);
     }
 }
 

@@ -491,6 +491,7 @@ int run(int argc, char** argv) {
     }
     case Format::quantal: {
         const std::vector<QuantalBatch> batches = quantal_batches(protocol);
+        if (o.batch != 0 && batches.empty()) return input_error("--quantal-batch: the protocol holds no batch");
         if (o.batch > static_cast<long>(batches.size())) {
             return input_error("--quantal-batch " + std::to_string(o.batch) + ": the protocol holds " +
                                std::to_string(batches.size()) + (batches.size() == 1 ? " batch" : " batches"));
@@ -525,7 +526,6 @@ int run(int argc, char** argv) {
             const QuantalReport& drawn = reports[static_cast<std::size_t>(o.batch != 0 ? o.batch - 1 : 0)];
             return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, drawn); });
         }
-        if (o.batch != 0) return input_error("--quantal-batch: the protocol holds no batch");
         QuantalCollector collector;
         collector.sweeps.reserve(static_cast<std::size_t>(nerve_sweeps));
         run_protocol(model, conditions, protocol, collector);
