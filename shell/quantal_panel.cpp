@@ -157,7 +157,8 @@ std::string other_curve_reason(const run::Conditions& curve, const run::Conditio
         if (s.group == run::SettingGroup::pulse || s.action == run::Action::set_calcium) continue;
         if (curve.values[i] == point.values[i]) continue;
         return std::string(s.quantity) + " is " + number(point.values[i]) + " " + std::string(s.unit) +
-               " here, " + number(curve.values[i]) + " on the curve";
+               " here, " + number(curve.values[i]) + " " +
+               std::string(s.unit) + " on the curve";
     }
     return {};
 }

@@ -61,8 +61,9 @@ void save(App& app, std::string_view pattern, const std::string& text, const std
 }
 
 bool exists(const std::string& path) {
+    // A name that cannot be looked at counts as taken.
     std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found || error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
 }
 
 // Puts `files` under `names`, none replacing a file; false, with what was
