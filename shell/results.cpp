@@ -9,10 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-#include <cerrno>
 
-#include "platform/files.h"
 #include "platform/hardcopy.h"
 #include "shell/shell.h"
 #include "experiment/formats.h"
@@ -67,33 +64,16 @@ bool exists(const std::string& path) {
 }
 
 // Puts `files` under `names`, none replacing a file; false, with what was
-// placed taken back, when one name was taken meanwhile (errno EEXIST) or a
-// write failed.
-bool place(const std::vector<SavedFile>& files, const std::vector<std::string>& names, std::string& reason) {
+// placed taken back, when one name was taken meanwhile (`taken`) or a write
+// failed.
+bool place(const std::vector<SavedFile>& files, const std::vector<std::string>& names, std::string& reason,
+           bool& taken) {
     std::vector<std::string> placed;
-    const auto undo = [&] {
-        for (const std::string& name : placed) std::filesystem::remove(name);
-    };
     for (std::size_t i = 0; i < files.size(); ++i) {
-        auto temp = platform::TemporaryFile::create(platform::folder_of(names[i]), ".endplate-save-", &reason);
-        if (!temp) {
-            undo();
-            return false;
-        }
         const std::string& text = files[i].text;
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ::ssize_t n = ::write(temp->fd(), text.data() + done, text.size() - done);
-            if (n <= 0) {
-                reason = "cannot write a file in " + platform::folder_of(names[i]);
-                undo();
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (!temp->rename_to(names[i], /*replace=*/false)) {
-            reason = errno == EEXIST ? "taken" : "cannot name a file in " + platform::folder_of(names[i]);
-            undo();
+        const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        if (!platform::write_new_file(names[i], bytes, &reason, &taken)) {
+            for (const std::string& name : placed) std::filesystem::remove(name);
             return false;
         }
         placed.push_back(names[i]);
@@ -113,11 +93,12 @@ void save_numbered_set(App& app, const std::vector<SavedFile>& files, const std:
             taken = taken || exists(names.back());
         }
         if (taken) continue;
-        if (place(files, names, reason)) {
+        bool taken_meanwhile = false;
+        if (place(files, names, reason, taken_meanwhile)) {
             app.kit.show_message(message_with_path(what + " saved in ", shown_path(names.front())));
             return;
         }
-        if (reason != "taken") break;
+        if (!taken_meanwhile) break;
     }
     app.kit.show_message(what + " not saved: " + reason);
 }
