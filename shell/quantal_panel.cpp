@@ -226,7 +226,10 @@ void show_curve(App& app) {
     while (!app.kit.quit_requested()) {
         if (app.kit.wait_popup_event(true, event) < 0) break;
         if (event == CurveClose) break;
-        if (event == CurvePrint) app.kit.print_hardcopy(0, "", 1, panel);
+        if (event == CurvePrint) {
+            app.kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
+            app.kit.print_hardcopy(0, "", 1, panel);
+        }
     }
     app.kit.close_popup(0);
 }
@@ -357,7 +360,10 @@ void open_quantal_analysis(App& app) {
             case QuantalAdd: add_to_curve(app); break;
             case QuantalShowCurve: show_curve(app); break;
             case QuantalSave: save_analysis(app); break;
-            case QuantalPrint: kit.print_hardcopy(0, "", 1, panel); break;
+            case QuantalPrint:
+                kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
+                kit.print_hardcopy(0, "", 1, panel);
+                break;
             default: break;
         }
         if (event == QuantalClose) break;
@@ -389,8 +395,7 @@ std::vector<std::string> report_lines(const run::QuantalReport& r) {
                     (r.regime_binomial ? "binomial" : "poisson"));
     lines.push_back("chi2 Poisson   " + chi2_text(r.chi2_poisson));
     lines.push_back("chi2 binomial  " + chi2_text(r.chi2_binomial));
-    lines.push_back("m_true      " + estimate_text(r.m_true));
-    lines.push_back("m_expected  " + estimate_text(r.m_expected));
+    lines.push_back("m_true      " + estimate_text(r.m_true) + ";  m_expected  " + estimate_text(r.m_expected));
     for (const std::string& w : r.warnings) lines.push_back("! " + w);
     return lines;
 }

@@ -67,16 +67,22 @@ std::string text_of(const json& dump, const std::string& title, int id) {
     return c != nullptr ? (*c)["value"].get<std::string>() : "(no control)";
 }
 
-// The numbers after `label` on its line of the report: the value and, after
-// "+- ", its error (NaN where there is none).
+// The numbers after `label` on its line of the report, or its part of a line
+// after ";  ": the value and, after "+- ", its error (NaN where there is
+// none).
 struct Shown {
     double value = NAN;
     double se = NAN;
 };
 Shown shown(const std::string& report, const std::string& label) {
     std::istringstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
+    for (std::string whole; std::getline(lines, whole);) {
+        std::string line = whole;
+        for (std::size_t part = 0; !line.starts_with(label) && (part = line.find(";  ")) != std::string::npos;) {
+            line = line.substr(part + 3);
+        }
         if (!line.starts_with(label)) continue;
+        line = line.substr(0, line.find(";  "));
         Shown s;
         const char* text = line.c_str() + label.size();
         while (*text == ' ') ++text;
