@@ -567,6 +567,23 @@ TEST(Quantal, ReportsEveryEstimateAsAValueWithItsErrorOrABound) {
         };
         EXPECT_EQ(kind("m_failures"), c.m_failures);
         EXPECT_EQ(kind("m_direct"), c.m_direct);
+        // The CSV gives each estimate's value, error and bounds as the JSON
+        // does, an empty field where the JSON has none.
+        std::string csv;
+        {
+            Output out(csv);
+            write_quantal_csv(out, r);
+            out.flush();
+        }
+        for (const char* name : {"m_failures", "m_direct", "m_variance"}) {
+            const nlohmann::json& e = j[name];
+            const auto field = [](const nlohmann::json& v) { return v.is_number() ? v.dump() : std::string(); };
+            const std::string row = std::string("\n") + name + "," + field(e.value("value", nlohmann::json())) + "," +
+                                    field(e.value("se", nlohmann::json())) + "," +
+                                    field(e.value("lower_95", nlohmann::json())) + "," +
+                                    field(e.value("upper_95", nlohmann::json())) + ",";
+            EXPECT_NE(csv.find(row), std::string::npos) << row << " in\n" << csv;
+        }
         if (r.sweeps > 0) {
             const double n = static_cast<double>(r.sweeps);
             if (r.failures == r.sweeps) {
