@@ -251,6 +251,23 @@ TEST_F(QuantalPanel, AKeyHaltsTheBatchAndTheSweepsDoneAreAnalysed) {
     EXPECT_EQ(shown(report, "m_true").value, expected["m_true"]["value"].get<double>());
 }
 
+// The window closed while a batch runs: the batch halts as for a key, the
+// panel closes, and the exit question is asked; No goes on at the main
+// screen, with the sweeps done in the session.
+TEST_F(QuantalPanel, AQuitWhileTheSweepsRunHaltsThemAndAsksTheExitQuestion) {
+    const ProgramRun& r = run("text Ada\nkey Enter\npasses 2\nkey F10\npasses 1\nkey Tab\nkey Enter\nkey Ctrl+Q\n"
+                              "dump question.json\nkey Tab\nkey Enter\npasses 1\ndump after.json\n" +
+                              save_session("session.json") + "key Alt+X\npasses 1\nkey Enter\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const json question = dump("question.json");
+    ASSERT_EQ(question["popups"].size(), 1u) << "the question alone: the panel has closed";
+    EXPECT_EQ(question["panels"].back()["controls"][0]["value"], "Exit Program! Are you sure? ");
+    EXPECT_EQ(find_panel(dump("after.json"), analysis_title), nullptr);
+    EXPECT_NE(slurp(at("endplate-session-001.txt")).find("\nquantal-begin=200\nnerve*10\nquantal-end\n"),
+              std::string::npos)
+        << slurp(at("endplate-session-001.txt"));
+}
+
 // Three analyses at three calcium values after --seed and magnesium 3, with
 // nothing else drawing from the stream, make the curve --quantal-curve makes
 // at the same points and seed: the same slopes and the same drawing. A point
