@@ -295,7 +295,9 @@ std::optional<std::string> write_new_file(const std::string& path, std::span<con
     for (std::size_t done = 0; done < bytes.size();) {
         const std::ptrdiff_t n = write_within(temp->fd(), bytes.subspan(done), std::chrono::seconds(10));
         if (n <= 0) {
-            if (reason != nullptr) *reason = "cannot write a file in " + folder + ": " + std::strerror(n < 0 ? errno : EAGAIN);
+            if (reason != nullptr) {
+                *reason = "cannot write a file in " + folder + ": " + std::strerror(n < 0 ? errno : EAGAIN);
+            }
             return std::nullopt;
         }
         done += static_cast<std::size_t>(n);

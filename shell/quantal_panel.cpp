@@ -114,7 +114,9 @@ void draw_histogram(App& app) {
         plot(app, panel, QuantalHistogram, {n, n}, left, 0.8, lines_only, marker_none, observed_colour);
         plot(app, panel, QuantalHistogram, {n, 0.0}, left + 0.8, 0.0, lines_only, marker_none, observed_colour);
     }
-    if (r.poisson_given) plot(app, panel, QuantalHistogram, poisson, 0.0, 1.0, lines_and_markers, marker_cross, poisson_colour);
+    if (r.poisson_given) {
+        plot(app, panel, QuantalHistogram, poisson, 0.0, 1.0, lines_and_markers, marker_cross, poisson_colour);
+    }
     if (r.binomial_given) {
         plot(app, panel, QuantalHistogram, binomial, 0.0, 1.0, lines_and_markers, marker_diamond, binomial_colour);
     }
@@ -199,7 +201,8 @@ void draw_curve(App& app) {
     }
     if (curve.slope.given) {
         // ln m = intercept + slope ln Ca, drawn over the points' range.
-        const auto at = [&](double x) { return (curve.intercept + curve.slope.value * x * std::log(10.0)) / std::log(10.0); };
+        const double ln10 = std::log(10.0);
+        const auto at = [&](double x) { return (curve.intercept + curve.slope.value * x * ln10) / ln10; };
         plot(app, panel, CurveGraph, {at(x_lo + 0.1), at(x_hi - 0.1)}, x_lo + 0.1, x_hi - x_lo - 0.2, lines_only,
              marker_none, fit_colour);
     }

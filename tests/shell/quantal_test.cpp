@@ -285,7 +285,8 @@ TEST_F(QuantalPanel, ThreeAnalysesMakeTheRunnersCalciumCurve) {
     ASSERT_EQ(run(session(body), setup).status, 0) << run_.output;
 
     const std::string svg = at("runner-curve.svg").string();
-    const json expected = json::parse(runner("--quantal-curve 0.6,0.9,1.2 --seed 11 --svg '" + svg + "' 'mg=3 nerve*200'"));
+    const json expected =
+        json::parse(runner("--quantal-curve 0.6,0.9,1.2 --seed 11 --svg '" + svg + "' 'mg=3 nerve*200'"));
     const std::string curve_text = text_of(dump("curve.json"), "Calcium curve", 1);
     for (const auto& [label, name] : {std::pair{"slope (failures, binomial fit)", "slope"},
                                       std::pair{"slope (m_direct, weighted)", "slope_direct"}}) {
