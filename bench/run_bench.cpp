@@ -10,7 +10,10 @@
 // The quantal workbench keeps each nerve sweep's amplitudes until the run
 // ends: BM_Quantal_collect shows the heap it holds per sweep (counter
 // heap_bytes_per_sweep, the goal a few dozen bytes), BM_Quantal_analysis the
-// time of the analysis of 10 000 kept sweeps.
+// time of the analysis of 10 000 kept sweeps. BM_Quantal_batch is the
+// simulator's batch of the quantal analysis: 1000 nerve sweeps run, measured
+// and analysed, as the panel's Run does them (goal: 60 ms at most), beside
+// BM_Quantal_batch_model, the same 1000 sweeps of the model alone.
 
 #include <benchmark/benchmark.h>
 
@@ -148,12 +151,54 @@ void BM_Quantal_analysis(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 
+// The sweeps of the simulator's batch: the quantal analysis's usual bath.
+constexpr const char* batch_bath = "ca=0.5 mg=2";
+constexpr long batch_sweeps = 1000;
+
+JunctionModel batch_model(Conditions& conditions) {
+    JunctionModel model;
+    endplate::model::init_model(model);
+    for (const Command& c : parse_protocol(batch_bath).commands) {
+        apply_setting(model, c);
+        apply_to_conditions(conditions, c);
+    }
+    return model;
+}
+
+void BM_Quantal_batch(benchmark::State& state) {
+    Conditions conditions = start_up_conditions();
+    JunctionModel model = batch_model(conditions);
+    for (auto _ : state) {
+        QuantalCollector collector;
+        collector.sweeps.reserve(batch_sweeps);
+        for (long i = 1; i <= batch_sweeps; ++i) run_nerve_sweep(model, conditions, i, collector);
+        const QuantalReport report = analyse_quanta(collector);
+        benchmark::DoNotOptimize(report.m_direct.value);
+    }
+    state.SetItemsProcessed(state.iterations() * batch_sweeps);
+}
+
+void BM_Quantal_batch_model(benchmark::State& state) {
+    Conditions conditions = start_up_conditions();
+    JunctionModel model = batch_model(conditions);
+    for (auto _ : state) {
+        for (long i = 0; i < batch_sweeps; ++i) {
+            endplate::model::start_nerve_sweep(model);
+            while (model.sweep.running) endplate::model::advance_sweep(model);
+        }
+        benchmark::DoNotOptimize(model.trace.data());
+    }
+    state.SetItemsProcessed(state.iterations() * batch_sweeps);
+}
+
 BENCHMARK(BM_Sweep_bare);
 BENCHMARK(BM_Sweep_summary);
 BENCHMARK(BM_Sweep_json);
 BENCHMARK(BM_Sweep_json_printf);
 BENCHMARK(BM_Quantal_collect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quantal_analysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quantal_batch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quantal_batch_model)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <variant>
 
@@ -96,5 +97,23 @@ void BM_ReadoutUpdateOnly(benchmark::State& state) {
 BENCHMARK(BM_ReadoutUpdateOnly);
 
 }  // namespace
+
+// The panel's Run of 1000 sweeps in the running simulator: the sweeps, the
+// session record, the progress text and the key check every few sweeps, the
+// analysis and its drawing. Its counter checks_per_second is how often the
+// progress advances and a key is looked for (goal: 10 at least).
+void BM_QuantalBatch1000(benchmark::State& state) {
+    auto& s = simulator();
+    s.app->model.sweep.running = false;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        shell::run_quantal_batch(*s.app, 1000);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["checks_per_second"] =
+        static_cast<double>(state.iterations()) * (1000.0 / shell::quantal_check_every) / seconds;
+}
+BENCHMARK(BM_QuantalBatch1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

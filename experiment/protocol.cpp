@@ -95,6 +95,18 @@ std::string read_word(std::string_view word, Command& command) {
     if (const auto eq = word.find('='); eq != std::string_view::npos) {
         const std::string_view name = word.substr(0, eq);
         const std::string_view value = word.substr(eq + 1);
+        if (name == "quantal-begin") {
+            command.action = Action::quantal_begin;
+            const std::errc ec = read_whole(value, command.count);
+            if (ec != std::errc{} && ec != std::errc::result_out_of_range) {
+                return quoted(word) + ": " + quoted(value) + " is not a whole number";
+            }
+            if (ec != std::errc{} || command.count < min_quantal_batch || command.count > max_quantal_batch) {
+                return quoted(word) + ": a batch asks for " + std::to_string(min_quantal_batch) + " to " +
+                       std::to_string(max_quantal_batch) + " sweeps";
+            }
+            return {};
+        }
         if (name == "seed") {
             command.action = Action::seed;
             const std::errc ec = read_whole(value, command.seed);
@@ -124,6 +136,14 @@ std::string read_word(std::string_view word, Command& command) {
     }
     if (word == "reset-drugs") {
         command.action = Action::reset_drugs;
+        return {};
+    }
+    if (word == "quantal-end") {
+        command.action = Action::quantal_end;
+        return {};
+    }
+    if (word == "curve-point") {
+        command.action = Action::curve_point;
         return {};
     }
     if (word == "reset-bath") {
@@ -238,6 +258,8 @@ ParsedProtocol parse_protocol(std::string_view text) {
     std::size_t pos = 0;
     int line = 1;
     int paused_at = -1;  // the step a nerve@K, direct@K or resume@K left its sweep at
+    bool in_batch = false;
+    bool batch_ended = false;  // a batch ended and no curve-point took it yet
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
         parsed.session_lines.clear();
@@ -286,6 +308,20 @@ ParsedProtocol parse_protocol(std::string_view text) {
         command.line = line;
         std::string error = read_word(word, command);
         if (!error.empty()) return fail(std::move(error));
+        if (command.action == Action::quantal_begin) {
+            if (in_batch) return fail(quoted(word) + ": the batch before has no quantal-end");
+            in_batch = true;
+            batch_ended = false;
+        } else if (command.action == Action::quantal_end) {
+            if (!in_batch) return fail(quoted(word) + ": no batch was begun by quantal-begin=N");
+            in_batch = false;
+            batch_ended = true;
+        } else if (command.action == Action::curve_point) {
+            if (!batch_ended) return fail(quoted(word) + ": no batch ended just before it");
+            batch_ended = false;
+        } else if (in_batch && !(command.action == Action::nerve_sweeps && command.pause_step < 0)) {
+            return fail(quoted(word) + ": a batch of the quantal analysis holds only whole nerve sweeps");
+        }
         if (command.action == Action::resume) {
             if (paused_at < 0) {
                 return fail(quoted(word) + ": no sweep was left running by nerve@K or direct@K");
@@ -300,6 +336,7 @@ ParsedProtocol parse_protocol(std::string_view text) {
         parsed.commands.push_back(command);
         pos = end;
     }
+    if (in_batch) return fail("the last batch has no quantal-end");
     if (parsed.commands.empty()) return fail("the protocol holds no command");
     return parsed;
 }
@@ -416,6 +453,9 @@ void apply_setting(model::JunctionModel& model, const Command& command) {
     case Action::direct_sweeps:
     case Action::resume:
     case Action::apply_unknown: break;
+    case Action::quantal_begin:
+    case Action::quantal_end:
+    case Action::curve_point: break;
     }
 }
 
@@ -437,6 +477,9 @@ std::string command_text(const Command& command) {
     case Action::apply_unknown: return std::string("unknown=") + command.unknown;
     case Action::resume:
         return command.pause_step >= 0 ? "resume@" + std::to_string(command.pause_step) : "resume";
+    case Action::quantal_begin: return "quantal-begin=" + std::to_string(command.count);
+    case Action::quantal_end: return "quantal-end";
+    case Action::curve_point: return "curve-point";
     default: break;
     }
     std::string text = command.action == Action::nerve_sweeps ? "nerve" : "direct";

@@ -38,6 +38,12 @@
 //                                    the name and this, the exercise's seed
 //   keep, clear-kept                 Keep sweep and Clear kept sweeps: the
 //                                    kept sweeps a reopened session shows
+//   quantal-begin=N quantal-end   mark the nerve sweeps between them as one
+//                                 batch of the simulator's quantal analysis
+//                                 (N the sweeps asked for; a halted batch
+//                                 holds fewer); they change nothing
+//   curve-point                   the batch that ended last is a point of
+//                                 the calcium curve; changes nothing
 //
 // A saved session is a protocol in a file, one command a line, read by
 // `endplate-run --replay FILE`. The simulator writes it so, and replaying it
@@ -92,15 +98,20 @@ enum class Action : std::uint8_t {
     direct_sweeps,
     resume,
     apply_unknown,
+    quantal_begin,
+    quantal_end,
+    curve_point,
 };
 
 inline bool is_setting(Action a) { return a <= Action::set_duration; }
 inline bool is_sweep(Action a) { return a == Action::nerve_sweeps || a == Action::direct_sweeps; }
+// The marks of the quantal analysis: they neither run nor change anything.
+inline bool is_mark(Action a) { return a >= Action::quantal_begin; }
 
 struct Command {
     Action action = Action::nerve_sweeps;
     double value = 0.0;       // a setting as written, in the unit of its command
-    long count = 1;           // sweeps of nerve_sweeps and direct_sweeps
+    long count = 1;           // sweeps of nerve_sweeps and direct_sweeps; asked of quantal_begin
     int pause_step = -1;      // nerve@K, direct@K, resume@K: K; -1 for whole sweeps and resume
     std::uint64_t seed = 0;   // seed=N
     char unknown = 0;         // unknown=X: the letter
@@ -109,6 +120,10 @@ struct Command {
 
 // Larger counts are refused: each sweep prints 799 values.
 inline constexpr long max_sweep_count = 1000000;
+// The sweeps a batch of the quantal analysis asks for: the limits of the
+// simulator's panel.
+inline constexpr long min_quantal_batch = 10;
+inline constexpr long max_quantal_batch = 5000;
 
 // One of the twelve settings: its word, what it sets, the unit it is written
 // in, and the limits of the simulator's dialog control that sets the same

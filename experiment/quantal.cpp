@@ -839,6 +839,28 @@ long nerve_sweep_count(const ParsedProtocol& protocol) {
     return n;
 }
 
+std::vector<QuantalBatch> quantal_batches(const ParsedProtocol& protocol) {
+    std::vector<QuantalBatch> batches;
+    long started = 0;  // sweeps started so far
+    for (const Command& c : protocol.commands) {
+        switch (c.action) {
+        case Action::quantal_begin: {
+            QuantalBatch b;
+            b.asked = c.count;
+            b.first_sweep = started + 1;
+            batches.push_back(b);
+            break;
+        }
+        case Action::quantal_end: batches.back().sweeps = started + 1 - batches.back().first_sweep; break;
+        case Action::curve_point: batches.back().curve_point = true; break;
+        case Action::nerve_sweeps:
+        case Action::direct_sweeps: started += c.pause_step >= 0 ? 1 : c.count; break;
+        default: break;
+        }
+    }
+    return batches;
+}
+
 bool QuantalCollector::sweep(const SweepRecord& record) {
     if (record.kind == model::StimulusKind::direct) {
         ++direct_sweeps;
@@ -1092,6 +1114,80 @@ void write_quantal_json(Output& out, const QuantalReport& report, std::string_vi
     write_method(w);
     write_report_members(w, report);
     w.close('}');
+}
+
+void write_quantal_csv(Output& out, const QuantalReport& r) {
+    // A reason holds no comma or quote; it is quoted all the same, so that
+    // a later one may.
+    const auto quoted_text = [&](std::string_view text) {
+        out.character('"');
+        for (char c : text) {
+            if (c == '"') out.character('"');
+            out.character(c);
+        }
+        out.character('"');
+    };
+    const auto row = [&](std::string_view name, const Estimate& e) {
+        out.text(name);
+        out.character(',');
+        if (e.given && !e.lower_given) out.number(e.value);
+        out.character(',');
+        if (e.given && e.se_given && !e.upper_given && !e.lower_given) out.number(e.se);
+        out.character(',');
+        if (e.lower_given) out.number(e.lower_95);
+        out.character(',');
+        if (e.upper_given) out.number(e.upper_95);
+        out.character(',');
+        if (!e.reason.empty()) quoted_text(e.reason);
+        out.character('\n');
+    };
+    const auto plain = [&](std::string_view name, bool given, double value) {
+        Estimate e;
+        e.given = given;
+        e.value = value;
+        e.se_given = false;
+        row(name, e);
+    };
+    out.text("estimate,value,se,lower_95,upper_95,reason\n");
+    plain("sweeps", true, static_cast<double>(r.sweeps));
+    plain("failures", true, static_cast<double>(r.failures));
+    plain("fired_left_out", true, static_cast<double>(r.fired));
+    plain("summation_factor", true, r.summation_factor);
+    plain("detection_threshold_mV", r.threshold_given, r.detection_threshold_mV);
+    plain("unit_mV", r.unit_given, r.unit_mV);
+    row("miniature_mV", r.miniature_mV);
+    row("m_failures", r.m_failures);
+    row("m_direct", r.m_direct);
+    row("m_direct_miniature", r.m_direct_miniature);
+    row("m_direct_raw", r.m_direct_raw);
+    row("m_variance", r.m_variance);
+    row("binomial_p", r.binomial.p);
+    row("binomial_n", r.binomial.n);
+    row("dispersion_index", r.dispersion_index);
+    plain("regime_binomial", true, r.regime_binomial ? 1.0 : 0.0);
+    plain("chi2_poisson", r.chi2_poisson.given, r.chi2_poisson.value);
+    plain("chi2_poisson_df", r.chi2_poisson.given, r.chi2_poisson.df);
+    plain("chi2_poisson_p", r.chi2_poisson.given, r.chi2_poisson.p);
+    plain("chi2_binomial", r.chi2_binomial.given, r.chi2_binomial.value);
+    plain("chi2_binomial_df", r.chi2_binomial.given, r.chi2_binomial.df);
+    plain("chi2_binomial_p", r.chi2_binomial.given, r.chi2_binomial.p);
+    row("m_true", r.m_true);
+    row("m_expected", r.m_expected);
+    out.text("\nquanta,from_mV,to_mV,observed,poisson,binomial\n");
+    for (const HistogramBin& b : r.bins) {
+        out.integer(b.quanta);
+        out.character(',');
+        out.number(b.from_mV);
+        out.character(',');
+        out.number(b.to_mV);
+        out.character(',');
+        out.integer(b.observed);
+        out.character(',');
+        out.number(b.poisson);
+        out.character(',');
+        out.number(b.binomial);
+        out.character('\n');
+    }
 }
 
 void write_curve_json(Output& out, const QuantalCurve& curve, std::string_view protocol, bool seeded,

@@ -116,6 +116,30 @@ model::NerveRelease release_under(const Conditions& conditions);
 // Nerve sweeps the protocol runs (each nerve@K counts as one).
 long nerve_sweep_count(const ParsedProtocol& protocol);
 
+// A batch of the simulator's quantal analysis in a saved session: the nerve
+// sweeps between a quantal-begin=N and its quantal-end.
+struct QuantalBatch {
+    long asked = 0;        // N
+    long first_sweep = 0;  // the index (from 1) of its first sweep in the session
+    long sweeps = 0;       // run; fewer than asked when the student halted it
+    bool curve_point = false;  // kept as a point of the calcium curve
+};
+std::vector<QuantalBatch> quantal_batches(const ParsedProtocol& protocol);
+
+// Passes on the sweeps of one batch and no other.
+class BatchReceiver : public SweepReceiver {
+public:
+    BatchReceiver(const QuantalBatch& batch, SweepReceiver& receiver) : batch_(batch), receiver_(receiver) {}
+    bool sweep(const SweepRecord& record) override {
+        if (record.index < batch_.first_sweep || record.index >= batch_.first_sweep + batch_.sweeps) return true;
+        return receiver_.sweep(record);
+    }
+
+private:
+    QuantalBatch batch_;
+    SweepReceiver& receiver_;
+};
+
 struct HistogramBin {
     int quanta = 0;
     double from_mV = 0.0;  // corrected amplitudes from_mV <= a < to_mV fall in the bin
@@ -247,6 +271,11 @@ void write_quantal_json(Output& out, const QuantalReport& report, std::string_vi
                         std::span<const ClassMember> members);
 void write_curve_json(Output& out, const QuantalCurve& curve, std::string_view protocol, bool seeded,
                       std::uint64_t seed);
+
+// The report as CSV: one row an estimate (name, value, se, lower_95,
+// upper_95, reason; an empty field where the report gives none), then a
+// blank line and one row a histogram bin.
+void write_quantal_csv(Output& out, const QuantalReport& report);
 
 // SVG drawings: the amplitude histogram with its two predictions, and the
 // curve on log-log axes with its fitted lines and the model's curve.

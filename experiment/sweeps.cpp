@@ -18,6 +18,7 @@ public:
         : model_(model), conditions_(conditions), receiver_(receiver), options_(options) {}
 
     bool command(const Command& c) {
+        if (is_mark(c.action)) return true;
         if (is_sweep(c.action)) {
             if (c.pause_step >= 0) return start(c.action) && advance_to(c.pause_step);
             for (long n = 0; n < c.count; ++n) {
@@ -201,6 +202,19 @@ bool run_protocol(JunctionModel& model, Conditions& conditions, const ParsedProt
         if (!run.command(c)) return false;
     }
     return run.finish();
+}
+
+bool run_nerve_sweep(JunctionModel& model, const Conditions& conditions, long index, SweepReceiver& receiver) {
+    model::start_nerve_sweep(model);
+    SweepRecord record;
+    record.index = index;
+    record.kind = model::StimulusKind::nerve;
+    record.conditions = conditions;
+    record.quantal_content = model.sweep.quantal_content;
+    while (model.sweep.running) model::advance_sweep(model);
+    take_progress(record, model);
+    record.trace = &model.trace;
+    return receiver.sweep(record);
 }
 
 SweepMeasures measure_sweep(const SweepRecord& record) {

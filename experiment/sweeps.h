@@ -71,6 +71,12 @@ struct RunOptions {
 bool run_protocol(model::JunctionModel& model, Conditions& conditions, const ParsedProtocol& protocol,
                   SweepReceiver& receiver, const RunOptions& options = {});
 
+// One whole nerve sweep started on `model` and run to its end under
+// `conditions`, as the protocol's `nerve` runs it, given to the receiver as
+// sweep `index`; what the receiver returns. A sweep left running before is
+// abandoned where it stands.
+bool run_nerve_sweep(model::JunctionModel& model, const Conditions& conditions, long index, SweepReceiver& receiver);
+
 // The windows in which a sweep is measured. The stimulus acts from step 81;
 // the evoked response is looked for up to step 439, the last step before the
 // earliest miniature can act (its onset step is never below 439), so a

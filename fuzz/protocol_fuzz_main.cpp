@@ -27,9 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!limit.what.empty() && (limit.line < 1 || limit.line > lines)) std::abort();
     for (const Command& c : parsed.commands) {
         if (c.line < 1 || c.line > lines) std::abort();
-        if (c.action == Action::resume) continue;
-        const ParsedProtocol again = parse_protocol(command_text(c));
-        if (!again.ok() || again.commands.size() != 1) std::abort();
+        // A resume and the marks of a batch read only where a sweep or a
+        // batch stands before them; a batch's begin is read with its end.
+        if (c.action == Action::resume || c.action == Action::quantal_end || c.action == Action::curve_point) continue;
+        const std::string alone =
+            c.action == Action::quantal_begin ? command_text(c) + " quantal-end" : command_text(c);
+        const ParsedProtocol again = parse_protocol(alone);
+        if (!again.ok() || again.commands.size() != (c.action == Action::quantal_begin ? 2u : 1u)) std::abort();
         const Command& d = again.commands.front();
         if (d.action != c.action || d.count != c.count || d.pause_step != c.pause_step || d.seed != c.seed ||
             !(d.value == c.value)) {

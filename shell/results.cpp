@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "experiment/formats.h"
 #include "experiment/output.h"
@@ -47,6 +48,17 @@ bool save_numbered(App& app, std::string_view pattern, const std::string& text, 
     else
         app.kit.show_message_naming(what + " not saved in " + folder + ": " + cause, folder);
     return false;
+}
+
+void save_numbered_set(App& app, const std::vector<SavedFile>& files, const std::string& what) {
+    std::vector<ui::NumberedFile> numbered;
+    for (const SavedFile& f : files) numbered.push_back({f.pattern, bytes_of(f.text)});
+    std::string reason;
+    if (const auto paths = ui::write_numbered_files(numbered, &reason)) {
+        app.kit.show_message_naming(what + " saved in " + paths->front(), paths->front());
+    } else {
+        app.kit.show_message_naming(what + " not saved: " + reason, ui::results_folder());
+    }
 }
 
 void save_sweeps(App& app) {

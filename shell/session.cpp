@@ -42,7 +42,7 @@ void SessionRecord::seed(std::uint64_t seed) {
     commands_.push_back(c);
 }
 
-void SessionRecord::mark(run::SessionLineKind kind) {
+void SessionRecord::add_line(run::SessionLineKind kind) {
     run::SessionLine line;
     line.kind = kind;
     line.position = commands_.size();
@@ -106,6 +106,11 @@ void SessionRecord::command(const run::Command& command, SweepProgress progress)
     run::apply_to_conditions(conditions_, command);
 }
 
+void SessionRecord::mark(const run::Command& command, SweepProgress progress) {
+    if (open_) open_ = catch_up(progress, commands_, paused_at_);
+    commands_.push_back(command);
+}
+
 void SessionRecord::sweep_started(const model::JunctionModel& model, SweepProgress before) {
     // The sweep before is abandoned where it stands, or has ended.
     if (open_) catch_up(before, commands_, paused_at_);
@@ -133,7 +138,7 @@ run::SweepRecord SessionRecord::snapshot_record(const model::JunctionModel& mode
 
 std::shared_ptr<const model::SweepTrace> SessionRecord::keep(const model::JunctionModel& model) {
     if (open_) open_ = catch_up(sweep_progress(model), commands_, paused_at_);
-    mark(run::SessionLineKind::keep);
+    add_line(run::SessionLineKind::keep);
     // Before the first sweep the kept plot is the trace of zeros, no sweep.
     if (current_.index == 0) return std::make_shared<const model::SweepTrace>(model.trace);
     run::SweepRecord record = snapshot_record(model);
@@ -153,7 +158,7 @@ std::shared_ptr<const model::SweepTrace> SessionRecord::keep(const model::Juncti
 
 void SessionRecord::clear_kept(const model::JunctionModel& model) {
     if (open_) open_ = catch_up(sweep_progress(model), commands_, paused_at_);
-    mark(run::SessionLineKind::clear_kept);
+    add_line(run::SessionLineKind::clear_kept);
     kept_.clear();
 }
 

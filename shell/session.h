@@ -64,6 +64,12 @@ public:
     // lines after the heading.
     void set_origin(const run::ExerciseOrigin& origin) { origin_ = origin; }
     const run::ExerciseOrigin& origin() const { return origin_; }
+    // A mark of the quantal analysis (quantal-begin=N, quantal-end,
+    // curve-point), made while the sweep stood at `progress`; it changes
+    // nothing, so no sweep holds it as a change.
+    void mark(const run::Command& command, SweepProgress progress);
+    // What the bath, the drugs and the pulse are now, as the commands set them.
+    const run::Conditions& conditions() const { return conditions_; }
     // Nothing recorded yet.
     bool empty() const { return commands_.empty(); }
     long sweep_count() const { return current_.index; }
@@ -90,7 +96,7 @@ private:
     };
     run::SweepRecord snapshot_record(const model::JunctionModel& model) const;
     // A line of `kind` (keep, clear-kept) where the commands stand.
-    void mark(run::SessionLineKind kind);
+    void add_line(run::SessionLineKind kind);
 
     std::vector<run::Command> commands_;
     std::optional<std::uint64_t> seed_;

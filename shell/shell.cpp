@@ -22,9 +22,11 @@ constexpr std::array<PanelLoad, 4> first_panels{{{&ShellHandles::stimulus_dialog
                                                  {&ShellHandles::main_panel, MainPanelResource},
                                                  {&ShellHandles::info_panel_b, InfoPanelBResource},
                                                  {&ShellHandles::info_panel_a, InfoPanelAResource}}};
-constexpr std::array<PanelLoad, 3> last_panels{{{&ShellHandles::ion_dialog, IonDialogResource},
+constexpr std::array<PanelLoad, 5> last_panels{{{&ShellHandles::ion_dialog, IonDialogResource},
                                                 {&ShellHandles::drug_dialog, DrugDialogResource},
-                                                {&ShellHandles::measure_panel, MeasurePanelResource}}};
+                                                {&ShellHandles::measure_panel, MeasurePanelResource},
+                                                {&ShellHandles::quantal_panel, QuantalPanelResource},
+                                                {&ShellHandles::curve_panel, CurvePanelResource}}};
 
 std::string load_failure(const ui::Kit& kit) {
     // A display that cannot be opened has its own message from the platform.
@@ -220,6 +222,7 @@ void run_command(App& app, int command) {
             clear_kept_sweeps(app);
             app.session.clear_kept(m);
             break;
+        case QuantalAnalysis: open_quantal_analysis(app); break;
         case SaveSweeps: save_sweeps(app); break;
         case SaveSession: save_session(app); break;
         case MeasureSweeps: open_measure_panel(app); break;

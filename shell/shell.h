@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/junction_model.h"
 #include "shell/exercise.h"
 #include "shell/measure.h"
+#include "shell/quantal_panel.h"
 #include "shell/session.h"
 #include "ui/controls/kit/kit.h"
 
@@ -23,6 +25,7 @@ inline constexpr std::string_view resource_file = "zel.uir";
 enum CommandId : std::int16_t {
     StimulateNerve = 1,
     StimulateMuscle = 2,
+    QuantalAnalysis = 3,
     SetTubocurarine = 257,
     SetTetrodotoxin = 258,
     SetNeostigmine = 259,
@@ -66,6 +69,8 @@ enum PanelResource : int {
     InfoPanelBResource = 5,
     MeasurePanelResource = 6,
     ExercisePanelResource = 7,  // loaded only when an exercise opens
+    QuantalPanelResource = 8,
+    CurvePanelResource = 9,
 };
 inline constexpr int menu_bar_resource = 0;
 
@@ -80,6 +85,8 @@ struct ShellHandles {
     int info_panel_b = -1;
     int measure_panel = -1;
     int menu_bar = -1;
+    int quantal_panel = -1;
+    int curve_panel = -1;
 };
 
 struct ShellState {
@@ -111,6 +118,7 @@ struct App {
     SessionRecord session{};
     MeasureState measure{};
     ExerciseState exercise{};
+    QuantalWork quantal{};
 };
 
 // Loads the panels and the menu bar, shows the main panel, asks for the
@@ -194,5 +202,13 @@ bool save_numbered(App& app, std::string_view pattern, const std::string& text, 
 // sweeps that no Save session has written, saved as Save session saves it,
 // and the file named on standard error.
 void save_session_on_terminal(App& app);
+// Files saved together under one number, the first that none of them has:
+// each pattern's "###" ("endplate-quantal-###.json") takes the number. None
+// is overwritten; the message names the first file, `what` leads it.
+struct SavedFile {
+    std::string pattern;
+    std::string text;
+};
+void save_numbered_set(App& app, const std::vector<SavedFile>& files, const std::string& what);
 
 }  // namespace endplate::shell

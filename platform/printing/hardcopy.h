@@ -186,6 +186,14 @@ std::string printout_folder(const HardcopyProfile& profile);
 std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
                                                std::string* reason);
 
+// Writes `bytes` as a new file named `path` (a relative one in
+// output_folder()), as write_numbered_file writes one: through a temporary
+// file that takes the name only when complete and never replaces a file
+// (`taken` is then set). In the page the file is also offered as a
+// download. The path written, or nothing with the reason.
+std::optional<std::string> write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          std::string* reason, bool* taken);
+
 // Halted also when the program quit while the page was written.
 enum class PrintOutcome { Printed, NoPrinter, OpenFailed, WriteFailed, Halted };
 

@@ -298,4 +298,30 @@ std::optional<std::string> write_numbered_file(std::string_view pattern, std::sp
     return sink->name();
 }
 
+std::optional<std::string> write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          std::string* reason, bool* taken) {
+    if (taken != nullptr) *taken = false;
+    const std::string name = numbered_pattern_in_output_folder(path);
+    const std::string folder = folder_of(name);
+    auto temp = TemporaryFile::create(folder, save_temp_prefix, reason);
+    if (!temp) return std::nullopt;
+    ::fchmod(temp->fd(), 0644);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::ptrdiff_t n = write_within(temp->fd(), bytes.subspan(done), std::chrono::seconds(10));
+        if (n <= 0) {
+            if (reason != nullptr) {
+                *reason = "cannot write a file in " + folder + ": " + std::strerror(n < 0 ? errno : EAGAIN);
+            }
+            return std::nullopt;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!temp->rename_to(name, /*replace=*/false)) {
+        if (taken != nullptr) *taken = errno == EEXIST;
+        if (reason != nullptr) *reason = "cannot name a file in " + folder + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    return name;
+}
+
 }  // namespace endplate::platform

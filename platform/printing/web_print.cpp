@@ -111,4 +111,16 @@ std::optional<std::string> write_numbered_file(std::string_view pattern, std::sp
     return sink.name();
 }
 
+std::optional<std::string> write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
+                                          std::string* reason, bool* taken) {
+    const std::string name = numbered_pattern_in_output_folder(path);
+    if (taken != nullptr) *taken = file_exists(name);
+    if (file_exists(name) || !write_file(name, bytes, reason)) {
+        if (reason != nullptr && file_exists(name)) *reason = "the name is taken";
+        return std::nullopt;
+    }
+    page_download(base_name(name).c_str(), bytes.data(), static_cast<int>(bytes.size()));
+    return name;
+}
+
 }  // namespace endplate::platform

@@ -722,6 +722,23 @@ TEST(Quantal, ReportsEveryEstimateAsAValueWithItsErrorOrABound) {
         };
         EXPECT_EQ(kind("m_failures"), c.m_failures);
         EXPECT_EQ(kind("m_direct"), c.m_direct);
+        // The CSV gives each estimate's value, error and bounds as the JSON
+        // does, an empty field where the JSON has none.
+        std::string csv;
+        {
+            Output out(csv);
+            write_quantal_csv(out, r);
+            out.flush();
+        }
+        for (const char* name : {"m_failures", "m_direct", "m_variance"}) {
+            const nlohmann::json& e = j[name];
+            const auto field = [](const nlohmann::json& v) { return v.is_number() ? v.dump() : std::string(); };
+            const std::string row = std::string("\n") + name + "," + field(e.value("value", nlohmann::json())) + "," +
+                                    field(e.value("se", nlohmann::json())) + "," +
+                                    field(e.value("lower_95", nlohmann::json())) + "," +
+                                    field(e.value("upper_95", nlohmann::json())) + ",";
+            EXPECT_NE(csv.find(row), std::string::npos) << row << " in\n" << csv;
+        }
         if (r.sweeps > 0) {
             const double n = static_cast<double>(r.sweeps);
             if (r.failures == r.sweeps) {
@@ -1145,6 +1162,11 @@ TEST_F(Program, HelpVersionAndBadOptions) {
         {"'nerve; record 0:10 1:7'", "\"record\" takes two cursor places", false},
         {"'nerve; record 1:10 1:7 active=3'", "\"record\" takes two cursor places", false},
         {"'nerve; range tall'", "\"range\" takes one of wide, medium, narrow", false},
+        {"--quantal-batch 1 nerve", "--quantal-batch picks a batch of the quantal analysis", true},
+        {"--quantal --quantal-batch 0 nerve", "--quantal-batch takes a batch number from 1, not \"0\"", false},
+        {"--quantal --quantal-batch 1 nerve", "--quantal-batch: the protocol holds no batch", false},
+        {"--quantal --quantal-batch 2 'quantal-begin=10 nerve*10 quantal-end'",
+         "--quantal-batch 2: the protocol holds 1 batch", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -1395,6 +1417,36 @@ TEST_F(Program, TheDrawingIsWrittenSafelyWhateverLiesAtItsPath) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"dangling.svg", "fifo", "h.svg", "made-by-the-link.svg", "stderr",
                                                "stdout", "victim"}));
+}
+
+// A batch's report is the analysis of its own sweeps: its m_true is the mean
+// of the quanta those sweeps drew, as the sweep-by-sweep output gives them.
+TEST_F(Program, EachBatchOfASessionIsReportedOnItsOwn) {
+    write("s.txt", "seed=5\nca=0.4\nmg=3\nnerve*7\nquantal-begin=30\nnerve*30\nquantal-end\n"
+                   "quantal-begin=200\nnerve*20\nquantal-end\ncurve-point\nnerve\n");
+    ASSERT_EQ(run("--replay s.txt"), 0) << err_;
+    std::vector<double> quanta;
+    std::istringstream lines(out_);
+    for (std::string line; std::getline(lines, line);) quanta.push_back(nlohmann::json::parse(line)["quantal_content"]);
+    ASSERT_EQ(quanta.size(), 58u);
+    ASSERT_EQ(run("--quantal --replay s.txt"), 0) << err_;
+    const nlohmann::json all = nlohmann::json::parse(out_);
+    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(run("--quantal --quantal-batch 2 --replay s.txt"), 0) << err_;
+    const nlohmann::json second = nlohmann::json::parse(out_);
+    EXPECT_EQ(second, all[1]);
+    struct Case {
+        const char* name;
+        const nlohmann::json& report;
+        std::size_t first, count;
+    };
+    for (const Case& c : {Case{"first", all[0], 7, 30}, Case{"second, halted", second, 37, 20}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.report["sweeps"], c.count);
+        double sum = 0.0;
+        for (std::size_t i = c.first; i < c.first + c.count; ++i) sum += quanta[i];
+        EXPECT_NEAR(c.report["m_true"]["value"].get<double>(), sum / static_cast<double>(c.count), 1e-12);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "experiment/quantal.h"
+#include "experiment/sweeps.h"
 #include "model/junction_model.h"
 
 namespace endplate::run {
@@ -99,6 +101,18 @@ TEST(Protocol, RefusesTheWholeProtocolNamingTheBadWord) {
         {"nerve@5 resume@x", "\"resume@x\": \"x\" is not a whole number"},
         {"ca=+-1", "\"ca=+-1\": \"+-1\" is not a number"},
         {"ca=0x10", "\"ca=0x10\": \"0x10\" is not a number"},
+        // The marks of the quantal analysis's batches.
+        {"quantal-begin=9 nerve*9 quantal-end", "\"quantal-begin=9\": a batch asks for 10 to 5000 sweeps"},
+        {"quantal-begin=5001", "\"quantal-begin=5001\": a batch asks for 10 to 5000 sweeps"},
+        {"quantal-begin=x", "\"quantal-begin=x\": \"x\" is not a whole number"},
+        {"quantal-begin=10 nerve*10", "the last batch has no quantal-end"},
+        {"quantal-begin=10 quantal-begin=10", "\"quantal-begin=10\": the batch before has no quantal-end"},
+        {"nerve quantal-end", "\"quantal-end\": no batch was begun by quantal-begin=N"},
+        {"nerve curve-point", "\"curve-point\": no batch ended just before it"},
+        {"quantal-begin=10 quantal-end curve-point curve-point", "\"curve-point\": no batch ended just before it"},
+        {"quantal-begin=10 ca=1 quantal-end", "\"ca=1\": a batch of the quantal analysis holds only whole nerve sweeps"},
+        {"quantal-begin=10 direct quantal-end", "\"direct\": a batch of the quantal analysis holds only whole nerve sweeps"},
+        {"quantal-begin=10 nerve@5 quantal-end", "\"nerve@5\": a batch of the quantal analysis holds only whole nerve sweeps"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -107,6 +121,47 @@ TEST(Protocol, RefusesTheWholeProtocolNamingTheBadWord) {
         EXPECT_EQ(parsed.error.what, c.error);
         EXPECT_TRUE(parsed.commands.empty());
     }
+}
+
+// A batch is the nerve sweeps between its marks, numbered as the session
+// numbers its sweeps; the marks run nothing and read back as written.
+TEST(Protocol, BatchesOfTheQuantalAnalysisAreMarkedSweeps) {
+    const char* text = "nerve@12 k=4 quantal-begin=200 nerve*3 quantal-end curve-point direct*2 "
+                       "quantal-begin=10 nerve*10 nerve quantal-end";
+    const ParsedProtocol parsed = parse_protocol(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error.describe();
+    std::string spelled;
+    for (const Command& c : parsed.commands) spelled += (spelled.empty() ? "" : " ") + command_text(c);
+    EXPECT_EQ(spelled, text);
+    EXPECT_EQ(sweep_count(parsed), 17);
+    const std::vector<QuantalBatch> batches = quantal_batches(parsed);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].asked, 200);
+    EXPECT_EQ(batches[0].first_sweep, 2);
+    EXPECT_EQ(batches[0].sweeps, 3);
+    EXPECT_TRUE(batches[0].curve_point);
+    EXPECT_EQ(batches[1].asked, 10);
+    EXPECT_EQ(batches[1].first_sweep, 7);
+    EXPECT_EQ(batches[1].sweeps, 11);
+    EXPECT_FALSE(batches[1].curve_point);
+
+    // The marks change nothing: the same sweeps as without them.
+    struct Peaks : SweepReceiver {
+        std::vector<double> last;
+        bool sweep(const SweepRecord& r) override {
+            last.push_back((*r.trace)[static_cast<std::size_t>(r.steps - 1)]);
+            return true;
+        }
+    };
+    Peaks marked, plain;
+    for (auto [protocol, receiver] : {std::pair{text, &marked},
+                                      std::pair{"nerve@12 k=4 nerve*3 direct*2 nerve*10 nerve", &plain}}) {
+        model::JunctionModel m;
+        model::init_model(m);
+        Conditions conditions = start_up_conditions();
+        ASSERT_TRUE(run_protocol(m, conditions, parse_protocol(protocol), *receiver));
+    }
+    EXPECT_EQ(marked.last, plain.last);
 }
 
 TEST(Protocol, CountsLinesForMessagesAndSweeps) {

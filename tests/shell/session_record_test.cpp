@@ -73,10 +73,31 @@ public:
         pass();
     }
 
+    // A batch of the quantal analysis as its panel runs one: marked, each
+    // sweep run whole before the record hears of it, `run` of `asked`.
+    void batch(long asked, int run, bool curve_point) {
+        record.mark(mark(Action::quantal_begin, asked), sweep_progress(model));
+        for (int i = 0; i < run; ++i) {
+            const SweepProgress before = sweep_progress(model);
+            keep_last();
+            model::start_nerve_sweep(model);
+            while (model.sweep.running) model::advance_sweep(model);
+            record.sweep_started(model, before);
+        }
+        record.mark(mark(Action::quantal_end), sweep_progress(model));
+        if (curve_point) record.mark(mark(Action::curve_point), sweep_progress(model));
+    }
+
     model::JunctionModel model;
     SessionRecord record;
 
 private:
+    static run::Command mark(Action action, long count = 1) {
+        run::Command c;
+        c.action = action;
+        c.count = count;
+        return c;
+    }
     void pass() {
         if (model.sweep.running) model::advance_sweep(model);
     }
@@ -205,6 +226,27 @@ TEST(SessionRecord, ReplaysToTheSameSweepsWhateverTheStudentDid) {
              for (int i = 0; i < 19; ++i) sweeps += "nerve\nkeep\n";
              return sweeps;
          }() + "nerve\n"},
+        {"batches begun while a sweep stood paused, and after one", 99,
+         [](Loop& l) {
+             l.nerve();
+             l.passes(99);
+             l.set(Action::set_calcium, 0.5);
+             l.passes(49);
+             l.batch(200, 12, true);  // halted after 12
+             l.batch(10, 10, false);
+             l.nerve();
+             l.passes(850);
+         },
+         [] {
+             // The loop keeps each sweep before the next starts.
+             const auto kept = [](int n) {
+                 std::string sweeps;
+                 for (int i = 0; i < n; ++i) sweeps += "keep\nnerve\n";
+                 return sweeps;
+             };
+             return "# endplate session 2\n# 24 sweeps\nseed=99\nnerve@100\nca=0.5\nresume@150\nquantal-begin=200\n" +
+                    kept(12) + "quantal-end\ncurve-point\nquantal-begin=10\n" + kept(10) + "quantal-end\n" + kept(1);
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -222,6 +222,7 @@ TEST(SessionQuit, AQuitAnywhereAsksTheExitQuestion) {
         {"an information panel", "key F1\n", "key Ctrl+Q"},
         {"a page being printed", "key Alt+P\n", "quit"},
         {"Halt printing?", "key Alt+P\nkey x\n", "quit"},
+        {"the quantal analysis", "key F10\n", "key Ctrl+Q"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

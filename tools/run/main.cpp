@@ -116,6 +116,10 @@ constexpr const char* usage_text =
     "               curve on log-log axes, as SVG\n"
     "\n"
     "  --replay FILE  runs a session saved by the simulator (a protocol in a file)\n"
+    "  --quantal-batch K\n"
+    "               with --quantal: reports the K-th batch (from 1) of the\n"
+    "               simulator's quantal analysis in the protocol; without it a\n"
+    "               protocol with batches gives a JSON array, one report a batch\n"
     "  --seed N       starts the random stream from seed N (0 to 2^64 - 1) instead\n"
     "                 of the stream every run shares\n"
     "  --demo         runs \"nerve; tub=2e-6; nerve; direct\" with --summary\n"
@@ -266,12 +270,14 @@ struct Options {
     const char* class_list = nullptr;
     double summation_factor = default_summation_factor;
     bool summation_given = false;
+    long batch = 0;  // --quantal-batch K; 0 for none
 };
 
 // Returns -1 to go on, or the exit status.
 int read_options(int argc, char** argv, Options& o) {
     enum : int { opt_json = 256, opt_csv, opt_summary, opt_quantal, opt_curve, opt_svg, opt_replay,
-                 opt_seed, opt_demo, opt_summation, opt_results, opt_exercise, opt_student, opt_class };
+                 opt_seed, opt_demo, opt_summation, opt_results, opt_exercise, opt_student, opt_class,
+                 opt_batch };
     static const option long_options[] = {
         {"json", no_argument, nullptr, opt_json},
         {"csv", no_argument, nullptr, opt_csv},
@@ -287,6 +293,7 @@ int read_options(int argc, char** argv, Options& o) {
         {"exercise", required_argument, nullptr, opt_exercise},
         {"student", required_argument, nullptr, opt_student},
         {"class", required_argument, nullptr, opt_class},
+        {"quantal-batch", required_argument, nullptr, opt_batch},
         endplate::command_line::help_option,
         endplate::command_line::version_option,
         {nullptr, 0, nullptr, 0},
@@ -360,6 +367,14 @@ int read_options(int argc, char** argv, Options& o) {
             o.summation_given = true;
             break;
         }
+        case opt_batch: {
+            std::uint64_t k = 0;
+            if (!read_seed(optarg, k) || k == 0 || k > 1000000) {
+                return input_error("--quantal-batch takes a batch number from 1, not \"" + std::string(optarg) + "\"");
+            }
+            o.batch = static_cast<long>(k);
+            break;
+        }
         default: return command_line().shared_option(c, argv);
         }
         if (!error.empty()) return usage_error(error);
@@ -394,6 +409,9 @@ int read_options(int argc, char** argv, Options& o) {
         if (o.student != nullptr || o.seed || o.replay != nullptr) {
             return usage_error("--class gives every student their own stream: no --student, --seed or --replay");
         }
+    }
+    if (o.batch != 0 && o.format != Format::quantal) {
+        return usage_error("--quantal-batch picks a batch of the quantal analysis: use it with --quantal");
     }
     return -1;
 }
@@ -633,6 +651,42 @@ int run(int argc, char** argv) {
         return finish_output(out);
     }
     case Format::quantal: {
+        const std::vector<QuantalBatch> batches = quantal_batches(protocol);
+        if (o.batch != 0 && batches.empty()) return input_error("--quantal-batch: the protocol holds no batch");
+        if (o.batch > static_cast<long>(batches.size())) {
+            return input_error("--quantal-batch " + std::to_string(o.batch) + ": the protocol holds " +
+                               std::to_string(batches.size()) + (batches.size() == 1 ? " batch" : " batches"));
+        }
+        if (!batches.empty()) {
+            // Every batch is collected in the one run, so that each sees the
+            // model as the session left it.
+            std::vector<QuantalCollector> collectors(batches.size());
+            struct Fan : SweepReceiver {
+                std::vector<BatchReceiver> parts;
+                bool sweep(const SweepRecord& record) override {
+                    for (BatchReceiver& p : parts) p.sweep(record);
+                    return true;
+                }
+            } fan;
+            for (std::size_t i = 0; i < batches.size(); ++i) fan.parts.emplace_back(batches[i], collectors[i]);
+            run_protocol(model, conditions, protocol, fan);
+            std::vector<QuantalReport> reports;
+            for (const QuantalCollector& c : collectors) reports.push_back(analyse_quanta(c, o.summation_factor));
+            const std::string spelled_protocol = spelled(protocol);
+            if (o.batch != 0) {
+                write_quantal_json(out, reports[static_cast<std::size_t>(o.batch - 1)], spelled_protocol,
+                                   o.seed.has_value(), o.seed.value_or(0));
+            } else {
+                out.text("[\n");
+                for (std::size_t i = 0; i < reports.size(); ++i) {
+                    if (i > 0) out.text(",\n");
+                    write_quantal_json(out, reports[i], spelled_protocol, o.seed.has_value(), o.seed.value_or(0));
+                }
+                out.text("]\n");
+            }
+            const QuantalReport& drawn = reports[static_cast<std::size_t>(o.batch != 0 ? o.batch - 1 : 0)];
+            return finish_quantal(out, o.svg, [&](Output& svg) { write_histogram_svg(svg, drawn); });
+        }
         QuantalCollector collector;
         if (o.class_list != nullptr) {
             // Each student's run from the exercise's start, one pool.

@@ -318,6 +318,29 @@ TEST(NumberedFile, TakesTheFirstFreeNumberAndNamesIt) {
     EXPECT_EQ(fs::path(*relative), dir.path() / "session-001.txt");
 }
 
+// A file under a name given whole: written when the name is free, refused
+// as taken when it is not, the file there untouched and nothing left over.
+TEST(NumberedFile, ANewFileNeverReplacesOne) {
+    TempDir dir;
+    std::ofstream(dir.path() / "q-001.json") << "older";
+    const std::string text = "{}\n";
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::string reason;
+    bool taken = true;
+    const auto written = write_new_file((dir.path() / "q-001.csv").string(), bytes, &reason, &taken);
+    ASSERT_TRUE(written) << reason;
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(fs::path(*written), dir.path() / "q-001.csv");
+    EXPECT_FALSE(write_new_file((dir.path() / "q-001.json").string(), bytes, &reason, &taken));
+    EXPECT_TRUE(taken);
+    EXPECT_FALSE(write_new_file((dir.path() / "missing" / "q.json").string(), bytes, &reason, &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"q-001.csv", "q-001.json"}));
+    std::ifstream older(dir.path() / "q-001.json"), csv(dir.path() / "q-001.csv");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(csv), {}), text);
+}
+
 TEST(NumberedFile, AFailureIsReportedAndLeavesNothing) {
     TempDir dir;
     const std::string text(100000, 'x');

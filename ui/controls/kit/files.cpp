@@ -1,5 +1,7 @@
 #include "ui/controls/kit/files.h"
 
+#include <filesystem>
+#include <system_error>
 #include <variant>
 
 #include "platform/files/files.h"
@@ -40,6 +42,55 @@ std::optional<std::string> read_text_file(const std::string& path, std::size_t l
         return std::nullopt;
     }
     return std::move(std::get<std::string>(read));
+}
+
+namespace {
+
+// A relative pattern in the folder the printouts go to.
+std::string placed_pattern(std::string_view pattern) {
+    std::string placed(pattern);
+    if (!placed.starts_with('/')) {
+        const std::string folder = results_folder();
+        placed = (folder.ends_with('/') ? folder : folder + "/") + placed;
+    }
+    return placed;
+}
+
+bool exists(const std::string& path) {
+    // A name that cannot be looked at counts as taken.
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> write_numbered_files(std::span<const NumberedFile> files, std::string* reason) {
+    std::string why = "no number from 001 to 999 is free";
+    for (int n = 1; n < 1000; ++n) {
+        std::vector<std::string> names;
+        bool taken = false;
+        for (const NumberedFile& f : files) {
+            names.push_back(platform::numbered_name(placed_pattern(f.pattern), n));
+            taken = taken || exists(names.back());
+        }
+        if (taken) continue;
+        // Each under its name; a name taken meanwhile tries the next number,
+        // any other failure takes back what was written and stops.
+        std::vector<std::string> placed;
+        bool taken_meanwhile = false;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!platform::write_new_file(names[i], files[i].bytes, &why, &taken_meanwhile)) break;
+            placed.push_back(names[i]);
+        }
+        if (placed.size() == files.size()) return names;
+        for (const std::string& name : placed) {
+            std::error_code ignored;
+            std::filesystem::remove(name, ignored);
+        }
+        if (!taken_meanwhile) break;
+    }
+    if (reason != nullptr) *reason = why;
+    return std::nullopt;
 }
 
 ProfileSeed profile_seed() {

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace endplate::ui {
 
@@ -37,6 +38,16 @@ std::string results_folder();
 // behind. The path written, or nothing with the reason.
 std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
                                                std::string* reason);
+
+// Files written together under one number, the first that none of their
+// patterns' names holds ("endplate-quantal-###.json", "...-###-curve.svg"),
+// relative patterns in results_folder(), none replacing a file: the paths
+// written, or nothing (and nothing left behind) with the reason.
+struct NumberedFile {
+    std::string pattern;
+    std::span<const std::uint8_t> bytes;
+};
+std::optional<std::vector<std::string>> write_numbered_files(std::span<const NumberedFile> files, std::string* reason);
 
 // The seed of the hardcopy profile, if it names one. A profile that cannot
 // be read gives no seed and its one-line message in `error`; a seed the

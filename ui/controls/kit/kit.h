@@ -196,6 +196,12 @@ public:
     int set_menu_item_enabled(std::int16_t command_id, bool enabled);
     int set_menu_enabled(std::string_view title, bool enabled);
 
+    // For work that runs inside a command and polls between its steps (many
+    // sweeps at once): shows what changed on the screen, then takes the
+    // pending input without waiting. 1 when a key came (it is used up; the
+    // mouse is no key), 0 when none, PopupFailed once a Quit is recorded.
+    int take_key();
+
     struct State;
 
 private:
