@@ -92,18 +92,8 @@ const json& measure_control(const json& dump, int id) {
     return c ? *c : none;
 }
 
-class Measure : public ::testing::Test {
+class Measure : public ProgramTest {
 protected:
-    void TearDown() override {
-        if (!run_.directory.empty() && !HasFailure()) fs::remove_all(run_.directory);
-    }
-    const ProgramRun& run(const std::string& script, const RunSetup& setup = {}) {
-        if (!run_.directory.empty()) fs::remove_all(run_.directory);
-        run_ = run_program(script, setup);
-        return run_;
-    }
-    json dump(const std::string& name) { return read_dump(run_, name); }
-    fs::path at(const std::string& name) const { return run_.directory / name; }
 
     // Each cursor's readout against the trace at the point the graph's
     // cursor stands on.
@@ -120,7 +110,6 @@ protected:
                 << text << " at point " << point;
         }
     }
-    ProgramRun run_;
 };
 
 std::string set_ion(char letter, const std::string& value) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace endplate::shell::testing {
@@ -57,5 +58,23 @@ inline const std::string main_title = "Endplate: the neuromuscular junction";
 const nlohmann::json& main_control(const nlohmann::json& dump, int id);
 std::string status_text(const nlohmann::json& dump);
 double readout(const nlohmann::json& dump);
+
+// A test that runs the program: each run replaces the last, and the last
+// run's directory is removed unless the test failed, so that it can be looked
+// at.
+class ProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!run_.directory.empty() && !HasFailure()) std::filesystem::remove_all(run_.directory);
+    }
+    const ProgramRun& run(const std::string& script, const RunSetup& setup = {}) {
+        if (!run_.directory.empty()) std::filesystem::remove_all(run_.directory);
+        run_ = run_program(script, setup);
+        return run_;
+    }
+    nlohmann::json dump(const std::string& name) { return read_dump(run_, name); }
+    std::filesystem::path at(const std::string& name) const { return run_.directory / name; }
+    ProgramRun run_;
+};
 
 }  // namespace endplate::shell::testing

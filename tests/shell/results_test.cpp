@@ -116,20 +116,7 @@ std::string runner(const std::string& arguments) {
 
 bool have_python() { return std::system("python3 -c 'import csv' >/dev/null 2>&1") == 0; }
 
-class Results : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (!run_.directory.empty() && !HasFailure()) fs::remove_all(run_.directory);
-    }
-    const ProgramRun& run(const std::string& script, const RunSetup& setup = {}) {
-        if (!run_.directory.empty()) fs::remove_all(run_.directory);
-        run_ = run_program(script, setup);
-        return run_;
-    }
-    json dump(const std::string& name) { return read_dump(run_, name); }
-    fs::path at(const std::string& name) const { return run_.directory / name; }
-    ProgramRun run_;
-};
+using Results = ProgramTest;
 
 // A session with everything a student does: a bath change, a drug, whole
 // sweeps, two dialogs during one sweep, a keep, a sweep abandoned by the
