@@ -29,17 +29,6 @@ using nlohmann::json;
 
 const std::string measure_title = "Measure: cursors, automatic measures and results";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string runner(const std::string& arguments) {
-    const CommandRun r = run_command("'" ENDPLATE_RUN "' " + arguments);
-    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
-    return r.out;
-}
-
 // The traces of the runner's JSON lines, by sweep.
 std::vector<std::vector<double>> traces(const std::string& json_lines) {
     std::vector<std::vector<double>> out;
@@ -62,11 +51,7 @@ Table read_table(const std::string& text) {
             t.comments.push_back(line);
             continue;
         }
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-            cells.push_back(line.substr(start, comma - start));
-        cells.push_back(line.substr(start));
+        std::vector<std::string> cells = csv_cells(line);
         if (names.empty()) {
             names = cells;
             continue;

@@ -54,14 +54,30 @@ CommandRun run_command(const std::string& command_line) {
     const fs::path dir = ::mkdtemp(dir_template.data());
     const int status = std::system((command_line + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'").c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto slurp = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     run.out = slurp(dir / "out");
     run.err = slurp(dir / "err");
     fs::remove_all(dir);
     return run;
+}
+
+std::string runner(const std::string& arguments) {
+    const CommandRun r = run_command("'" ENDPLATE_RUN "' " + arguments);
+    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
+    return r.out;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> csv_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        cells.push_back(line.substr(start, comma - start));
+    cells.push_back(line.substr(start));
+    return cells;
 }
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,14 @@ struct CommandRun {
     std::string err;
 };
 CommandRun run_command(const std::string& command_line);
+// The runner (endplate-run) with `arguments`: its standard output; a status
+// other than 0 fails the test.
+std::string runner(const std::string& arguments);
+
+// A file's bytes; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
+// The cells of one CSV line, split at every comma; quotes are not read.
+std::vector<std::string> csv_cells(const std::string& line);
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name);
 

@@ -24,11 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A folder the test prepares before the program runs (a home with a
 // profile, a place for dumps), removed afterwards.
 class Folder {
@@ -87,11 +82,7 @@ Table read_table(const std::string& text) {
             t.comments.push_back(line);
             continue;
         }
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-            cells.push_back(line.substr(start, comma - start));
-        cells.push_back(line.substr(start));
+        std::vector<std::string> cells = csv_cells(line);
         if (t.names.empty()) {
             t.names = cells;
             continue;
@@ -106,12 +97,6 @@ std::string comment_of(const Table& t, const std::string& sweep) {
     for (const auto& c : t.comments)
         if (c.starts_with("# " + sweep + ":")) return c;
     return "";
-}
-
-std::string runner(const std::string& arguments) {
-    const CommandRun r = run_command("'" ENDPLATE_RUN "' " + arguments);
-    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
-    return r.out;
 }
 
 bool have_python() { return std::system("python3 -c 'import csv' >/dev/null 2>&1") == 0; }
