@@ -37,31 +37,6 @@ std::vector<std::vector<double>> traces(const std::string& json_lines) {
     return out;
 }
 
-// A CSV text as rows of named cells, the '#' lines apart.
-struct Table {
-    std::vector<std::string> comments;
-    std::vector<std::map<std::string, std::string>> rows;
-};
-Table read_table(const std::string& text) {
-    Table t;
-    std::vector<std::string> names;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#")) {
-            t.comments.push_back(line);
-            continue;
-        }
-        std::vector<std::string> cells = csv_cells(line);
-        if (names.empty()) {
-            names = cells;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < cells.size() && i < names.size(); ++i) row[names[i]] = cells[i];
-        t.rows.push_back(row);
-    }
-    return t;
-}
 
 std::string two_decimals(double v) {
     char text[32];

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace endplate::shell::testing {
 
@@ -71,13 +72,31 @@ std::string slurp(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> csv_cells(const std::string& line) {
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-        cells.push_back(line.substr(start, comma - start));
-    cells.push_back(line.substr(start));
-    return cells;
+Table read_table(const std::string& text) {
+    Table t;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#")) {
+            t.comments.push_back(line);
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+            cells.push_back(line.substr(start, comma - start));
+        cells.push_back(line.substr(start));
+        if (t.names.empty()) {
+            t.names = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < cells.size() && i < t.names.size(); ++i) {
+            row[t.names[i]] = cells[i];
+            t.columns[t.names[i]].push_back(cells[i]);
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
 }
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name) {

@@ -4,6 +4,7 @@
 // it leaves behind.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,17 @@ std::string runner(const std::string& arguments);
 
 // A file's bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& path);
-// The cells of one CSV line, split at every comma; quotes are not read.
-std::vector<std::string> csv_cells(const std::string& line);
+// A CSV table as the runner and the simulator write it: the comment lines
+// ('#' first), then the header's column names, then the rows, both as named
+// cells a row and as each column's cells in order. Cells are split at every
+// comma; quotes are not read.
+struct Table {
+    std::vector<std::string> comments;
+    std::vector<std::string> names;
+    std::vector<std::map<std::string, std::string>> rows;
+    std::map<std::string, std::vector<std::string>> columns;
+};
+Table read_table(const std::string& text);
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name);
 

@@ -66,31 +66,6 @@ std::string message(const json& dump) {
     return dump["panels"].back()["controls"][0].value("value", "");
 }
 
-// A CSV table as the runner and the simulator write it: the comment lines,
-// then the columns by name.
-struct Table {
-    std::vector<std::string> comments;
-    std::vector<std::string> names;
-    std::map<std::string, std::vector<std::string>> columns;
-};
-
-Table read_table(const std::string& text) {
-    Table t;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#")) {
-            t.comments.push_back(line);
-            continue;
-        }
-        std::vector<std::string> cells = csv_cells(line);
-        if (t.names.empty()) {
-            t.names = cells;
-            continue;
-        }
-        for (std::size_t i = 0; i < cells.size() && i < t.names.size(); ++i) t.columns[t.names[i]].push_back(cells[i]);
-    }
-    return t;
-}
 
 // The comment line of one sweep ("# sweep2: ...").
 std::string comment_of(const Table& t, const std::string& sweep) {
