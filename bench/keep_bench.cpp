@@ -13,9 +13,7 @@
 #include <stdexcept>
 #include <variant>
 
-#include "platform/backends/headless_backend.h"
-#include "platform/backends/script.h"
-#include "shell/shell.h"
+#include "bench/headless_simulator.h"
 
 namespace {
 
@@ -53,26 +51,8 @@ namespace {
 
 using namespace endplate;
 
-// The simulator on the headless back-end, its name prompt answered, seeing
-// no input for as long as the benchmark runs.
-struct Simulator {
-    std::unique_ptr<ui::Kit> kit;
-    std::unique_ptr<shell::App> app;
-
-    Simulator() {
-        auto display = *platform::display_by_name("640x480");
-        auto parsed = platform::parse_script("text Bench\nkey Enter\npasses 1000000000\n");
-        auto commands = std::get<std::vector<platform::ScriptCommand>>(std::move(parsed));
-        ui::KitOptions options;
-        options.backend = std::make_unique<platform::HeadlessBackend>(display, std::move(commands));
-        options.display = display;
-        kit = std::make_unique<ui::Kit>(std::move(options));
-        app = std::make_unique<shell::App>(*kit);
-        std::string error;
-        if (!shell::start_up(*app, error)) throw std::runtime_error(error);
-        shell::loop_pass(*app);
-    }
-
+// The simulator, able to run a sweep to its end.
+struct Simulator : bench::HeadlessSimulator {
     // A nerve sweep through the command loop, to its end.
     void sweep() {
         shell::run_command(*app, shell::StimulateNerve);

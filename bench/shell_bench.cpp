@@ -8,34 +8,15 @@
 #include <memory>
 #include <variant>
 
-#include "platform/backends/headless_backend.h"
-#include "platform/backends/script.h"
-#include "shell/shell.h"
+#include "bench/headless_simulator.h"
 
 namespace {
 
 using namespace endplate;
 
-// A kit on the headless back-end whose script answers the name prompt and
-// then sees no input for as long as the benchmark runs.
-struct Simulator {
-    std::unique_ptr<ui::Kit> kit;
-    std::unique_ptr<shell::App> app;
-
-    Simulator() {
-        auto display = *platform::display_by_name("640x480");
-        auto parsed = platform::parse_script("text Bench\nkey Enter\npasses 1000000000\n");
-        auto commands = std::get<std::vector<platform::ScriptCommand>>(std::move(parsed));
-        ui::KitOptions options;
-        options.backend = std::make_unique<platform::HeadlessBackend>(display, std::move(commands));
-        options.display = display;
-        kit = std::make_unique<ui::Kit>(std::move(options));
-        app = std::make_unique<shell::App>(*kit);
-        std::string error;
-        if (!shell::start_up(*app, error)) throw std::runtime_error(error);
-        shell::loop_pass(*app);  // the first status block
-        model::start_nerve_sweep(app->model);
-    }
+// The simulator with a nerve sweep running.
+struct Simulator : bench::HeadlessSimulator {
+    Simulator() { model::start_nerve_sweep(app->model); }
 
     // Keeps a sweep running: a new one starts when the last has ended.
     void keep_sweeping() {

@@ -29,17 +29,6 @@ using nlohmann::json;
 
 const std::string measure_title = "Measure: cursors, automatic measures and results";
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string runner(const std::string& arguments) {
-    const CommandRun r = run_command("'" ENDPLATE_RUN "' " + arguments);
-    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
-    return r.out;
-}
-
 // The traces of the runner's JSON lines, by sweep.
 std::vector<std::vector<double>> traces(const std::string& json_lines) {
     std::vector<std::vector<double>> out;
@@ -48,35 +37,6 @@ std::vector<std::vector<double>> traces(const std::string& json_lines) {
     return out;
 }
 
-// A CSV text as rows of named cells, the '#' lines apart.
-struct Table {
-    std::vector<std::string> comments;
-    std::vector<std::map<std::string, std::string>> rows;
-};
-Table read_table(const std::string& text) {
-    Table t;
-    std::vector<std::string> names;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#")) {
-            t.comments.push_back(line);
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-            cells.push_back(line.substr(start, comma - start));
-        cells.push_back(line.substr(start));
-        if (names.empty()) {
-            names = cells;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (std::size_t i = 0; i < cells.size() && i < names.size(); ++i) row[names[i]] = cells[i];
-        t.rows.push_back(row);
-    }
-    return t;
-}
 
 std::string two_decimals(double v) {
     char text[32];
@@ -92,18 +52,8 @@ const json& measure_control(const json& dump, int id) {
     return c ? *c : none;
 }
 
-class Measure : public ::testing::Test {
+class Measure : public ProgramTest {
 protected:
-    void TearDown() override {
-        if (!run_.directory.empty() && !HasFailure()) fs::remove_all(run_.directory);
-    }
-    const ProgramRun& run(const std::string& script, const RunSetup& setup = {}) {
-        if (!run_.directory.empty()) fs::remove_all(run_.directory);
-        run_ = run_program(script, setup);
-        return run_;
-    }
-    json dump(const std::string& name) { return read_dump(run_, name); }
-    fs::path at(const std::string& name) const { return run_.directory / name; }
 
     // Each cursor's readout against the trace at the point the graph's
     // cursor stands on.
@@ -120,7 +70,6 @@ protected:
                 << text << " at point " << point;
         }
     }
-    ProgramRun run_;
 };
 
 std::string set_ion(char letter, const std::string& value) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace endplate::shell::testing {
 
@@ -54,14 +55,48 @@ CommandRun run_command(const std::string& command_line) {
     const fs::path dir = ::mkdtemp(dir_template.data());
     const int status = std::system((command_line + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'").c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const auto slurp = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
     run.out = slurp(dir / "out");
     run.err = slurp(dir / "err");
     fs::remove_all(dir);
     return run;
+}
+
+std::string runner(const std::string& arguments) {
+    const CommandRun r = run_command("'" ENDPLATE_RUN "' " + arguments);
+    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
+    return r.out;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Table read_table(const std::string& text) {
+    Table t;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#")) {
+            t.comments.push_back(line);
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+            cells.push_back(line.substr(start, comma - start));
+        cells.push_back(line.substr(start));
+        if (t.names.empty()) {
+            t.names = cells;
+            continue;
+        }
+        std::map<std::string, std::string> row;
+        for (std::size_t i = 0; i < cells.size() && i < t.names.size(); ++i) {
+            row[t.names[i]] = cells[i];
+            t.columns[t.names[i]].push_back(cells[i]);
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
 }
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name) {

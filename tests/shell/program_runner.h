@@ -4,8 +4,11 @@
 // it leaves behind.
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace endplate::shell::testing {
@@ -44,6 +47,23 @@ struct CommandRun {
     std::string err;
 };
 CommandRun run_command(const std::string& command_line);
+// The runner (endplate-run) with `arguments`: its standard output; a status
+// other than 0 fails the test.
+std::string runner(const std::string& arguments);
+
+// A file's bytes; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
+// A CSV table as the runner and the simulator write it: the comment lines
+// ('#' first), then the header's column names, then the rows, both as named
+// cells a row and as each column's cells in order. Cells are split at every
+// comma; quotes are not read.
+struct Table {
+    std::vector<std::string> comments;
+    std::vector<std::string> names;
+    std::vector<std::map<std::string, std::string>> rows;
+    std::map<std::string, std::vector<std::string>> columns;
+};
+Table read_table(const std::string& text);
 
 nlohmann::json read_dump(const ProgramRun& run, const std::string& name);
 
@@ -57,5 +77,23 @@ inline const std::string main_title = "Endplate: the neuromuscular junction";
 const nlohmann::json& main_control(const nlohmann::json& dump, int id);
 std::string status_text(const nlohmann::json& dump);
 double readout(const nlohmann::json& dump);
+
+// A test that runs the program: each run replaces the last, and the last
+// run's directory is removed unless the test failed, so that it can be looked
+// at.
+class ProgramTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (!run_.directory.empty() && !HasFailure()) std::filesystem::remove_all(run_.directory);
+    }
+    const ProgramRun& run(const std::string& script, const RunSetup& setup = {}) {
+        if (!run_.directory.empty()) std::filesystem::remove_all(run_.directory);
+        run_ = run_program(script, setup);
+        return run_;
+    }
+    nlohmann::json dump(const std::string& name) { return read_dump(run_, name); }
+    std::filesystem::path at(const std::string& name) const { return run_.directory / name; }
+    ProgramRun run_;
+};
 
 }  // namespace endplate::shell::testing

@@ -24,11 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A folder the test prepares before the program runs (a home with a
 // profile, a place for dumps), removed afterwards.
 class Folder {
@@ -71,35 +66,6 @@ std::string message(const json& dump) {
     return dump["panels"].back()["controls"][0].value("value", "");
 }
 
-// A CSV table as the runner and the simulator write it: the comment lines,
-// then the columns by name.
-struct Table {
-    std::vector<std::string> comments;
-    std::vector<std::string> names;
-    std::map<std::string, std::vector<std::string>> columns;
-};
-
-Table read_table(const std::string& text) {
-    Table t;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#")) {
-            t.comments.push_back(line);
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-            cells.push_back(line.substr(start, comma - start));
-        cells.push_back(line.substr(start));
-        if (t.names.empty()) {
-            t.names = cells;
-            continue;
-        }
-        for (std::size_t i = 0; i < cells.size() && i < t.names.size(); ++i) t.columns[t.names[i]].push_back(cells[i]);
-    }
-    return t;
-}
 
 // The comment line of one sweep ("# sweep2: ...").
 std::string comment_of(const Table& t, const std::string& sweep) {
@@ -108,28 +74,9 @@ std::string comment_of(const Table& t, const std::string& sweep) {
     return "";
 }
 
-std::string runner(const std::string& arguments) {
-    const CommandRun r = run_command("'" ENDPLATE_RUN "' " + arguments);
-    EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
-    return r.out;
-}
-
 bool have_python() { return std::system("python3 -c 'import csv' >/dev/null 2>&1") == 0; }
 
-class Results : public ::testing::Test {
-protected:
-    void TearDown() override {
-        if (!run_.directory.empty() && !HasFailure()) fs::remove_all(run_.directory);
-    }
-    const ProgramRun& run(const std::string& script, const RunSetup& setup = {}) {
-        if (!run_.directory.empty()) fs::remove_all(run_.directory);
-        run_ = run_program(script, setup);
-        return run_;
-    }
-    json dump(const std::string& name) { return read_dump(run_, name); }
-    fs::path at(const std::string& name) const { return run_.directory / name; }
-    ProgramRun run_;
-};
+using Results = ProgramTest;
 
 // A session with everything a student does: a bath change, a drug, whole
 // sweeps, two dialogs during one sweep, a keep, a sweep abandoned by the

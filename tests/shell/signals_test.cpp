@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 
 const char* const signal_names[] = {"TERM", "INT", "HUP"};
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A folder of the test's own, for the user's profile and the spooler.
 struct Folder {
     Folder() {

@@ -17,22 +17,18 @@ using uir::ValueSlot;
 
 namespace layout_cases {
 
-uir::ControlRecord entry() {
-    uir::EntryAttributes e;
-    e.visible_width = 10;
-    return make_control(ControlType::EntryControl, e);
-}
+using test::blank_entry;
 
 TEST(ControlLayout, LabelRectangleFollowsTheTextOrIsZero) {
     Panel panel;
-    auto labelled = entry();
+    auto labelled = blank_entry();
     labelled.label = "Name";
     labelled.label_x = 10;
     labelled.label_y = 12;
     lay_out_control(labelled, panel.env());
     EXPECT_EQ(labelled.label_rect, (Rect16{7, 11, 43, 28}));
 
-    auto bare = entry();
+    auto bare = blank_entry();
     bare.label_rect = {1, 2, 3, 4};
     lay_out_control(bare, panel.env());
     EXPECT_EQ(bare.label_rect, (Rect16{}));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,88 @@ inline uir::ItemEntry item(std::string label, int value) {
     e.item_label = std::move(label);
     e.item_value = uir::ValueSlot::from_integer(static_cast<std::int16_t>(value));
     return e;
+}
+
+// Controls that tests of several files build alike.
+
+// An empty entry ten characters wide.
+inline uir::ControlRecord blank_entry() {
+    uir::EntryAttributes e;
+    e.visible_width = 10;
+    return make_control(uir::ControlType::EntryControl, e);
+}
+
+// An entry as wide as it holds, two decimals, no limits; `text` padded
+// with blanks to `max_length`.
+inline uir::ControlRecord value_entry(uir::DataType type, int max_length, std::string text = {}) {
+    uir::EntryAttributes e;
+    e.data_type = type;
+    e.max_length = static_cast<std::uint8_t>(max_length);
+    e.visible_width = static_cast<std::uint8_t>(max_length);
+    e.precision = 2;
+    e.limit_flags = uir::limit_no_minimum | uir::limit_no_maximum;
+    text.resize(static_cast<std::size_t>(max_length), ' ');
+    e.text_buffer = text;
+    return make_control(uir::ControlType::EntryControl, e);
+}
+
+// A real entry holding 5.00 between the limits given.
+inline uir::ControlRecord limited_entry(double minimum, double maximum) {
+    auto c = value_entry(uir::DataType::Double, 8, "5.00");
+    auto& e = std::get<uir::EntryAttributes>(c.attributes);
+    e.limit_flags = 0;
+    e.minimum = uir::ValueSlot::from_double(minimum);
+    e.maximum = uir::ValueSlot::from_double(maximum);
+    return c;
+}
+
+// An empty list box ten characters wide showing four rows.
+inline uir::ControlRecord blank_list_box() {
+    uir::ListBoxAttributes l;
+    l.visible_width = 10;
+    l.row_count = 4;
+    return make_control(uir::ControlType::ListBox, l);
+}
+
+// A numeric bar from 0 to 100 with both labels and the readout, at (60, 20).
+inline uir::ControlRecord labelled_numeric_bar() {
+    uir::NumericBarAttributes n;
+    n.data_type = uir::DataType::Double;
+    n.bar_flags = 0x03;
+    n.visible_width = 5;
+    n.precision = 1;
+    n.bar_height = 52;
+    n.top_label = "100";
+    n.bottom_label = "0";
+    n.minimum = uir::ValueSlot::from_double(0.0);
+    n.maximum = uir::ValueSlot::from_double(100.0);
+    n.span = uir::ValueSlot::from_double(100.0);
+    n.background_colour = 0;
+    n.fill_colour = 4;
+    n.text_colour = 15;
+    return make_control(uir::ControlType::NumericBar, n, 60, 20);
+}
+
+// A ring of four items (values 0 to 3) at `state`.
+inline uir::ControlRecord four_item_ring(int state) {
+    uir::RingAttributes r;
+    r.visible_width = 6;
+    r.item_count = 4;
+    r.items = {item("low", 0), item("medium", 1), item("high", 2), item("max", 3)};
+    r.state = static_cast<std::uint8_t>(state);
+    return make_control(uir::ControlType::Ring, r);
+}
+
+// The state of a control whose type has one, else -1.
+inline int state_of(const uir::ControlRecord& c) {
+    return std::visit(
+        [](const auto& a) -> int {
+            if constexpr (requires { a.state; })
+                return a.state;
+            else
+                return -1;
+        },
+        c.attributes);
 }
 
 // Pixels that differ between two surfaces of the same size, as a bounding box.

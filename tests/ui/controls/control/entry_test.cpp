@@ -190,30 +190,12 @@ TEST(ControlDrawing, EntryShowsItsScrolledTextAndABlockCursorWhileFocused) {
 
 namespace values_cases {
 
-uir::ControlRecord entry(DataType type, int max_length, std::string text = {}) {
-    uir::EntryAttributes e;
-    e.data_type = type;
-    e.max_length = static_cast<std::uint8_t>(max_length);
-    e.visible_width = static_cast<std::uint8_t>(max_length);
-    e.precision = 2;
-    e.limit_flags = uir::limit_no_minimum | uir::limit_no_maximum;
-    text.resize(static_cast<std::size_t>(max_length), ' ');
-    e.text_buffer = text;
-    return make_control(ControlType::EntryControl, e);
-}
-
-uir::ControlRecord limited_entry(double minimum, double maximum) {
-    auto c = entry(DataType::Double, 8, "5.00");
-    auto& e = std::get<uir::EntryAttributes>(c.attributes);
-    e.limit_flags = 0;
-    e.minimum = ValueSlot::from_double(minimum);
-    e.maximum = ValueSlot::from_double(maximum);
-    return c;
-}
+using test::limited_entry;
+using test::value_entry;
 
 TEST(ControlValues, EntryTextIsPaddedWithBlanks) {
     Panel panel;
-    auto c = entry(DataType::Integer, 6);
+    auto c = value_entry(DataType::Integer, 6);
     ControlState state;
     ASSERT_EQ(code(set_value(panel.env(), c, state, -42LL)), 0);
     EXPECT_EQ(std::get<uir::EntryAttributes>(c.attributes).text_buffer, "-42   ");
@@ -300,7 +282,7 @@ TEST(EntryEditing, ACommaTypedIntoARealIsItsPoint) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Panel panel;
-        auto c = entry(k.type, 6);
+        auto c = value_entry(k.type, 6);
         ControlState state;
         focus_arrived(c, state);
         for (char ch : std::string("0,5")) control_key(panel.env(), c, state, static_cast<unsigned char>(ch));

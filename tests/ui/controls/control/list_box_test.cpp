@@ -23,16 +23,9 @@ using uir::ValueSlot;
 
 namespace layout_cases {
 
-uir::ControlRecord list_box() {
-    uir::ListBoxAttributes l;
-    l.visible_width = 10;
-    l.row_count = 4;
-    return make_control(ControlType::ListBox, l);
-}
-
 TEST(ControlLayout, ListBoxThumbTravelsWithTheSelection) {
     Panel panel;
-    auto c = list_box();
+    auto c = test::blank_list_box();
     auto& l = std::get<uir::ListBoxAttributes>(c.attributes);
     l.item_count = 5;
     lay_out_control(c, panel.env());

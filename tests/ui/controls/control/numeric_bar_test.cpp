@@ -16,24 +16,6 @@ using uir::ValueSlot;
 
 namespace drawing_cases {
 
-uir::ControlRecord numeric_bar() {
-    uir::NumericBarAttributes n;
-    n.data_type = DataType::Double;
-    n.bar_flags = 0x03;
-    n.visible_width = 5;
-    n.precision = 1;
-    n.bar_height = 52;
-    n.top_label = "100";
-    n.bottom_label = "0";
-    n.minimum = ValueSlot::from_double(0.0);
-    n.maximum = ValueSlot::from_double(100.0);
-    n.span = ValueSlot::from_double(100.0);
-    n.background_colour = 0;
-    n.fill_colour = 4;
-    n.text_colour = 15;
-    return make_control(ControlType::NumericBar, n, 60, 20);
-}
-
 TEST(ControlDrawing, NumericBarReadoutShowsTheValueOrRangeMarks) {
     struct Case {
         const char* name;
@@ -48,7 +30,7 @@ TEST(ControlDrawing, NumericBarReadoutShowsTheValueOrRangeMarks) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Panel panel;
-        auto c = numeric_bar();
+        auto c = test::labelled_numeric_bar();
         lay_out_control(c, panel.env());
         ControlState state;
         ASSERT_EQ(code(set_value(panel.env(), c, state, k.value)), 0);

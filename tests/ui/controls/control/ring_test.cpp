@@ -19,25 +19,7 @@ using test::make_control;
 using uir::ControlType;
 using uir::DataType;
 
-uir::ControlRecord ring(int state) {
-    uir::RingAttributes r;
-    r.visible_width = 6;
-    r.item_count = 4;
-    r.items = {test::item("low", 0), test::item("medium", 1), test::item("high", 2), test::item("max", 3)};
-    r.state = static_cast<std::uint8_t>(state);
-    return make_control(ControlType::Ring, r);
-}
-
-int state_of(const uir::ControlRecord& c) {
-    return std::visit(
-        [](const auto& a) -> int {
-            if constexpr (requires { a.state; })
-                return a.state;
-            else
-                return -1;
-        },
-        c.attributes);
-}
+using test::state_of;
 
 TEST(ControlKeys, EmptyRingCannotBeOperated) {
     Panel panel;
@@ -69,7 +51,7 @@ TEST(RingPopup, ChoosesFromTheListOrLeavesTheRingAlone) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         Panel panel;
-        auto c = ring(1);
+        auto c = test::four_item_ring(1);
         lay_out_control(c, panel.env());
         test::TestBackend backend;
         k.script(backend);
@@ -85,7 +67,7 @@ TEST(RingPopup, ChoosesFromTheListOrLeavesTheRingAlone) {
 
 TEST(RingPopup, WithoutABackEndNothingOpens) {
     Panel panel;
-    auto c = ring(1);
+    auto c = test::four_item_ring(1);
     lay_out_control(c, panel.env());
     ControlState state;
     EXPECT_FALSE(control_key(panel.env(), c, state, keys::space).report);

@@ -38,12 +38,6 @@ struct LayoutCase {
     int font_height = 16;
 };
 
-uir::ControlRecord entry() {
-    uir::EntryAttributes e;
-    e.visible_width = 10;
-    return make_control(ControlType::EntryControl, e);
-}
-
 uir::ControlRecord binary_switch(std::string on, std::string off) {
     uir::BinarySwitchAttributes s;
     if (!on.empty()) s.on_label = on;
@@ -92,13 +86,6 @@ uir::ControlRecord message(std::string text, std::uint8_t flags, int visible_wid
     return make_control(ControlType::TextMessage, m);
 }
 
-uir::ControlRecord list_box() {
-    uir::ListBoxAttributes l;
-    l.visible_width = 10;
-    l.row_count = 4;
-    return make_control(ControlType::ListBox, l);
-}
-
 template <class Attr>
 const Attr& attr(const uir::ControlRecord& c) {
     return std::get<Attr>(c.attributes);
@@ -106,7 +93,7 @@ const Attr& attr(const uir::ControlRecord& c) {
 
 TEST(ControlLayout, EveryTypeGetsItsRectangles) {
     const std::vector<LayoutCase> cases = {
-        {"entry control", entry, {37, 27, 122, 48}},
+        {"entry control", test::blank_entry, {37, 27, 122, 48}},
         {"binary switch with labels: left edge at the wider label", [] { return binary_switch("On", "Off"); },
          {17, 28, 65, 63},
          [](const uir::ControlRecord& c) {
@@ -156,11 +143,11 @@ TEST(ControlLayout, EveryTypeGetsItsRectangles) {
         {"framed text message cut to visible_width", [] { return message("Hello", 0x02, 3); }, {38, 28, 65, 47},
          [](const uir::ControlRecord& c) { EXPECT_EQ(attr<uir::TextMessageAttributes>(c).text, "Hel"); }},
         {"empty text message is visible_width wide", [] { return message("", 0, 4); }, {40, 30, 71, 45}},
-        {"list box grows by its scroll bar", list_box, {37, 27, 138, 96},
+        {"list box grows by its scroll bar", test::blank_list_box, {37, 27, 138, 96},
          [](const uir::ControlRecord& c) {
              EXPECT_EQ(attr<uir::ListBoxAttributes>(c).list_rect, (Rect16{40, 30, 119, 93}));
          }},
-        {"list box scroll bar width follows the aspect ratio", list_box, {37, 27, 143, 96},
+        {"list box scroll bar width follows the aspect ratio", test::blank_list_box, {37, 27, 143, 96},
          [](const uir::ControlRecord&) {}, 640.0 / 350.0 / (4.0 / 3.0)},
         {"picture",
          [] {
@@ -255,24 +242,6 @@ uir::ControlRecord toggle() {
     return make_control(ControlType::ToggleButton, t);
 }
 
-uir::ControlRecord numeric_bar() {
-    uir::NumericBarAttributes n;
-    n.data_type = DataType::Double;
-    n.bar_flags = 0x03;
-    n.visible_width = 5;
-    n.precision = 1;
-    n.bar_height = 52;
-    n.top_label = "100";
-    n.bottom_label = "0";
-    n.minimum = ValueSlot::from_double(0.0);
-    n.maximum = ValueSlot::from_double(100.0);
-    n.span = ValueSlot::from_double(100.0);
-    n.background_colour = 0;
-    n.fill_colour = 4;
-    n.text_colour = 15;
-    return make_control(ControlType::NumericBar, n, 60, 20);
-}
-
 uir::ControlRecord list_box() {
     uir::ListBoxAttributes l;
     l.row_count = 3;
@@ -326,9 +295,9 @@ TEST(ControlDrawing, PartialRedrawMatchesAFullDrawAndTouchesOnlyTheChange) {
         {"LED lights", led, 0LL, 1LL, whole},
         {"LED goes dark", led, 1LL, 0LL, whole},
         {"toggle button pushed in", toggle, 0LL, 1LL, whole},
-        {"numeric bar grows", numeric_bar, 10.0, 70.0, bar_and_readout},
-        {"numeric bar shrinks", numeric_bar, 70.0, 10.0, bar_and_readout},
-        {"numeric bar beyond its maximum", numeric_bar, 70.0, 170.0, bar_and_readout},
+        {"numeric bar grows", test::labelled_numeric_bar, 10.0, 70.0, bar_and_readout},
+        {"numeric bar shrinks", test::labelled_numeric_bar, 70.0, 10.0, bar_and_readout},
+        {"numeric bar beyond its maximum", test::labelled_numeric_bar, 70.0, 170.0, bar_and_readout},
         {"list box selection inside the rows", list_box, 0LL, 2LL, list_and_bar},
         {"list box selection scrolls the rows", list_box, 0LL, 5LL, list_and_bar},
         {"shorter text message", [] { return message(0); }, std::string("Hello world"), std::string("Hi"), whole},
@@ -413,15 +382,6 @@ uir::ControlRecord slide(int state) {
     return make_control(ControlType::Slide, s);
 }
 
-uir::ControlRecord ring(int state) {
-    uir::RingAttributes r;
-    r.visible_width = 6;
-    r.item_count = 4;
-    r.items = {test::item("low", 0), test::item("medium", 1), test::item("high", 2), test::item("max", 3)};
-    r.state = static_cast<std::uint8_t>(state);
-    return make_control(ControlType::Ring, r);
-}
-
 uir::ControlRecord binary_switch(int state) {
     uir::BinarySwitchAttributes s;
     s.state = static_cast<std::uint8_t>(state);
@@ -434,16 +394,7 @@ uir::ControlRecord toggle(int state) {
     return make_control(ControlType::ToggleButton, t);
 }
 
-int state_of(const uir::ControlRecord& c) {
-    return std::visit(
-        [](const auto& a) -> int {
-            if constexpr (requires { a.state; })
-                return a.state;
-            else
-                return -1;
-        },
-        c.attributes);
-}
+using test::state_of;
 
 struct StateKeyCase {
     const char* name;
@@ -461,11 +412,11 @@ TEST(ControlKeys, StateKeysChangeAndReport) {
         {"slide End", [] { return slide(0); }, keys::end, 3, true},
         {"slide search skips leading blanks and case", [] { return slide(0); }, 'H', 2, true},
         {"slide search with no match", [] { return slide(0); }, 'z', 0, false},
-        {"ring Down at its last item wraps to 0", [] { return ring(3); }, keys::down, 0, true},
-        {"ring Up at its first item wraps to the last", [] { return ring(0); }, keys::up, 3, true},
-        {"ring Home", [] { return ring(2); }, keys::home, 0, true},
-        {"ring search finds the next match after the chosen one", [] { return ring(2); }, 'm', 3, true},
-        {"ring search wraps around", [] { return ring(3); }, 'm', 1, true},
+        {"ring Down at its last item wraps to 0", [] { return test::four_item_ring(3); }, keys::down, 0, true},
+        {"ring Up at its first item wraps to the last", [] { return test::four_item_ring(0); }, keys::up, 3, true},
+        {"ring Home", [] { return test::four_item_ring(2); }, keys::home, 0, true},
+        {"ring search finds the next match after the chosen one", [] { return test::four_item_ring(2); }, 'm', 3, true},
+        {"ring search wraps around", [] { return test::four_item_ring(3); }, 'm', 1, true},
         {"binary switch Space toggles", [] { return binary_switch(0); }, keys::space, 1, true},
         {"binary switch Up sets 1", [] { return binary_switch(0); }, keys::up, 1, true},
         {"binary switch Home when already on", [] { return binary_switch(1); }, keys::home, 1, false},
@@ -502,8 +453,8 @@ TEST(ControlMouse, StateControlsFollowTheClick) {
         {"binary switch lower half", [] { return binary_switch(1); }, 50, 50, 0, true},
         {"binary switch upper half", [] { return binary_switch(0); }, 50, 32, 1, true},
         {"toggle button takes the opposite state", [] { return toggle(1); }, 42, 35, 0, true},
-        {"ring up arrow wraps", [] { return ring(0); }, 25, 30, 3, true},
-        {"ring down arrow steps", [] { return ring(0); }, 25, 44, 1, true},
+        {"ring up arrow wraps", [] { return test::four_item_ring(0); }, 25, 30, 3, true},
+        {"ring down arrow steps", [] { return test::four_item_ring(0); }, 25, 44, 1, true},
         {"LED reports the click only",
          [] {
              uir::LedAttributes l;
@@ -560,26 +511,8 @@ TEST(ControlFocus, WhoCanTakeIt) {
 
 namespace values_cases {
 
-uir::ControlRecord entry(DataType type, int max_length, std::string text = {}) {
-    uir::EntryAttributes e;
-    e.data_type = type;
-    e.max_length = static_cast<std::uint8_t>(max_length);
-    e.visible_width = static_cast<std::uint8_t>(max_length);
-    e.precision = 2;
-    e.limit_flags = uir::limit_no_minimum | uir::limit_no_maximum;
-    text.resize(static_cast<std::size_t>(max_length), ' ');
-    e.text_buffer = text;
-    return make_control(ControlType::EntryControl, e);
-}
-
-uir::ControlRecord limited_entry(double minimum, double maximum) {
-    auto c = entry(DataType::Double, 8, "5.00");
-    auto& e = std::get<uir::EntryAttributes>(c.attributes);
-    e.limit_flags = 0;
-    e.minimum = ValueSlot::from_double(minimum);
-    e.maximum = ValueSlot::from_double(maximum);
-    return c;
-}
+using test::limited_entry;
+using test::value_entry;
 
 uir::ControlRecord ring(int count) {
     uir::RingAttributes r;
@@ -618,37 +551,37 @@ struct ValueCase {
 
 TEST(ControlValues, SetAndGetFollowTheType) {
     const std::vector<ValueCase> cases = {
-        {"entry double, padded to max_length", [] { return entry(DataType::Double, 8); }, 12.5, 0, 0, 12.5, "12.50"},
-        {"entry double too long becomes hashes", [] { return entry(DataType::Double, 6); }, 123456.0,
+        {"entry double, padded to max_length", [] { return value_entry(DataType::Double, 8); }, 12.5, 0, 0, 12.5, "12.50"},
+        {"entry double too long becomes hashes", [] { return value_entry(DataType::Double, 6); }, 123456.0,
          code(KitResult::ValueOutOfRange), code(KitResult::ValueOutOfRange), 0.0, "######"},
         {"entry out of range is refused and unchanged", [] { return limited_entry(0.0, 10.0); }, 11.0,
          code(KitResult::ValueOutOfRange), 0, 5.0, "5.00"},
         {"entry within limits", [] { return limited_entry(0.0, 10.0); }, 10.0, 0, 0, 10.0, "10.00"},
-        {"entry integer refuses more than 16 bits", [] { return entry(DataType::Integer, 8, "1"); }, 70000LL,
+        {"entry integer refuses more than 16 bits", [] { return value_entry(DataType::Integer, 8, "1"); }, 70000LL,
          code(KitResult::ValueOutOfRange), 0, 1LL, "1"},
-        {"entry single refuses what a float cannot hold", [] { return entry(DataType::Single, 12, "1"); }, 1e39,
+        {"entry single refuses what a float cannot hold", [] { return value_entry(DataType::Single, 12, "1"); }, 1e39,
          code(KitResult::ValueOutOfRange), 0, 1.0, "1"},
         {"entry hexadecimal reads unsigned",
          [] {
-             auto c = entry(DataType::Integer, 6, "FFFF");
+             auto c = value_entry(DataType::Integer, 6, "FFFF");
              std::get<uir::EntryAttributes>(c.attributes).number_format = 1;
              return c;
          },
          std::nullopt, 0, 0, 65535LL, "FFFF"},
-        {"entry text that does not convert", [] { return entry(DataType::Double, 8, "12.5 abc"); }, std::nullopt, 0,
+        {"entry text that does not convert", [] { return value_entry(DataType::Double, 8, "12.5 abc"); }, std::nullopt, 0,
          code(KitResult::ValueOutOfRange), 0.0, "12.5 abc"},
-        {"entry string cut to max_length, read without blanks", [] { return entry(DataType::String, 4); },
+        {"entry string cut to max_length, read without blanks", [] { return value_entry(DataType::String, 4); },
          std::string("abcdef"), 0, 0, std::string("abcd"), "abcd"},
         {"numeric readout shows a text in place of its number",
          [] {
-             auto c = entry(DataType::Double, 7);
+             auto c = value_entry(DataType::Double, 7);
              c.control_flags = uir::control_enabled | uir::control_mode_bits(uir::ControlMode::DisplayOnly);
              return c;
          },
          std::string("no value here"), 0, code(KitResult::ValueOutOfRange), 0.0, "no valu"},
-        {"editable numeric entry refuses a text", [] { return entry(DataType::Double, 8, "1"); }, std::string("x"),
+        {"editable numeric entry refuses a text", [] { return value_entry(DataType::Double, 8, "1"); }, std::string("x"),
          code(KitResult::WrongControlType), 0, 1.0, "1"},
-        {"entry string refuses a number", [] { return entry(DataType::String, 4); }, 1.0,
+        {"entry string refuses a number", [] { return value_entry(DataType::String, 4); }, 1.0,
          code(KitResult::WrongControlType), 0, std::string(""), ""},
         {"binary switch: nonzero is on", binary_switch, 5LL, 0, 0, 7LL, "1"},
         {"binary switch: zero is off", binary_switch, 0.0, 0, 0, -3LL, "0"},
@@ -713,7 +646,7 @@ TEST(ControlValues, ResetGivesTheDefaults) {
     Panel panel;
     ControlState state;
 
-    auto e = entry(DataType::Double, 6, "1.00");
+    auto e = value_entry(DataType::Double, 6, "1.00");
     auto& ea = std::get<uir::EntryAttributes>(e.attributes);
     ea.default_value = ValueSlot::from_double(2.5);
     EXPECT_EQ(code(reset_value(panel.env(), e, state)), 0);
