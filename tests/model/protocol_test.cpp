@@ -131,7 +131,10 @@ TEST(Protocol, BatchesOfTheQuantalAnalysisAreMarkedSweeps) {
     const ParsedProtocol parsed = parse_protocol(text);
     ASSERT_TRUE(parsed.ok()) << parsed.error.describe();
     std::string spelled;
-    for (const Command& c : parsed.commands) spelled += (spelled.empty() ? "" : " ") + command_text(c);
+    for (const Command& c : parsed.commands) {
+        if (!spelled.empty()) spelled += ' ';
+        spelled += command_text(c);
+    }
     EXPECT_EQ(spelled, text);
     EXPECT_EQ(sweep_count(parsed), 17);
     const std::vector<QuantalBatch> batches = quantal_batches(parsed);

@@ -35,7 +35,12 @@ const std::string save_sweeps = "key Ctrl+S\npasses 2\nkey Enter\npasses 2\n";
 const std::string save_session = "key Ctrl+E\npasses 2\nkey Enter\npasses 2\n";
 const std::string nerve_sweep = "key F2\npasses 850\n";
 
-std::string argument(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string argument(const fs::path& path) {
+    std::string quoted(1, '\'');
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
 
 // The table of a saved sweeps file without its '#' lines.
 std::string rows(const std::string& csv) {
