@@ -95,6 +95,24 @@
     }
   }
 
+  // An exercise or a saved session from the student's disk (the file picker,
+  // or a file dropped on the page): the page opens again with it, as
+  // `endplate FILE` opens it. Anything else is refused with a message.
+  function openFromDisk(file) {
+    file.text().then((text) => {
+      if (!text.startsWith(firstLine) && !text.startsWith('# endplate session')) {
+        say(`'${file.name}' is not an Endplate exercise or session file, so nothing has changed.`);
+        return;
+      }
+      sessionStorage.setItem(storageKey, JSON.stringify({name: file.name, text}));
+      const params = new URLSearchParams(window.location.search);
+      params.delete('exercise');
+      params.set('open', 'file');
+      window.location.search = params.toString();
+    });
+  }
+  window.endplateOpenFile = openFromDisk;
+
   // The exercises that come with the page, each a link that opens it, and a
   // file picker, folded into one line of the header so that the page keeps
   // its layout while the list arrives.
@@ -117,14 +135,7 @@
     input.accept = '.endplate,.txt';
     input.addEventListener('change', () => {
       const file = input.files && input.files[0];
-      if (!file) return;
-      file.text().then((text) => {
-        sessionStorage.setItem(storageKey, JSON.stringify({name: file.name, text}));
-        const params = new URLSearchParams(window.location.search);
-        params.delete('exercise');
-        params.set('open', 'file');
-        window.location.search = params.toString();
-      });
+      if (file) openFromDisk(file);
     });
     label.append(input);
     nav.append(label);

@@ -231,14 +231,15 @@
     e.returnValue = '';
   });
 
-  // A file dropped on the page is the page's, never the browser's to open.
-  function refuseDrop(file) {
+  // A file dropped on the page is the page's, never the browser's to open:
+  // an exercise or a saved session opens (exercise.js), any other file is
+  // refused with a message.
+  function takeDrop(file) {
     if (!file) return;
-    const name = file.name || 'the file';
-    if (/^endplate-session-.*\.txt$/i.test(name)) {
-      say(`'${name}' is a session file; the page cannot open session files yet, so nothing has changed.`);
+    if (typeof window.endplateOpenFile === 'function') {
+      window.endplateOpenFile(file);
     } else {
-      say(`'${name}' is not an Endplate file; the page opens only Endplate's exercise and session files.`);
+      say(`'${file.name || 'the file'}' cannot be opened: the page did not start.`);
     }
   }
   window.addEventListener('dragover', (e) => {
@@ -248,7 +249,7 @@
   window.addEventListener('drop', (e) => {
     e.preventDefault();
     const files = e.dataTransfer ? e.dataTransfer.files : null;
-    refuseDrop(files && files.length ? files[0] : null);
+    takeDrop(files && files.length ? files[0] : null);
   });
 
   // --- The picture --------------------------------------------------------------------

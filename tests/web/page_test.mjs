@@ -418,20 +418,31 @@ const checks = {
     await type(page, 'Ada');
     await keys(page, ['Enter', 'F2']);
     await settle(page);
+    // A file that is not an exercise or a session is refused, whatever its
+    // name; the text of the file decides, after the page has read it.
     const drops = [
-      ['endplate-session-001.txt', 'cannot open session files yet'],
-      ['notes.pdf', "'notes.pdf' is not an Endplate file"],
+      ['endplate-session-001.txt', "'endplate-session-001.txt' is not an Endplate exercise or session file"],
+      ['notes.pdf', "'notes.pdf' is not an Endplate exercise or session file"],
     ];
+    const drop = (target, name, text) => target.evaluate(([name, text]) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], name));
+      const e = new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true});
+      return !document.getElementById('screen').dispatchEvent(e);
+    }, [name, text]);
     for (const [name, says] of drops) {
-      const prevented = await page.evaluate((name) => {
-        const data = new DataTransfer();
-        data.items.add(new File(['x'], name));
-        const e = new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true});
-        return !document.getElementById('screen').dispatchEvent(e);
-      }, name);
+      const prevented = await drop(page, name, 'x');
+      await page.waitForFunction((says) => document.getElementById('status').textContent.includes(says), says,
+                                 {timeout: 5000}).catch(() => {});
       const text = await page.textContent('#status');
       if (!prevented || !text.includes(says)) throw new Error(`dropping ${name}: the page says '${text}'`);
     }
+    // An exercise dropped on a page with nothing to lose opens in it.
+    const other = await openPage(browser.context, url + '?pace=off');
+    const exercise = '# endplate exercise 1\ntitle Dropped here\ninstructions\nRead me.\nend\n';
+    await Promise.all([other.waitForNavigation(), drop(other, 'dropped.endplate', exercise)]);
+    await other.waitForFunction(() => document.title.startsWith('Dropped here'), null, {timeout: 10000});
+    await other.close();
     if (!await asks(page)) throw new Error('leaving after a sweep does not ask');
   },
 
