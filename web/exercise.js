@@ -139,7 +139,10 @@
     });
     label.append(input);
     nav.append(label);
-    header.append(nav);
+    // In the header's one line, after the help: the picture keeps its room.
+    const help = document.getElementById('help');
+    if (help) help.after(nav);
+    else header.append(nav);
     fetch('exercises/index.json').then((r) => (r.ok ? r.json() : [])).then((names) =>
       Promise.all(names.map((name) =>
         fetch('exercises/' + name).then((r) => (r.ok ? r.text() : '')).then((text) => ({name, title: titleOf(text) || name}))))
