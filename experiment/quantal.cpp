@@ -721,14 +721,17 @@ void write_report_members(JsonWriter& w, const QuantalReport& r) {
     w.optional_member("p", r.m_expected.given, r.expected_probability);
     w.text_member("reason", r.m_expected.reason);
     w.close('}');
+    // With the regime hidden, what each estimates is said for both regimes.
     write_estimate(w, "m_failures", r.m_failures,
                    !r.dispersion_index.given ? std::string_view{}
+                   : r.regime_hidden        ? "m if release is Poisson, -n ln(1 - p) if it is binomial"
                    : r.regime_binomial      ? "-n ln(1 - p), above m: release is binomial"
                                             : "m: release is Poisson");
     write_estimate(w, "m_direct", r.m_direct);
     write_estimate(w, "m_direct_miniature", r.m_direct_miniature);
     write_estimate(w, "m_direct_raw", r.m_direct_raw);
     const std::string_view target = !r.dispersion_index.given ? std::string_view{}
+                                    : r.regime_hidden        ? "m if release is Poisson, m / (1 - p) if it is binomial"
                                     : r.regime_binomial      ? "m / (1 - p): release is binomial"
                                                              : "m: release is Poisson";
     write_estimate(w, "m_variance", r.m_variance, target);
@@ -737,7 +740,7 @@ void write_report_members(JsonWriter& w, const QuantalReport& r) {
     write_binomial(w, "binomial_raw", r.binomial_raw);
     write_estimate(w, "dispersion_index", r.dispersion_index);
     w.key("regime");
-    if (r.dispersion_index.given) {
+    if (r.dispersion_index.given && !r.regime_hidden) {
         w.string(r.regime_binomial ? "binomial" : "poisson");
     } else {
         w.null();
@@ -1014,6 +1017,27 @@ double model_curve_at(const QuantalCurve& curve, double calcium_mM) {
     return release.quanta * release.probability;
 }
 
+void hide_from_student(QuantalReport& r, const ReportHiding& hiding) {
+    if (hiding.m_true) r.m_true = not_given(std::string(hidden_reason));
+    if (hiding.m_expected) {
+        r.m_expected = not_given(std::string(hidden_reason));
+        r.expected_quanta = r.expected_probability = 0.0;
+    }
+    if (hiding.regime) {
+        r.regime_hidden = true;
+        r.regime_binomial = false;
+    }
+}
+
+void hide_from_student(QuantalCurve& curve, const ReportHiding& hiding) {
+    for (CurvePoint& p : curve.points) hide_from_student(p.report, hiding);
+    if (hiding.m_true) {
+        curve.slope_true = not_given(std::string(hidden_reason));
+        curve.intercept_true = 0.0;
+    }
+    if (hiding.m_expected) curve.model_given = false;
+}
+
 void fit_curve(QuantalCurve& curve) {
     FailureCounts counts;
     std::vector<double> x, y, w, xt, yt, wt;
@@ -1164,7 +1188,11 @@ void write_quantal_csv(Output& out, const QuantalReport& r) {
     row("binomial_p", r.binomial.p);
     row("binomial_n", r.binomial.n);
     row("dispersion_index", r.dispersion_index);
-    plain("regime_binomial", true, r.regime_binomial ? 1.0 : 0.0);
+    if (r.regime_hidden) {
+        row("regime_binomial", not_given(std::string(hidden_reason)));
+    } else {
+        plain("regime_binomial", true, r.regime_binomial ? 1.0 : 0.0);
+    }
     plain("chi2_poisson", r.chi2_poisson.given, r.chi2_poisson.value);
     plain("chi2_poisson_df", r.chi2_poisson.given, r.chi2_poisson.df);
     plain("chi2_poisson_p", r.chi2_poisson.given, r.chi2_poisson.p);

@@ -192,6 +192,7 @@ struct QuantalReport {
     Binomial binomial_raw;
     Estimate dispersion_index;  // var(x) / (mean(x) q)
     bool regime_binomial = false;
+    bool regime_hidden = false;  // kept from the student: nothing written names the regime
     Estimate miniature_mV;  // mean miniature amplitude as measured
     double miniature_cv = 0.0;
     double evoked_mean_mV = 0.0;  // as measured, failures as 0
@@ -246,6 +247,28 @@ struct QuantalCurve {
 };
 
 void fit_curve(QuantalCurve& curve);
+
+// What an exercise keeps from the student: the mean the model drew, the mean
+// its bath and drugs give, and the release regime the analysis reads off the
+// amplitudes.
+struct ReportHiding {
+    bool m_true = false;
+    bool m_expected = false;
+    bool regime = false;
+};
+inline constexpr std::string_view hidden_reason = "hidden by the exercise";
+
+// Takes out of a report what `hiding` hides, before it is shown or written:
+// m_true and m_expected (with its N and p) become estimates not given for
+// hidden_reason; a hidden regime is written nowhere, neither as a word nor
+// in the labels of what m_failures and 1/CV^2 estimate. The student's own
+// evidence (the dispersion index, n and p, both fits) stays.
+void hide_from_student(QuantalReport& report, const ReportHiding& hiding);
+// The same for every point of a fitted curve (fit it first: fitting again
+// brings back what was hidden), and its slope of m_true; a hidden
+// m_expected takes away the model's own curve, which is m_expected at each
+// calcium.
+void hide_from_student(QuantalCurve& curve, const ReportHiding& hiding);
 
 // The model's mean quantal content at `calcium_mM` under the curve's other
 // conditions.

@@ -40,7 +40,7 @@ std::string error_label(double se) { return se >= 10.0 ? label(std::round(se), 1
 
 std::string plus_minus(const Estimate& e) {
     if (e.lower_given) return "> " + label(e.lower_95, 2);
-    if (!e.given) return "none";
+    if (!e.given) return e.reason == hidden_reason ? "hidden" : "none";
     if (e.upper_given) return "< " + label(e.upper_95, 2);
     std::string text = label(e.value);
     if (e.se_given) text += " \xc2\xb1 " + error_label(e.se);
@@ -194,7 +194,7 @@ void write_histogram_svg(Output& out, const QuantalReport& r) {
     text(out, width / 2, 22, title, "middle", 15, " font-weight=\"bold\"");
     text(out, width / 2, 42,
          "m_true " + plus_minus(r.m_true) + ";  expected N\xc2\xb7p " +
-             (r.m_expected.given ? label(r.m_expected.value) : std::string("none")) + ";  m_failures " +
+             (r.m_expected.given ? label(r.m_expected.value) : plus_minus(r.m_expected)) + ";  m_failures " +
              plus_minus(r.m_failures),
          "middle", 12);
     text(out, width / 2, 58,
@@ -203,7 +203,9 @@ void write_histogram_svg(Output& out, const QuantalReport& r) {
          "middle", 12);
     std::string binomial = "binomial n " + plus_minus(r.binomial.n) + ", p " + plus_minus(r.binomial.p);
     std::string variance = "1/CV\xc2\xb2 " + plus_minus(r.m_variance);
-    if (r.dispersion_index.given) variance += r.regime_binomial ? " (estimates m/(1\xe2\x88\x92p))" : " (estimates m)";
+    if (r.dispersion_index.given && !r.regime_hidden) {
+        variance += r.regime_binomial ? " (estimates m/(1\xe2\x88\x92p))" : " (estimates m)";
+    }
     text(out, width / 2, 74, variance + ";  " + binomial, "middle", 12);
     frame(out);
     if (!r.histogram_given || r.bins.empty()) {
@@ -450,14 +452,22 @@ void write_curve_svg(Output& out, const QuantalCurve& curve) {
     out.text("\" width=\"236\" height=\"94\" fill=\"white\" fill-opacity=\"0.85\"/>\n");
     circle(out, lx + 7, ly - 4, 4, "fill=\"#2b5d9b\"");
     text(out, lx + 22, ly, "m_direct \xc2\xb1 se (hollow: left out)", "start", 12);
-    square(out, lx + 7, ly + 14, 4.5, "fill=\"none\" stroke=\"#7d3c98\" stroke-width=\"1.2\"");
-    text(out, lx + 22, ly + 18, "m_true", "start", 12);
+    // m_true and the model's curve, kept from a student, leave their rows
+    // empty.
+    bool any_true = false;
+    for (const CurvePoint& p : curve.points) any_true = any_true || p.report.m_true.given;
+    if (any_true || curve.points.empty()) {
+        square(out, lx + 7, ly + 14, 4.5, "fill=\"none\" stroke=\"#7d3c98\" stroke-width=\"1.2\"");
+        text(out, lx + 22, ly + 18, "m_true", "start", 12);
+    }
     line(out, lx, ly + 32, lx + 14, ly + 32, failures_style);
     text(out, lx + 22, ly + 36, "fitted to the failures", "start", 12);
     line(out, lx, ly + 50, lx + 14, ly + 50, direct_style);
     text(out, lx + 22, ly + 54, "fitted to m_direct", "start", 12);
-    line(out, lx, ly + 68, lx + 14, ly + 68, model_style);
-    text(out, lx + 22, ly + 72, "the model: N r\xc2\xb3 / (1 + r\xc2\xb3)", "start", 12);
+    if (curve.model_given || curve.points.empty()) {
+        line(out, lx, ly + 68, lx + 14, ly + 68, model_style);
+        text(out, lx + 22, ly + 72, "the model: N r\xc2\xb3 / (1 + r\xc2\xb3)", "start", 12);
+    }
     if (curve.points.empty()) text(out, left + plot_width / 2, top + plot_height / 2, "No calcium values", "middle", 12);
     out.text("</svg>\n");
 }

@@ -17,6 +17,7 @@
 #include "model/junction_model.h"
 #include "experiment/exercise.h"
 #include "experiment/protocol.h"
+#include "experiment/quantal.h"
 
 namespace endplate::shell {
 
@@ -26,12 +27,9 @@ enum ExerciseControl : int { ExerciseText = 0, ExerciseClose = 1 };
 inline constexpr std::int16_t show_exercise_command = 1539;
 
 // What the quantal analysis keeps to itself in an exercise that asks so:
-// the panel reads it from the app (App::exercise.hiding).
-struct AnalysisHiding {
-    bool m_true = false;
-    bool m_expected = false;
-    bool regime = false;
-};
+// the panel reads it from the app (App::exercise.hiding) and takes it out of
+// all it shows and saves.
+using AnalysisHiding = run::ReportHiding;
 
 // A file named on the command line, read before the window opens.
 struct OpenedFile {

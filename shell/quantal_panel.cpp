@@ -122,11 +122,23 @@ void draw_histogram(App& app) {
     }
 }
 
+// The analysis and the curve as the student may see them: without what the
+// exercise hides.
+run::QuantalReport student_report(const App& app) {
+    run::QuantalReport r = app.quantal.report;
+    run::hide_from_student(r, app.exercise.hiding);
+    return r;
+}
+run::QuantalCurve student_curve(const App& app, run::QuantalCurve curve) {
+    run::hide_from_student(curve, app.exercise.hiding);
+    return curve;
+}
+
 void show_analysis(App& app) {
     const int panel = app.handles.quantal_panel;
     if (!app.quantal.analysed) return;
     draw_histogram(app);
-    show_lines(app, panel, QuantalReport, report_lines(app.quantal.report));
+    show_lines(app, panel, QuantalReport, report_lines(student_report(app)));
 }
 
 // The last sweep of the batch is the last sweep on the main screen, drawn at
@@ -167,7 +179,7 @@ std::string other_curve_reason(const run::Conditions& curve, const run::Conditio
 
 void draw_curve(App& app) {
     const int panel = app.handles.curve_panel;
-    const run::QuantalCurve& curve = app.quantal.curve;
+    const run::QuantalCurve curve = student_curve(app, app.quantal.curve);
     app.kit.clear_plots(panel, CurveGraph);
     show_lines(app, panel, CurveReport, curve_lines(curve));
     double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, y_lo = HUGE_VAL, y_hi = -HUGE_VAL;
@@ -250,16 +262,17 @@ void save_analysis(App& app) {
         app.kit.show_message("Nothing to save yet: run an analysis first.");
         return;
     }
-    const run::QuantalReport& r = app.quantal.report;
+    const run::QuantalReport r = student_report(app);
     // Without points the curve is this analysis alone.
-    run::QuantalCurve curve = app.quantal.curve;
-    if (curve.points.empty()) {
+    run::QuantalCurve whole = app.quantal.curve;
+    if (whole.points.empty()) {
         run::CurvePoint p;
-        p.calcium_mM = calcium_of(r.conditions);
-        p.report = r;
-        curve.points.push_back(std::move(p));
-        run::fit_curve(curve);
+        p.calcium_mM = calcium_of(app.quantal.report.conditions);
+        p.report = app.quantal.report;
+        whole.points.push_back(std::move(p));
+        run::fit_curve(whole);
     }
+    const run::QuantalCurve curve = student_curve(app, std::move(whole));
     const std::string stem(saved_analysis_pattern);
     std::vector<SavedFile> files;
     files.push_back({stem + ".json", saved_text([&](run::Output& out) {
@@ -394,8 +407,8 @@ std::vector<std::string> report_lines(const run::QuantalReport& r) {
     lines.push_back("m_variance  " + estimate_text(r.m_variance) + "  (1/CV^2: m if Poisson, m/(1-p) if binomial)");
     lines.push_back("binomial n  " + estimate_text(r.binomial.n));
     lines.push_back("binomial p  " + estimate_text(r.binomial.p));
-    lines.push_back("dispersion  " + estimate_text(r.dispersion_index) + ", regime " +
-                    (r.regime_binomial ? "binomial" : "poisson"));
+    lines.push_back("dispersion  " + estimate_text(r.dispersion_index) +
+                    (r.regime_hidden ? "" : r.regime_binomial ? ", regime binomial" : ", regime poisson"));
     lines.push_back("chi2 Poisson   " + chi2_text(r.chi2_poisson));
     lines.push_back("chi2 binomial  " + chi2_text(r.chi2_binomial));
     lines.push_back("m_true      " + estimate_text(r.m_true) + ";  m_expected  " + estimate_text(r.m_expected));
@@ -413,7 +426,8 @@ std::vector<std::string> curve_lines(const run::QuantalCurve& curve) {
         if (!p.used) line += "; failures left out: " + p.reason;
         lines.push_back(line);
     }
-    lines.push_back("Hollow: left out of the fit. Green: the model's own curve m = N r^3 / (1 + r^3).");
+    lines.push_back(std::string("Hollow: left out of the fit.") +
+                    (curve.model_given ? " Green: the model's own curve m = N r^3 / (1 + r^3)." : ""));
     lines.push_back("The model's calcium cooperativity is 3; frog junctions give about 4");
     lines.push_back("(Dodge & Rahamimoff 1967).");
     return lines;

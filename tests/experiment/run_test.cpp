@@ -936,6 +936,104 @@ TEST(Quantal, BinomialReleaseAndFiredSweeps) {
     EXPECT_EQ(nlohmann::json::parse(report_json(poisson))["m_variance"]["estimates"], "m: release is Poisson");
 }
 
+// What an exercise hides is in no file written from the report or the curve,
+// neither as a value nor as a label that names it, and nothing else moves:
+// m_true (and the curve's slope of it), m_expected with its N and p (and the
+// model's curve, m_expected at each calcium), the regime.
+TEST(Quantal, HidingTakesOutOfEveryFileWhatItHidesAndNothingElse) {
+    const QuantalReport binomial = analysed("nerve tub=2e-6 nerve*200");
+    ASSERT_TRUE(binomial.regime_binomial && binomial.m_true.given && binomial.m_expected.given);
+    JunctionModel model;
+    model::init_model(model);
+    Conditions conditions = start_up_conditions();
+    const double calcium[] = {0.4, 0.7, 1.0};
+    const QuantalCurve curve = run_quantal_curve(model, conditions, parse_protocol("mg=3 nerve*100"), calcium);
+    ASSERT_TRUE(curve.slope_true.given && curve.model_given);
+    const auto written = [](const auto& write) {
+        Captured c;
+        write(c.out());
+        return c.text();
+    };
+    const nlohmann::json whole = nlohmann::json::parse(report_json(binomial));
+    // The value field of a row of the CSV.
+    const auto csv_value = [](const std::string& csv, const std::string& name) {
+        const std::size_t at = csv.find("\n" + name + ",");
+        if (at == std::string::npos) return std::string("(no row)");
+        const std::size_t from = at + name.size() + 2;
+        return csv.substr(from, csv.find(',', from) - from);
+    };
+    struct Case {
+        const char* name;
+        ReportHiding hiding;
+    };
+    const Case cases[] = {
+        {"nothing", {}},
+        {"m_true", {.m_true = true}},
+        {"m_expected", {.m_expected = true}},
+        {"regime", {.regime = true}},
+        {"all three", {true, true, true}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ReportHiding& h = k.hiding;
+        QuantalReport r = binomial;
+        hide_from_student(r, h);
+        QuantalCurve c = curve;
+        hide_from_student(c, h);
+        const std::string json_text = report_json(r);
+        const nlohmann::json j = nlohmann::json::parse(json_text);
+        const std::string csv = written([&](Output& o) { write_quantal_csv(o, r); });
+        const std::string histogram = written([&](Output& o) { write_histogram_svg(o, r); });
+        const std::string curve_svg = written([&](Output& o) { write_curve_svg(o, c); });
+        const nlohmann::json cj =
+            nlohmann::json::parse(written([&](Output& o) { write_curve_json(o, c, "mg=3 nerve*100", false, 0); }));
+
+        EXPECT_EQ(j["m_true"]["value"].is_number(), !h.m_true);
+        EXPECT_EQ(json_text.find(whole["m_true"]["value"].dump()) == std::string::npos, h.m_true);
+        EXPECT_EQ(csv.find(whole["m_true"]["value"].dump()) == std::string::npos, h.m_true);
+        EXPECT_EQ(csv_value(csv, "m_true").empty(), h.m_true) << csv;
+        EXPECT_EQ(histogram.find("m_true hidden") != std::string::npos, h.m_true);
+        EXPECT_EQ(cj["slope_true"]["value"].is_number(), !h.m_true);
+        for (const auto& p : cj["points"]) EXPECT_EQ(p["m_true"]["value"].is_number(), !h.m_true);
+        EXPECT_EQ(curve_svg.find("(m_true)") == std::string::npos, h.m_true);
+        EXPECT_EQ(curve_svg.find("#7d3c98") == std::string::npos, h.m_true) << "the squares of m_true";
+
+        for (const char* member : {"value", "n", "p"}) {
+            EXPECT_EQ(j["m_expected"][member].is_number(), !h.m_expected) << member;
+        }
+        EXPECT_EQ(json_text.find(whole["m_expected"]["value"].dump()) == std::string::npos, h.m_expected);
+        EXPECT_EQ(csv_value(csv, "m_expected").empty(), h.m_expected) << csv;
+        EXPECT_EQ(histogram.find("p hidden;") != std::string::npos, h.m_expected);
+        for (const auto& p : cj["points"]) EXPECT_EQ(p["m_expected"]["value"].is_number(), !h.m_expected);
+        EXPECT_EQ(curve_svg.find("#c0392b") == std::string::npos, h.m_expected) << "the model's curve";
+
+        EXPECT_EQ(j["regime"].is_null(), h.regime);
+        for (const std::string& text : {json_text, histogram}) {
+            EXPECT_EQ(text.find("\"regime\": \"") == std::string::npos && text.find(": release is") == std::string::npos &&
+                          text.find("(estimates m") == std::string::npos,
+                      h.regime)
+                << text.substr(0, 300);
+        }
+        EXPECT_EQ(csv_value(csv, "regime_binomial"), h.regime ? "" : "1");
+        EXPECT_TRUE(j["m_variance"]["estimates"].is_string());
+
+        EXPECT_EQ(j["m_true"].value("reason", "") == "hidden by the exercise", h.m_true);
+        EXPECT_EQ(j["m_expected"].value("reason", "") == "hidden by the exercise", h.m_expected);
+        // The student's own estimates are untouched.
+        for (const char* name :
+             {"m_failures", "m_direct", "m_variance", "binomial", "dispersion_index", "chi2", "histogram"}) {
+            SCOPED_TRACE(name);
+            const nlohmann::json& shown = j[name];
+            nlohmann::json expected = whole[name];
+            if (h.regime && expected.contains("estimates")) expected["estimates"] = shown["estimates"];
+            EXPECT_EQ(shown, expected);
+        }
+        EXPECT_EQ(cj["slope"], nlohmann::json::parse(written([&](Output& o) {
+                                   write_curve_json(o, curve, "mg=3 nerve*100", false, 0);
+                               }))["slope"]);
+    }
+}
+
 TEST(Quantal, UpperIncompleteGammaGivesTheChiSquaredTail) {
     struct Case {
         double a;

@@ -274,6 +274,80 @@ TEST_F(QuantalPanel, AQuitWhileTheSweepsRunHaltsThemAndAsksTheExitQuestion) {
         << slurp(at("endplate-session-001.txt"));
 }
 
+// An exercise that hides m_true, m_expected and the regime keeps them out of
+// the panels and of the four saved files; the same exercise without its
+// hide line, on the same stream, shows them all. The teacher's key still
+// reports them from the student's session.
+TEST_F(QuantalPanel, AnExerciseKeepsWhatItHidesOutOfThePanelsAndTheSavedFiles) {
+    const std::string body = "key Esc\npasses 2\n" + run_batch("60") + "dump panel.json\n" + press('A') + press('C') +
+                             "dump curve.json\nkey Esc\npasses 1\n" + answered('S', "saved.json") +
+                             "key Esc\npasses 1\n" + save_session("session.json");
+    struct Shown {
+        std::string panel, curve, json, csv, histogram, curve_svg;
+    };
+    std::string t = (fs::temp_directory_path() / "endplate-exercise-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(t.data());
+    const fs::path file = folder / "quanta.endplate";
+    const auto shown_with = [&](const std::string& hide) {
+        std::ofstream(file) << "# endplate exercise 1\ntitle Quanta\nstart ca=0.5 mg=2\nseed 12\n" << hide
+                            << "instructions\nCount the failures.\nend\n";
+        const ProgramRun& r = run(session(body), RunSetup{"", "'" + file.string() + "'", ""});
+        EXPECT_EQ(r.status, 0) << r.output;
+        const json panel = dump("panel.json");
+        return Shown{text_of(panel, analysis_title, report_control), text_of(dump("curve.json"), "Calcium curve", 1),
+                     slurp(at("endplate-quantal-001.json")), slurp(at("endplate-quantal-001.csv")),
+                     slurp(at("endplate-quantal-001-histogram.svg")), slurp(at("endplate-quantal-001-curve.svg"))};
+    };
+    const Shown all = shown_with("");
+    if (!HasFailure()) fs::remove_all(run_.directory);
+    const json whole = json::parse(all.json);
+    ASSERT_TRUE(whole["m_true"]["value"].is_number() && whole["m_expected"]["value"].is_number()) << all.json;
+    ASSERT_TRUE(whole["regime"].is_string()) << all.json;
+    const std::string m_true = whole["m_true"]["value"].dump();
+    const std::string m_expected = whole["m_expected"]["value"].dump();
+    const std::string regime = "regime " + whole["regime"].get<std::string>();
+    const Shown hidden = shown_with("hide m_true m_expected regime\n");
+
+    struct Case {
+        const char* name;
+        const Shown& files;
+        bool hides;
+    };
+    for (const Case& k : {Case{"the exercise shows all", all, false}, Case{"the exercise hides", hidden, true}}) {
+        SCOPED_TRACE(k.name);
+        const Shown& f = k.files;
+        for (const std::string* text : {&f.panel, &f.json, &f.csv}) {
+            EXPECT_EQ(text->find(m_true) == std::string::npos, k.hides) << *text;
+            EXPECT_EQ(text->find(m_expected) == std::string::npos, k.hides) << *text;
+        }
+        EXPECT_EQ(f.panel.find(regime) == std::string::npos, k.hides) << f.panel;
+        EXPECT_EQ(f.panel.find("m_true      none (hidden by the exercise);  m_expected  none (hidden by the "
+                               "exercise)") != std::string::npos,
+                  k.hides)
+            << f.panel;
+        const json j = json::parse(f.json);
+        EXPECT_EQ(j["regime"].is_null(), k.hides);
+        EXPECT_EQ(j["m_expected"]["n"].is_null() && j["m_expected"]["p"].is_null(), k.hides);
+        EXPECT_EQ(f.json.find(": release is") == std::string::npos, k.hides);
+        EXPECT_EQ(f.csv.find("\nregime_binomial,,") != std::string::npos, k.hides) << f.csv;
+        EXPECT_EQ(f.histogram.find("m_true hidden;  expected N\xc2\xb7p hidden;") != std::string::npos, k.hides)
+            << f.histogram.substr(0, 1200);
+        EXPECT_EQ(f.histogram.find("(estimates m") == std::string::npos, k.hides);
+        EXPECT_EQ(f.curve.find("Green: the model's own curve") == std::string::npos, k.hides) << f.curve;
+        EXPECT_EQ(f.curve_svg.find("#c0392b") == std::string::npos, k.hides) << "the model's curve";
+        EXPECT_EQ(f.curve_svg.find("#7d3c98") == std::string::npos, k.hides) << "the squares of m_true";
+        // The student's own estimates are the same either way.
+        EXPECT_EQ(j["m_direct"], whole["m_direct"]);
+        EXPECT_EQ(j["chi2"], whole["chi2"]);
+    }
+    // The teacher's key: the student's session replayed shows everything.
+    const json key = json::parse(runner("--exercise '" + file.string() + "' --quantal --quantal-batch 1 --replay '" +
+                                        at("endplate-session-001.txt").string() + "'"));
+    EXPECT_EQ(key["m_true"]["value"].dump(), m_true);
+    EXPECT_EQ(key["m_expected"]["value"].dump(), m_expected);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
 // Three analyses at three calcium values after --seed and magnesium 3, with
 // nothing else drawing from the stream, make the curve --quantal-curve makes
 // at the same points and seed: the same slopes and the same drawing. A point
