@@ -281,6 +281,11 @@ void write_csv(Output& out, std::span<const KeptSweep> sweeps, const CsvHeading&
         out.text(student);
         out.character('\n');
     }
+    if (!heading.exercise.empty()) {
+        out.text("# exercise: ");
+        out.text(heading.exercise);
+        out.character('\n');
+    }
     out.text("# seed: ");
     if (heading.seeds.empty() || heading.seeds.front().before_sweep != 1) out.text("none (the stream every start shares)");
     for (std::size_t i = 0; i < heading.seeds.size(); ++i) {

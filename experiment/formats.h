@@ -100,12 +100,14 @@ std::vector<SeedEvent> seed_events(const ParsedProtocol& protocol, std::optional
 // Who ran the sweeps and with which seeds, for the heading of the CSV table.
 struct CsvHeading {
     std::string student;  // UTF-8; empty when no one is named
+    std::string exercise;  // the exercise file the sweeps came from; empty for none
     std::vector<SeedEvent> seeds;  // empty: the stream every start shares
 };
 
 // The CSV table of --csv, the format the simulator's "Save sweeps" writes too:
 //   # Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms
 //   # student: Ada
+//   # exercise: unknown-drug.endplate   (only for a session of an exercise)
 //   # seed: 1234
 //   # sweep1: na=120 k=5 ca=2 mg=1 tub=0 ttx=0 ctx=0 neo=0 dap=0 linc=0 amp=2 dur=1 nerve
 //   time_ms,sweep1

@@ -46,7 +46,7 @@ ResultRow make_result_row(std::span<const SweepRecord, 2> sweeps, const Recorded
 }
 
 void write_results_csv(Output& out, std::string_view student, std::optional<std::uint64_t> seed,
-                       std::span<const ResultRow> rows) {
+                       std::span<const ResultRow> rows, std::string_view exercise) {
     out.text("# Endplate results");
     if (!student.empty()) {
         out.text(" of ");
@@ -60,6 +60,11 @@ void write_results_csv(Output& out, std::string_view student, std::optional<std:
         out.text("# seed none: the stream every run shares");
     }
     out.character('\n');
+    if (!exercise.empty()) {
+        out.text("# exercise ");
+        out.text(exercise);
+        out.character('\n');
+    }
     out.text("row,measured_cursor,");
     write_summary_columns(out, ',');
     for (const char* name : {"cursor1_sweep", "cursor1_point", "cursor1_time_ms", "cursor1_mV", "cursor2_sweep",

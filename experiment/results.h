@@ -46,7 +46,7 @@ ResultRow make_result_row(std::span<const SweepRecord, 2> sweeps, const Recorded
 // "# Endplate results of NAME" and "# seed N" (or "# seed none: the stream
 // every run shares"), the header with units, a row per result numbered from 1.
 void write_results_csv(Output& out, std::string_view student, std::optional<std::uint64_t> seed,
-                       std::span<const ResultRow> rows);
+                       std::span<const ResultRow> rows, std::string_view exercise = {});
 
 // The rows a saved session recorded, replayed: each record line measured on
 // the sweeps as the protocol left them at that line. An error names the line

@@ -327,7 +327,8 @@ void save_results(App& app) {
     }
     std::string text;
     run::Output out(text);
-    run::write_results_csv(out, app.state.student_name, app.session.start_seed(), app.measure.rows);
+    run::write_results_csv(out, app.state.student_name, app.session.start_seed(), app.measure.rows,
+                           app.session.origin().exercise);
     out.flush();
     save_numbered(app, saved_results_pattern, text, "Results");
 }

@@ -69,6 +69,7 @@ void save_sweeps(App& app) {
     }
     run::CsvHeading heading;
     heading.student = ui::screen_text_to_utf8(app.state.student_name);
+    heading.exercise = app.session.origin().exercise;
     if (const auto seed = app.session.start_seed()) heading.seeds.push_back({*seed, 1});
     std::string text;
     run::Output out(text);

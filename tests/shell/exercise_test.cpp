@@ -122,6 +122,7 @@ TEST_F(Exercises, TheNameGivesTheStreamAndTheTeacherRegeneratesIt) {
     for (const ProgramRun* r : {&ada, &again, &bob}) ASSERT_EQ(r->status, 0) << r->output;
     const std::string ada_csv = slurp(ada.directory / "endplate-sweeps-001.csv");
     ASSERT_NE(ada_csv.find("# sweep3: na=120 k=5 ca=0.5 mg=2 "), std::string::npos) << ada_csv;
+    EXPECT_NE(ada_csv.find("\n# exercise: low-calcium-quanta.endplate\n"), std::string::npos) << ada_csv;
     EXPECT_EQ(without_student(slurp(again.directory / "endplate-sweeps-001.csv")), without_student(ada_csv));
     EXPECT_NE(rows(slurp(bob.directory / "endplate-sweeps-001.csv")), rows(ada_csv));
 

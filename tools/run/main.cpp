@@ -416,6 +416,16 @@ int read_options(int argc, char** argv, Options& o) {
     return -1;
 }
 
+// The exercise the sweeps come from, as the saved files name it: the
+// session's own line, else the file --exercise gave.
+std::string exercise_named(const ParsedProtocol& protocol, const Options& o) {
+    if (!protocol.origin.exercise.empty()) return protocol.origin.exercise;
+    if (o.exercise == nullptr) return {};
+    const std::string_view path(o.exercise);
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 JunctionModel started_model(const Options& o) {
     JunctionModel model;
     endplate::model::init_model(model);
@@ -624,7 +634,7 @@ int run(int argc, char** argv) {
         const ReplayedResults results = replay_results(model, conditions, protocol, run_options);
         if (!results.error.empty()) return input_error(located({{}, results.error_line, 0, {}, results.error}));
         write_results_csv(out, session_student(text), session_seed(protocol) ? session_seed(protocol) : o.seed,
-                          results.rows);
+                          results.rows, exercise_named(protocol, o));
         return finish_output(out);
     }
     case Format::json: {
@@ -646,6 +656,7 @@ int run(int argc, char** argv) {
         run_protocol(model, conditions, protocol, receiver, run_options);
         CsvHeading heading;
         if (o.replay != nullptr) heading.student = session_student(text);
+        heading.exercise = exercise_named(protocol, o);
         heading.seeds = seed_events(protocol, o.seed);
         write_csv(out, receiver.sweeps, heading);
         return finish_output(out);
