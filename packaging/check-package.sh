@@ -5,7 +5,7 @@
 # the icons, the AppStream data, the manual pages, the copyright and the
 # changelog, each relative to the install prefix); and that a package
 # depends on every font package the program loads faces from.
-#   check-package.sh endplate_0.2.0_amd64.deb|DESTDIR PREFIX BUILD/packaging/installed-files
+#   check-package.sh endplate_0.3.0_amd64.deb|DESTDIR PREFIX BUILD/packaging/installed-files
 set -eu
 [ $# -eq 3 ] || { echo "usage: check-package.sh PACKAGE.deb|FOLDER PREFIX FILE-LIST" >&2; exit 2; }
 what="$1"
