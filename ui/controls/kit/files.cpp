@@ -23,14 +23,23 @@ std::string results_folder() {
     return platform::output_folder();
 }
 
-std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
-                                               std::string* reason) {
+namespace {
+
+// A relative pattern in the folder the printouts go to.
+std::string placed_pattern(std::string_view pattern) {
     std::string placed(pattern);
     if (!placed.starts_with('/')) {
         const std::string folder = results_folder();
         placed = (folder.ends_with('/') ? folder : folder + "/") + placed;
     }
-    return platform::write_numbered_file(placed, bytes, reason);
+    return placed;
+}
+
+}  // namespace
+
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason) {
+    return platform::write_numbered_file(placed_pattern(pattern), bytes, reason);
 }
 
 bool is_readable_file(const std::string& path) { return platform::first_readable({path}).has_value(); }
@@ -45,16 +54,6 @@ std::optional<std::string> read_text_file(const std::string& path, std::size_t l
 }
 
 namespace {
-
-// A relative pattern in the folder the printouts go to.
-std::string placed_pattern(std::string_view pattern) {
-    std::string placed(pattern);
-    if (!placed.starts_with('/')) {
-        const std::string folder = results_folder();
-        placed = (folder.ends_with('/') ? folder : folder + "/") + placed;
-    }
-    return placed;
-}
 
 bool exists(const std::string& path) {
     // A name that cannot be looked at counts as taken.
