@@ -65,11 +65,14 @@ bool exists(const std::string& path) {
 
 std::optional<std::vector<std::string>> write_numbered_files(std::span<const NumberedFile> files, std::string* reason) {
     std::string why = "no number from 001 to 999 is free";
+    // The folder comes from the profile: read it once, not once a number.
+    std::vector<std::string> patterns;
+    for (const NumberedFile& f : files) patterns.push_back(placed_pattern(f.pattern));
     for (int n = 1; n < 1000; ++n) {
         std::vector<std::string> names;
         bool taken = false;
-        for (const NumberedFile& f : files) {
-            names.push_back(platform::numbered_name(placed_pattern(f.pattern), n));
+        for (const std::string& pattern : patterns) {
+            names.push_back(platform::numbered_name(pattern, n));
             taken = taken || exists(names.back());
         }
         if (taken) continue;
