@@ -155,6 +155,10 @@ struct Kit::State {
     // in `quit`, and while it is recorded every call returns Quit at once
     // without asking the back-end, so that whatever is open unwinds.
     platform::InputEvent modal_poll(bool wait);
+    // The key check of work that runs inside a command: takes the pending
+    // input up to the first key, passing the mouse over. Key, Quit, or None
+    // when no key is pending.
+    platform::InputEvent::Kind poll_key();
     // Takes input from the back-end until an event is reported, or, without
     // `wait`, until no input is pending. `menus`: the menu bar takes input.
     std::optional<KitEvent> next_event(bool wait, bool menus);
