@@ -118,6 +118,9 @@ struct Kit::State {
     void shut_down();
     Panel* find(int handle);
     const Panel* find(int handle) const;
+    // The panel of a program's call about one of its controls: Ok, or
+    // BadPanelHandle or NoSuchControl.
+    KitResult find_control(int handle, int control_id, Panel*& found);
     int strip_height() const;    // the menu strip: system font height + 4
     int usable_height() const;   // the screen height below the strip
     // Installs a record read from a file or built by the kit: pixels,
