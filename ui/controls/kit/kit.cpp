@@ -248,7 +248,7 @@ int Kit::load_menu_bar(std::string_view file_name, int resource_id) {
     if (!bar) return s.load_failed(std::move(bar).fault());
     s.menu_bar = std::move(bar.value());
     lay_out_menu_bar(*s.menu_bar, s.menu_env());
-    s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
+    s.compose_strip();
     s.refresh();
     return menu_bar_handle;
 }
@@ -258,7 +258,7 @@ int Kit::remove_menu_bar() {
     if (!s.menu_bar) return code(KitResult::NoMenuBar);
     if (s.built_in_popup_open()) return static_cast<int>(uir::LoadError::PopupActive);
     s.menu_bar.reset();
-    s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
+    s.compose_strip();
     s.refresh();
     return 0;
 }

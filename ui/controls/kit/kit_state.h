@@ -144,6 +144,7 @@ struct Kit::State {
     // Repaints an area of the screen from the background, the shown panels
     // and the menu bar.
     void compose(const platform::Rect& area);
+    void compose_strip();  // the menu strip, after the bar changed
     // Copies what changed on the shown panels to the screen and presents it.
     void refresh(bool force_present = false);
     void show(Panel& panel);  // visible, on top (below open popups), drawn
