@@ -55,6 +55,18 @@ platform::InputEvent Kit::State::modal_poll(bool wait) {
     return input;
 }
 
+platform::InputEvent::Kind Kit::State::poll_key() {
+    for (;;) {
+        const platform::InputEvent::Kind kind = modal_poll(false).kind;
+        switch (kind) {
+            case platform::InputEvent::Kind::None:
+            case platform::InputEvent::Kind::Quit:
+            case platform::InputEvent::Kind::Key: return kind;
+            default: break;  // the mouse is not a key
+        }
+    }
+}
+
 std::optional<KitEvent> Kit::State::next_event(bool wait, bool menus) {
     if (!started) return std::nullopt;
     for (;;) {

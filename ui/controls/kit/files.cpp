@@ -23,14 +23,23 @@ std::string results_folder() {
     return platform::output_folder();
 }
 
-std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
-                                               std::string* reason) {
+namespace {
+
+// A relative pattern in the folder the printouts go to.
+std::string placed_pattern(std::string_view pattern) {
     std::string placed(pattern);
     if (!placed.starts_with('/')) {
         const std::string folder = results_folder();
         placed = (folder.ends_with('/') ? folder : folder + "/") + placed;
     }
-    return platform::write_numbered_file(placed, bytes, reason);
+    return placed;
+}
+
+}  // namespace
+
+std::optional<std::string> write_numbered_file(std::string_view pattern, std::span<const std::uint8_t> bytes,
+                                               std::string* reason) {
+    return platform::write_numbered_file(placed_pattern(pattern), bytes, reason);
 }
 
 bool is_readable_file(const std::string& path) { return platform::first_readable({path}).has_value(); }
@@ -46,16 +55,6 @@ std::optional<std::string> read_text_file(const std::string& path, std::size_t l
 
 namespace {
 
-// A relative pattern in the folder the printouts go to.
-std::string placed_pattern(std::string_view pattern) {
-    std::string placed(pattern);
-    if (!placed.starts_with('/')) {
-        const std::string folder = results_folder();
-        placed = (folder.ends_with('/') ? folder : folder + "/") + placed;
-    }
-    return placed;
-}
-
 bool exists(const std::string& path) {
     // A name that cannot be looked at counts as taken.
     std::error_code error;
@@ -66,11 +65,14 @@ bool exists(const std::string& path) {
 
 std::optional<std::vector<std::string>> write_numbered_files(std::span<const NumberedFile> files, std::string* reason) {
     std::string why = "no number from 001 to 999 is free";
+    // The folder comes from the profile: read it once, not once a number.
+    std::vector<std::string> patterns;
+    for (const NumberedFile& f : files) patterns.push_back(placed_pattern(f.pattern));
     for (int n = 1; n < 1000; ++n) {
         std::vector<std::string> names;
         bool taken = false;
-        for (const NumberedFile& f : files) {
-            names.push_back(platform::numbered_name(placed_pattern(f.pattern), n));
+        for (const std::string& pattern : patterns) {
+            names.push_back(platform::numbered_name(pattern, n));
             taken = taken || exists(names.back());
         }
         if (taken) continue;

@@ -15,9 +15,7 @@ struct CursorGraph {
 };
 
 KitResult find_graph(Kit::State& s, int panel, int control_id, CursorGraph& found) {
-    found.panel = s.find(panel);
-    if (!found.panel) return KitResult::BadPanelHandle;
-    if (!found.panel->has_control(control_id)) return KitResult::NoSuchControl;
+    if (const KitResult r = s.find_control(panel, control_id, found.panel); r != KitResult::Ok) return r;
     auto& control = found.panel->record.controls[static_cast<std::size_t>(control_id)];
     auto& state = found.panel->states[static_cast<std::size_t>(control_id)];
     found.graph = graph_attributes(control);

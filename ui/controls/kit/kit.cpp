@@ -106,6 +106,13 @@ const Panel* Kit::State::find(int handle) const {
     return nullptr;
 }
 
+KitResult Kit::State::find_control(int handle, int control_id, Panel*& found) {
+    found = find(handle);
+    if (!found) return KitResult::BadPanelHandle;
+    if (!found->has_control(control_id)) return KitResult::NoSuchControl;
+    return KitResult::Ok;
+}
+
 int Kit::State::strip_height() const { return fonts ? fonts->system().height() + 4 : 23; }
 
 int Kit::State::usable_height() const { return display.height - strip_height(); }
@@ -241,7 +248,7 @@ int Kit::load_menu_bar(std::string_view file_name, int resource_id) {
     if (!bar) return s.load_failed(std::move(bar).fault());
     s.menu_bar = std::move(bar.value());
     lay_out_menu_bar(*s.menu_bar, s.menu_env());
-    s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
+    s.compose_strip();
     s.refresh();
     return menu_bar_handle;
 }
@@ -251,7 +258,7 @@ int Kit::remove_menu_bar() {
     if (!s.menu_bar) return code(KitResult::NoMenuBar);
     if (s.built_in_popup_open()) return static_cast<int>(uir::LoadError::PopupActive);
     s.menu_bar.reset();
-    s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
+    s.compose_strip();
     s.refresh();
     return 0;
 }
@@ -320,9 +327,8 @@ int Kit::set_panel_enabled(int panel, bool enabled) {
 
 int Kit::set_control_value(int panel, int control_id, const ControlValue& value) {
     State& s = *state_;
-    Panel* p = s.find(panel);
-    if (!p) return code(KitResult::BadPanelHandle);
-    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    Panel* p = nullptr;
+    if (const KitResult r = s.find_control(panel, control_id, p); r != KitResult::Ok) return code(r);
     const KitResult result = set_value(s.env(*p), p->record.controls[control_id], p->states[control_id], value);
     s.refresh();
     return code(result);
@@ -330,9 +336,8 @@ int Kit::set_control_value(int panel, int control_id, const ControlValue& value)
 
 int Kit::get_control_value(int panel, int control_id, ControlValue& value) {
     State& s = *state_;
-    Panel* p = s.find(panel);
-    if (!p) return code(KitResult::BadPanelHandle);
-    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    Panel* p = nullptr;
+    if (const KitResult r = s.find_control(panel, control_id, p); r != KitResult::Ok) return code(r);
     return code(get_value(p->record.controls[control_id], p->states[control_id], value));
 }
 
@@ -352,9 +357,8 @@ int Kit::get_control_value(int panel, int control_id, double& value) {
 
 int Kit::reset_control(int panel, int control_id) {
     State& s = *state_;
-    Panel* p = s.find(panel);
-    if (!p) return code(KitResult::BadPanelHandle);
-    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    Panel* p = nullptr;
+    if (const KitResult r = s.find_control(panel, control_id, p); r != KitResult::Ok) return code(r);
     const KitResult result = reset_value(s.env(*p), p->record.controls[control_id], p->states[control_id]);
     s.refresh();
     return code(result);
@@ -366,9 +370,8 @@ namespace {
 // that rejects it.
 template <class Op>
 int with_graph(Kit::State& s, int panel, int control_id, Op op) {
-    Panel* p = s.find(panel);
-    if (!p) return code(KitResult::BadPanelHandle);
-    if (!p->has_control(control_id)) return code(KitResult::NoSuchControl);
+    Panel* p = nullptr;
+    if (const KitResult r = s.find_control(panel, control_id, p); r != KitResult::Ok) return code(r);
     auto& c = p->record.controls[control_id];
     auto& st = p->states[control_id];
     if (!is_graph(c) || !st.graph) return code(KitResult::NotGraphOrChart);

@@ -118,6 +118,9 @@ struct Kit::State {
     void shut_down();
     Panel* find(int handle);
     const Panel* find(int handle) const;
+    // The panel of a program's call about one of its controls: Ok, or
+    // BadPanelHandle or NoSuchControl.
+    KitResult find_control(int handle, int control_id, Panel*& found);
     int strip_height() const;    // the menu strip: system font height + 4
     int usable_height() const;   // the screen height below the strip
     // Installs a record read from a file or built by the kit: pixels,
@@ -141,6 +144,7 @@ struct Kit::State {
     // Repaints an area of the screen from the background, the shown panels
     // and the menu bar.
     void compose(const platform::Rect& area);
+    void compose_strip();  // the menu strip, after the bar changed
     // Copies what changed on the shown panels to the screen and presents it.
     void refresh(bool force_present = false);
     void show(Panel& panel);  // visible, on top (below open popups), drawn
@@ -155,6 +159,10 @@ struct Kit::State {
     // in `quit`, and while it is recorded every call returns Quit at once
     // without asking the back-end, so that whatever is open unwinds.
     platform::InputEvent modal_poll(bool wait);
+    // The key check of work that runs inside a command: takes the pending
+    // input up to the first key, passing the mouse over. Key, Quit, or None
+    // when no key is pending.
+    platform::InputEvent::Kind poll_key();
     // Takes input from the back-end until an event is reported, or, without
     // `wait`, until no input is pending. `menus`: the menu bar takes input.
     std::optional<KitEvent> next_event(bool wait, bool menus);

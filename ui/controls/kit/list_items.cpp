@@ -13,9 +13,7 @@ namespace endplate::ui {
 namespace {
 
 KitResult find_list(Kit::State& s, int panel, int control_id, Panel*& found, uir::ListBoxAttributes*& list) {
-    found = s.find(panel);
-    if (!found) return KitResult::BadPanelHandle;
-    if (!found->has_control(control_id)) return KitResult::NoSuchControl;
+    if (const KitResult r = s.find_control(panel, control_id, found); r != KitResult::Ok) return r;
     list = std::get_if<uir::ListBoxAttributes>(&found->record.controls[static_cast<std::size_t>(control_id)].attributes);
     if (!list) return KitResult::WrongControlType;
     // item_count never exceeds the slots the record holds.

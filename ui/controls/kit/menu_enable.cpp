@@ -31,7 +31,7 @@ int Kit::set_menu_enabled(std::string_view title, bool enabled) {
                                                                   : item.item_flags & ~uir::item_enabled);
         }
         // The bar shows a disabled title dimmed.
-        s.compose({0, 0, s.display.width - 1, s.strip_height() - 1});
+        s.compose_strip();
         s.refresh();
         return 0;
     }

@@ -124,6 +124,8 @@ Rect Kit::State::footprint(const Panel& panel) const {
     return unite(r, r.moved(shadow, shadow));
 }
 
+void Kit::State::compose_strip() { compose({0, 0, display.width - 1, strip_height() - 1}); }
+
 void Kit::State::compose(const Rect& wanted) {
     if (!screen) return;
     const Rect area = intersect(wanted, screen->bounds());

@@ -69,17 +69,7 @@ int Kit::print_hardcopy(int mode, std::string_view device_name, int scope, int p
     // every other wait) halts the printout: the facility drops the page and
     // its temporary file, and both questions end as soon as one arrives.
     platform::PrintDialog dialog;
-    dialog.key_pressed = [&s] {
-        for (;;) {
-            const platform::InputEvent e = s.modal_poll(false);
-            switch (e.kind) {
-                case platform::InputEvent::Kind::None:
-                case platform::InputEvent::Kind::Quit: return false;
-                case platform::InputEvent::Kind::Key: return true;
-                default: break;  // the mouse is not a key
-            }
-        }
-    };
+    dialog.key_pressed = [&s] { return s.poll_key() == platform::InputEvent::Kind::Key; };
     dialog.quitting = [&s] { return s.quit; };
     // A question that a Quit ended gives a negative answer: halt, no retry.
     dialog.confirm_halt = [this](int percent) {

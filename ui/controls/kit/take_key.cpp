@@ -10,14 +10,10 @@ int Kit::take_key() {
     if (s.quit) return code(KitResult::PopupFailed);
     if (!s.started) return 0;
     s.refresh();
-    for (;;) {
-        const platform::InputEvent e = s.modal_poll(false);
-        switch (e.kind) {
-            case platform::InputEvent::Kind::None: return 0;
-            case platform::InputEvent::Kind::Quit: return code(KitResult::PopupFailed);
-            case platform::InputEvent::Kind::Key: return 1;
-            default: break;  // the mouse is not a key
-        }
+    switch (s.poll_key()) {
+        case platform::InputEvent::Kind::Quit: return code(KitResult::PopupFailed);
+        case platform::InputEvent::Kind::Key: return 1;
+        default: return 0;
     }
 }
 

@@ -459,5 +459,34 @@ TEST(KitFocus, FocusSetAgainMarksTheEntryForReplacement) {
     }
 }
 
+// The key check of work running inside a command: a pending key is taken
+// (mouse input before it passes over), nothing pending is 0, and a Quit
+// stays recorded so that every later check halts at once.
+TEST(KitKeyCheck, TakesTheFirstPendingKeyAndHaltsOnQuit) {
+    struct Case {
+        const char* name;
+        std::function<void(TestBackend&)> queue;
+        int result;
+        int second;  // the next check, with nothing more queued
+    };
+    const int halted = static_cast<int>(KitResult::PopupFailed);
+    const Case cases[] = {
+        {"nothing pending", [](TestBackend&) {}, 0, 0},
+        {"a key", [](TestBackend& b) { b.key('x'); }, 1, 0},
+        {"the mouse before a key", [](TestBackend& b) { b.click(5, 40); b.key('x'); }, 1, 0},
+        {"the mouse alone", [](TestBackend& b) { b.click(5, 40); }, 0, 0},
+        {"a quit", [](TestBackend& b) { b.quit(); }, halted, halted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitFixture f({with_controls(panel(0, 0, 10000, 10000, "Main"), {})});
+        f.kit->show_panel(f.load(0));
+        c.queue(*f.input);
+        EXPECT_EQ(f.kit->take_key(), c.result);
+        EXPECT_EQ(f.input->remaining(), 0u);
+        EXPECT_EQ(f.kit->take_key(), c.second);
+    }
+}
+
 }  // namespace
 }  // namespace endplate::ui::test
