@@ -143,6 +143,13 @@ std::ptrdiff_t write_within(int fd, std::span<const std::uint8_t> bytes, std::ch
     return n;
 }
 
+std::ptrdiff_t write_to_regular_file(int fd, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return 0;
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return n;
+}
+
 // --- TemporaryFile -------------------------------------------------------------
 
 TemporaryFile::TemporaryFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -295,7 +302,8 @@ std::ptrdiff_t OutputFile::write_some(std::span<const std::uint8_t> bytes, std::
         reason_ = "the file is closed";
         return -1;
     }
-    const std::ptrdiff_t n = write_within(fd, bytes, wait);
+    // The temporary file is regular; what is written in place is not.
+    const std::ptrdiff_t n = in_place_ ? write_within(fd, bytes, wait) : write_to_regular_file(fd, bytes);
     if (n < 0) reason_ = system_reason(errno);
     return n;
 }

@@ -149,4 +149,9 @@ bool write_file(const std::string& path, std::span<const std::uint8_t> bytes, st
 // failed. A reader that went away gives EPIPE, never SIGPIPE.
 std::ptrdiff_t write_within(int fd, std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait);
 
+// The same for a descriptor known to be a regular file, such as a
+// TemporaryFile's: such a file never needs waiting for and raises no
+// SIGPIPE, so the write goes straight to the file.
+std::ptrdiff_t write_to_regular_file(int fd, std::span<const std::uint8_t> bytes);
+
 }  // namespace endplate::platform

@@ -34,7 +34,8 @@ Lists& lists() {
 #ifndef __EMSCRIPTEN__
 constexpr std::array<int, 3> termination_signals{SIGTERM, SIGINT, SIGHUP};
 
-std::atomic<int> wake_fd{-1};  // the pipe's write end
+std::atomic<int> wake_fd{-1};   // the pipe's write end
+std::atomic<int> watch_fd{-1};  // and its read end, the watcher's
 
 std::mutex& install_mutex() {
     static auto* m = new std::mutex;
@@ -119,10 +120,13 @@ void catch_termination_signals() {
     // The handler never waits: a full pipe already holds a signal.
     ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
     received.store(0);
-    wake_fd.store(fds[1]);
-    installed_in.store(self);
     // A fork's child comes here without its parent's watcher: it keeps the
-    // lists it inherited, which are its own copies.
+    // lists it inherited, which are its own copies, and closes the copies
+    // of the parent's pipe, which nothing in it reads or writes (until
+    // installed_in names it, its handler does not touch wake_fd).
+    for (const int inherited : {wake_fd.exchange(fds[1]), watch_fd.exchange(fds[0])})
+        if (inherited >= 0) ::close(inherited);
+    installed_in.store(self);
     std::thread([fd = fds[0]] { watch(fd); }).detach();
     for (int signal : termination_signals) {
         struct sigaction previous {};

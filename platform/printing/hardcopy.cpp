@@ -311,10 +311,10 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<Profi
 
     // The device and the seed come from the first profile that gives them
     // and may.
-    const auto refuse = [&](const ProfilePlace& place, const std::string& what) {
-        const bool trust = what.starts_with(trust_setting);
+    const auto refuse = [&](const ProfilePlace& place, std::string_view setting, const std::string& what) {
+        const bool trust = setting == trust_setting;
         profile.refused.push_back(
-            {trust ? std::string(trust_setting) : what.substr(0, what.find(' ')),
+            {std::string(setting),
              place.path + ": \"" + what + "\" is not taken from " +
                  (place.source == ProfileSource::WorkingFolder ? "the working folder's profile" : "this profile") +
                  "; put it in " + user_profile +
@@ -332,7 +332,7 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<Profi
         const bool untrusted = place.source == ProfileSource::WorkingFolder && !trusted;
         if (s->device && !device_taken) {
             if (untrusted && !stays_in_working_folder(*s->device, folder_of(place.path))) {
-                refuse(place, device_words(*s->device));
+                refuse(place, "device", device_words(*s->device));
             } else {
                 device_taken = true;
                 profile.device_kind = s->device->kind;
@@ -342,14 +342,14 @@ std::variant<HardcopyProfile, ProfileError> load_profile(const std::vector<Profi
         }
         if (s->seed && !seed_taken) {
             if (untrusted) {
-                refuse(place, "seed " + std::to_string(*s->seed));
+                refuse(place, "seed", "seed " + std::to_string(*s->seed));
             } else {
                 seed_taken = true;
                 profile.seed = *s->seed;
             }
         }
         if (s->trust_working_folder && place.source != ProfileSource::User)
-            refuse(place, std::string(trust_setting) + (*s->trust_working_folder ? " yes" : " no"));
+            refuse(place, trust_setting, std::string(trust_setting) + (*s->trust_working_folder ? " yes" : " no"));
     }
     if (auto error = check_profile(profile, first_settings.lines, places[*first].path)) return *error;
     return profile;

@@ -54,9 +54,9 @@ class NumberedSink : public OutputSink {
 public:
     NumberedSink(std::string pattern, TemporaryFile temp) : pattern_(std::move(pattern)), temp_(std::move(temp)) {}
 
-    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds wait) override {
+    std::ptrdiff_t write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds) override {
         if (!temp_.open()) return failed(EBADF);
-        const std::ptrdiff_t n = write_within(temp_.fd(), bytes, wait);
+        const std::ptrdiff_t n = write_to_regular_file(temp_.fd(), bytes);
         return n < 0 ? failed(errno) : n;
     }
     bool restart() override { return temp_.truncate(); }
@@ -307,7 +307,7 @@ std::optional<std::string> write_new_file(const std::string& path, std::span<con
     if (!temp) return std::nullopt;
     ::fchmod(temp->fd(), 0644);
     for (std::size_t done = 0; done < bytes.size();) {
-        const std::ptrdiff_t n = write_within(temp->fd(), bytes.subspan(done), std::chrono::seconds(10));
+        const std::ptrdiff_t n = write_to_regular_file(temp->fd(), bytes.subspan(done));
         if (n <= 0) {
             if (reason != nullptr) {
                 *reason = "cannot write a file in " + folder + ": " + std::strerror(n < 0 ? errno : EAGAIN);

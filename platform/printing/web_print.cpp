@@ -114,11 +114,14 @@ std::optional<std::string> write_numbered_file(std::string_view pattern, std::sp
 std::optional<std::string> write_new_file(const std::string& path, std::span<const std::uint8_t> bytes,
                                           std::string* reason, bool* taken) {
     const std::string name = numbered_pattern_in_output_folder(path);
-    if (taken != nullptr) *taken = file_exists(name);
-    if (file_exists(name) || !write_file(name, bytes, reason)) {
-        if (reason != nullptr && file_exists(name)) *reason = "the name is taken";
+    const bool in_use = file_exists(name);
+    if (taken != nullptr) *taken = in_use;
+    if (in_use) {
+        if (reason != nullptr) *reason = "the name is taken";
         return std::nullopt;
     }
+    // A failed write leaves nothing under the name.
+    if (!write_file(name, bytes, reason)) return std::nullopt;
     page_download(base_name(name).c_str(), bytes.data(), static_cast<int>(bytes.size()));
     return name;
 }

@@ -147,5 +147,27 @@ TEST(TerminationSignal, ALoopSeesItAndASecondSignalEndsAStuckProgram) {
     }
 }
 
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : test::fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A fork's child that catches the signals again keeps no copy of its
+// parent's pipe: generation after generation, the descriptors stay as many.
+TEST(TerminationSignal, AForksChildInstallsWithoutKeepingItsParentsPipe) {
+    const int status = in_child([] {
+        catch_termination_signals();
+        const int grandchild = in_child([] {
+            const std::size_t before = open_descriptors();
+            catch_termination_signals();
+            std::_Exit(open_descriptors() == before ? 0 : 1);
+        });
+        std::_Exit(WIFEXITED(grandchild) ? WEXITSTATUS(grandchild) : 2);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 }  // namespace endplate::platform
