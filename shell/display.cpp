@@ -4,7 +4,6 @@ namespace endplate::shell {
 
 namespace {
 // The arguments of the kit's plotting and printing calls.
-constexpr int plot_data_double = 4;  // the values are doubles
 constexpr int first_point = 0;
 constexpr int no_skip = 0;
 constexpr int plot_joined_lines = 0;  // the points joined by lines, no markers

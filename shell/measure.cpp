@@ -12,7 +12,6 @@ namespace endplate::shell {
 
 namespace {
 
-constexpr int plot_data_double = 4;
 constexpr int plot_lines_and_markers = 1;
 constexpr std::size_t legend_room = 35;
 // The legend names each plot's marker (the kit's point markers 0 to 10:

@@ -12,7 +12,6 @@ namespace endplate::shell {
 
 namespace {
 
-constexpr int plot_data_double = 4;
 // Palette numbers and point markers of the drawings.
 constexpr int observed_colour = 14;   // yellow
 constexpr int poisson_colour = 12;    // light red

@@ -76,6 +76,9 @@ inline constexpr int menu_bar_resource = 0;
 
 inline constexpr int max_name_length = 38;
 
+// The element type of the kit's plotting calls for values that are doubles.
+inline constexpr int plot_data_double = 4;
+
 struct ShellHandles {
     int main_panel = -1;
     int drug_dialog = -1;
