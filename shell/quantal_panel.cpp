@@ -240,10 +240,7 @@ void show_curve(App& app) {
     while (!app.kit.quit_requested()) {
         if (app.kit.wait_popup_event(true, event) < 0) break;
         if (event == CurveClose) break;
-        if (event == CurvePrint) {
-            app.kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
-            app.kit.print_hardcopy(0, "", 1, panel);
-        }
+        if (event == CurvePrint) print_panel(app, panel);
     }
     app.kit.close_popup(0);
 }
@@ -375,10 +372,7 @@ void open_quantal_analysis(App& app) {
             case QuantalAdd: add_to_curve(app); break;
             case QuantalShowCurve: show_curve(app); break;
             case QuantalSave: save_analysis(app); break;
-            case QuantalPrint:
-                kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
-                kit.print_hardcopy(0, "", 1, panel);
-                break;
+            case QuantalPrint: print_panel(app, panel); break;
             default: break;
         }
         if (event == QuantalClose) break;

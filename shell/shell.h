@@ -188,6 +188,8 @@ void clear_kept_sweeps(App& app);
 void choose_range(App& app, run::RangePreset preset);
 void apply_y_range(App& app, double lo, double hi);
 void print_screen(App& app);
+// The panel alone, as Print on a panel prints it.
+void print_panel(App& app, int panel);
 
 // Saving results: numbered files in the printouts' folder, the file written
 // or the failure reported in a message.
