@@ -145,7 +145,7 @@ void show_analysis(App& app) {
 void show_last_sweep(App& app) {
     const int main = app.handles.main_panel;
     const auto& m = app.model;
-    app.kit.clear_plots(main, MainChart);
+    begin_sweep_display(app);
     const int steps = run::computed_steps(m);
     if (steps > 0) app.kit.append_strip_chart(main, MainChart, m.trace.data(), steps, 0, 0, plot_data_double);
     if (m.sweep.diverged) {
