@@ -426,7 +426,7 @@ void open_measure_panel(App& app) {
         show_readings(app);
     }
     read_cursors(app);
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
 }
 
 }  // namespace endplate::shell

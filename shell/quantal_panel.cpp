@@ -242,7 +242,7 @@ void show_curve(App& app) {
         if (event == CurveClose) break;
         if (event == CurvePrint) print_panel(app, panel);
     }
-    app.kit.close_popup(0);
+    app.kit.close_popup(top_popup_only);
 }
 
 std::string saved_text(const auto& write) {
@@ -377,7 +377,7 @@ void open_quantal_analysis(App& app) {
         }
         if (event == QuantalClose) break;
     }
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
 }
 
 std::vector<std::string> report_lines(const run::QuantalReport& r) {

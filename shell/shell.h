@@ -76,6 +76,8 @@ inline constexpr int menu_bar_resource = 0;
 
 inline constexpr int max_name_length = 38;
 
+// close_popup's flag: the top popup only, not every one.
+inline constexpr int top_popup_only = 0;
 // The element type of the kit's plotting calls for values that are doubles.
 inline constexpr int plot_data_double = 4;
 
