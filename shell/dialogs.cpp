@@ -4,9 +4,6 @@ namespace endplate::shell {
 
 namespace {
 
-// close_popup's flag: the top popup only, not every one.
-constexpr int top_popup_only = 0;
-
 // Waits for the dialog's events until its accept or cancel button ends it
 // (or the program is to end), reading the value control at every event; true
 // when it was accepted.

@@ -4,7 +4,6 @@ namespace endplate::shell {
 
 namespace {
 // The arguments of the kit's plotting and printing calls.
-constexpr int plot_data_double = 4;  // the values are doubles
 constexpr int first_point = 0;
 constexpr int no_skip = 0;
 constexpr int plot_joined_lines = 0;  // the points joined by lines, no markers
@@ -16,6 +15,7 @@ constexpr int axis_manual = 0;
 constexpr int portrait = 0;
 constexpr int print_now = 0;
 constexpr int whole_screen = 0;
+constexpr int panel_only = 1;
 }
 
 void begin_sweep_display(App& app) { app.kit.clear_plots(app.handles.main_panel, MainChart); }
@@ -55,10 +55,18 @@ void apply_y_range(App& app, double lo, double hi) {
     app.kit.set_axis_scaling(app.handles.main_panel, KeptGraph, axis_unchanged, 0.0, 1.0, axis_manual, lo, hi);
 }
 
-void print_screen(App& app) {
+namespace {
+
+void print(App& app, int scope, int panel) {
     // An empty device name leaves the hardcopy profile's device in force.
     app.kit.set_hardcopy_options("", portrait, 8.0, 10.0, true);
-    app.kit.print_hardcopy(print_now, "", whole_screen, app.handles.main_panel);
+    app.kit.print_hardcopy(print_now, "", scope, panel);
 }
+
+}  // namespace
+
+void print_screen(App& app) { print(app, whole_screen, app.handles.main_panel); }
+
+void print_panel(App& app, int panel) { print(app, panel_only, panel); }
 
 }  // namespace endplate::shell

@@ -12,7 +12,6 @@ namespace endplate::shell {
 
 namespace {
 
-constexpr int plot_data_double = 4;
 constexpr int plot_lines_and_markers = 1;
 constexpr std::size_t legend_room = 35;
 // The legend names each plot's marker (the kit's point markers 0 to 10:
@@ -45,15 +44,22 @@ std::string kind_word(const run::SweepRecord& r) {
     return r.kind == model::StimulusKind::nerve ? "nerve" : "direct";
 }
 
-// The sweeps on the graph: those the student added, then the last sweep and
-// the most recent others, at most legend_lines, in order of their numbers
-// from the newest.
-std::vector<long> sweeps_to_show(const MeasureState& m) {
+// The sweeps that ran at least a step, by number from the newest: the
+// sweep list's order.
+std::vector<long> listed_sweeps(const MeasureState& m) {
     std::vector<long> all;
     for (const run::KeptSweep& s : m.sweeps) {
         if (s.record.steps > 0) all.push_back(s.record.index);
     }
     std::sort(all.rbegin(), all.rend());
+    return all;
+}
+
+// The sweeps on the graph: those the student added, then the last sweep and
+// the most recent others, at most legend_lines, in order of their numbers
+// from the newest.
+std::vector<long> sweeps_to_show(const MeasureState& m) {
+    const std::vector<long> all = listed_sweeps(m);
     std::vector<long> shown;
     for (long chosen : m.chosen) {
         if (shown.size() < legend_lines && std::find(all.begin(), all.end(), chosen) != all.end() &&
@@ -142,11 +148,7 @@ void draw_sweeps(App& app) {
     int listed = 0;
     kit.get_list_item_count(panel, SweepList, listed);
     while (listed-- > 0) kit.delete_list_item(panel, SweepList, 0);
-    std::vector<long> all;
-    for (const run::KeptSweep& s : m.sweeps) {
-        if (s.record.steps > 0) all.push_back(s.record.index);
-    }
-    std::sort(all.rbegin(), all.rend());
+    const std::vector<long> all = listed_sweeps(m);
     for (long index : all) {
         const run::SweepRecord& r = find_sweep(m, index)->record;
         std::string text = std::to_string(index) + " " + kind_word(r) + " " + conditions_words(r);
@@ -337,11 +339,7 @@ void add_chosen_sweep(App& app) {
     MeasureState& m = app.measure;
     int selected = -1;
     if (app.kit.get_list_selected_index(app.handles.measure_panel, SweepList, selected) != 0) return;
-    std::vector<long> all;
-    for (const run::KeptSweep& s : m.sweeps) {
-        if (s.record.steps > 0) all.push_back(s.record.index);
-    }
-    std::sort(all.rbegin(), all.rend());
+    const std::vector<long> all = listed_sweeps(m);
     if (selected < 0 || selected >= static_cast<int>(all.size())) return;
     const long sweep = all[static_cast<std::size_t>(selected)];
     std::erase(m.chosen, sweep);
@@ -428,7 +426,7 @@ void open_measure_panel(App& app) {
         show_readings(app);
     }
     read_cursors(app);
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
 }
 
 }  // namespace endplate::shell

@@ -12,7 +12,6 @@ namespace endplate::shell {
 
 namespace {
 
-constexpr int plot_data_double = 4;
 // Palette numbers and point markers of the drawings.
 constexpr int observed_colour = 14;   // yellow
 constexpr int poisson_colour = 12;    // light red
@@ -146,7 +145,7 @@ void show_analysis(App& app) {
 void show_last_sweep(App& app) {
     const int main = app.handles.main_panel;
     const auto& m = app.model;
-    app.kit.clear_plots(main, MainChart);
+    begin_sweep_display(app);
     const int steps = run::computed_steps(m);
     if (steps > 0) app.kit.append_strip_chart(main, MainChart, m.trace.data(), steps, 0, 0, plot_data_double);
     if (m.sweep.diverged) {
@@ -241,12 +240,9 @@ void show_curve(App& app) {
     while (!app.kit.quit_requested()) {
         if (app.kit.wait_popup_event(true, event) < 0) break;
         if (event == CurveClose) break;
-        if (event == CurvePrint) {
-            app.kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
-            app.kit.print_hardcopy(0, "", 1, panel);
-        }
+        if (event == CurvePrint) print_panel(app, panel);
     }
-    app.kit.close_popup(0);
+    app.kit.close_popup(top_popup_only);
 }
 
 std::string saved_text(const auto& write) {
@@ -376,15 +372,12 @@ void open_quantal_analysis(App& app) {
             case QuantalAdd: add_to_curve(app); break;
             case QuantalShowCurve: show_curve(app); break;
             case QuantalSave: save_analysis(app); break;
-            case QuantalPrint:
-                kit.set_hardcopy_options("", 0, 8.0, 10.0, true);
-                kit.print_hardcopy(0, "", 1, panel);
-                break;
+            case QuantalPrint: print_panel(app, panel); break;
             default: break;
         }
         if (event == QuantalClose) break;
     }
-    kit.close_popup(0);
+    kit.close_popup(top_popup_only);
 }
 
 std::vector<std::string> report_lines(const run::QuantalReport& r) {

@@ -76,6 +76,11 @@ inline constexpr int menu_bar_resource = 0;
 
 inline constexpr int max_name_length = 38;
 
+// close_popup's flag: the top popup only, not every one.
+inline constexpr int top_popup_only = 0;
+// The element type of the kit's plotting calls for values that are doubles.
+inline constexpr int plot_data_double = 4;
+
 struct ShellHandles {
     int main_panel = -1;
     int drug_dialog = -1;
@@ -185,6 +190,8 @@ void clear_kept_sweeps(App& app);
 void choose_range(App& app, run::RangePreset preset);
 void apply_y_range(App& app, double lo, double hi);
 void print_screen(App& app);
+// The panel alone, as Print on a panel prints it.
+void print_panel(App& app, int panel);
 
 // Saving results: numbered files in the printouts' folder, the file written
 // or the failure reported in a message.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawing/png.h"
 #include "program_runner.h"
 
 namespace endplate::shell::testing {
@@ -233,6 +234,35 @@ TEST_F(QuantalPanel, SavedFilesTakeTheFirstNumberNoneOfTheFourHas) {
     EXPECT_EQ(slurp(folder / "endplate-quantal-001-curve.svg"), "taken");
     for (const auto& entry : fs::directory_iterator(folder)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".endplate-save-")) << entry.path();
+    }
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+// Print on the analysis panel and on the curve panel prints that panel
+// alone, not the screen behind it.
+TEST_F(QuantalPanel, PrintOnEitherPanelPrintsThePanelAlone) {
+    std::string t = (fs::temp_directory_path() / "endplate-quantal-print-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(t.data());
+    std::ofstream(folder / "hardcopy.pro") << "printer bitmap\ndevice numbered print-###.png\n";
+    RunSetup setup;
+    setup.working_directory = folder.string();
+    const std::string script = run_batch("10") + "dump analysis.json\n" + press('P') + "passes 40\n" + press('A') +
+                               press('C') + "dump curve.json\n" + press('P') + "passes 40\nkey Esc\npasses 1\n" +
+                               "key Esc\npasses 1\n";
+    ASSERT_EQ(run(session(script), setup).status, 0) << run_.output;
+    for (const char* name : {"analysis", "curve"}) {
+        SCOPED_TRACE(name);
+        const json d = json::parse(slurp(folder / (std::string(name) + ".json")));
+        const json& rect = d["panels"].back()["rect"];
+        std::string error;
+        const auto printed =
+            platform::read_png((folder / (std::string(name) == "analysis" ? "print-001.png" : "print-002.png")).string(),
+                               &error);
+        ASSERT_TRUE(printed) << error;
+        EXPECT_LT(printed->width, d["screen"]["width"].get<int>());
+        EXPECT_LT(printed->height, d["screen"]["height"].get<int>());
+        EXPECT_NEAR(printed->width, rect[2].get<int>() - rect[0].get<int>(), 2);
+        EXPECT_NEAR(printed->height, rect[3].get<int>() - rect[1].get<int>(), 2);
     }
     if (!HasFailure()) fs::remove_all(folder);
 }
