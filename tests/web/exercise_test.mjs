@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import {
-  canvasPixels, difference, launchBrowser, openPage, readPng, removeTemporaryFolders, serveSite, setting, settle,
+  canvasPixels, difference, openPage, readPng, runChecks, setting, settle,
   temporaryFolder,
 } from './support.mjs';
 
@@ -147,22 +147,4 @@ const checks = {
   },
 };
 
-const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
-const server = await serveSite(site);
-const browser = await launchBrowser();
-let failed = 0;
-for (const name of chosen) {
-  const started = Date.now();
-  try {
-    if (!checks[name]) throw new Error('no such check');
-    await checks[name]({browser, url: server.url});
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${name}: ${e.message}`);
-  }
-}
-await browser.close();
-server.close();
-removeTemporaryFolders();
-process.exit(failed ? 1 : 0);
+await runChecks(checks, site);

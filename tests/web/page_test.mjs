@@ -13,7 +13,7 @@ import zlib from 'node:zlib';
 
 import {
   canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, ghostscript, launchBrowser, openPage, readPng,
-  readText, removeTemporaryFolders,
+  readText, runChecks,
   runHeadless, serveSite,
   setting, settle, shownPixels, temporaryFolder,
 } from './support.mjs';
@@ -864,22 +864,4 @@ const checks = {
   },
 };
 
-const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
-const server = await serveSite(site);
-const browser = await launchBrowser();
-let failed = 0;
-for (const name of chosen) {
-  const started = Date.now();
-  try {
-    if (!checks[name]) throw new Error('no such check');
-    await checks[name]({browser, url: server.url});
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${name}: ${e.message}`);
-  }
-}
-await browser.close();
-server.close();
-removeTemporaryFolders();
-process.exit(failed ? 1 : 0);
+await runChecks(checks, site);

@@ -377,3 +377,29 @@ export function ghostscript(file, output) {
                       `-sOutputFile=${output}`, file], {stdio: ['ignore', 'pipe', 'pipe']});
   return readPng(fs.readFileSync(output));
 }
+
+// Serves the site, starts Chromium and runs the named checks of a test file
+// (all of them when no name is given on the command line), one line each;
+// exits non-zero when a check fails. The prefix names the file's checks in
+// the lines it prints.
+export async function runChecks(checks, site, prefix = '') {
+  const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
+  const server = await serveSite(site);
+  const browser = await launchBrowser();
+  let failed = 0;
+  for (const name of chosen) {
+    const started = Date.now();
+    try {
+      if (!checks[name]) throw new Error('no such check');
+      await checks[name]({browser, url: server.url});
+      console.log(`ok   ${prefix}${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL ${prefix}${name}: ${e.message}`);
+    }
+  }
+  await browser.close();
+  server.close();
+  removeTemporaryFolders();
+  process.exit(failed ? 1 : 0);
+}
