@@ -7,36 +7,15 @@
 
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
 import {
-  canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, ghostscript, launchBrowser, openPage, readPng,
-  readText, runChecks,
-  runHeadless, serveSite,
-  setting, settle, shownPixels, temporaryFolder,
+  canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, expectScreen, ghostscript, launchBrowser,
+  openPage, readPng, readText, runChecks, runHeadless, serveSite, setting, settle, shownPixels, temporaryFolder,
 } from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
-// Where the pictures of a failed comparison are kept.
-const failures = setting('ENDPLATE_TEST_OUTPUT', path.join(os.tmpdir(), 'endplate-page-test'));
-
-// The canvas against a headless screenshot; on a difference both pictures
-// are kept for a look.
-async function expectScreen(page, folder, screenshot, name) {
-  const canvas = await canvasPixels(page);
-  const expected = readPng(fs.readFileSync(path.join(folder, screenshot)));
-  const problem = difference(canvas, expected);
-  if (problem) {
-    fs.mkdirSync(failures, {recursive: true});
-    const url = await page.evaluate(() => window.endplate.framebuffer());
-    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
-    fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
-    throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
-  }
-}
-
 async function keys(page, names) {
   for (const name of names) await page.keyboard.press(name);
 }
