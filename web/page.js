@@ -630,12 +630,16 @@
   }
 
   // A control's name: its label, or the text shown just before it (the
-  // name prompt's question).
+  // name prompt's question). A blank text before it (a legend not filled
+  // in yet) names nothing, and the panel's title names a list or a text.
   function controlName(panel, i) {
     const c = panel.controls[i];
     if (c.label) return c.label.trim();
     for (let k = i - 1; k >= 0; --k) {
-      if (panel.controls[k].kind === 'TextMessage' && !panel.controls[k].hidden) return panel.controls[k].value.trim();
+      const before = panel.controls[k];
+      if (before.kind !== 'TextMessage' || before.hidden) continue;
+      if (before.value.trim()) return before.value.trim();
+      break;
     }
     if ((c.kind === 'ListBox' || c.kind === 'TextBox') && panel.title) return panel.title.trim();
     if (c.kind === 'StripChart') return 'Sweep';

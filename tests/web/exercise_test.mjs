@@ -8,16 +8,11 @@
 
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
-import {
-  canvasPixels, difference, launchBrowser, openPage, readPng, removeTemporaryFolders, serveSite, setting, settle,
-  temporaryFolder,
-} from './support.mjs';
+import {expectScreen, openPage, runChecks, setting, settle, temporaryFolder} from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
-const failures = setting('ENDPLATE_TEST_OUTPUT', path.join(os.tmpdir(), 'endplate-page-test'));
 const glyphCache = temporaryFolder('exercise-glyph-cache');
 const exitScript = 'key Alt+X\npasses 1\nkey Enter\n';
 
@@ -34,17 +29,6 @@ function runNative(script, args) {
   });
   if (run.status !== 0) throw new Error(`the native program ended with status ${run.status}: ${run.stderr}`);
   return folder;
-}
-
-async function expectScreen(page, folder, screenshot, name) {
-  const problem = difference(await canvasPixels(page), readPng(fs.readFileSync(path.join(folder, screenshot))));
-  if (problem) {
-    fs.mkdirSync(failures, {recursive: true});
-    const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
-    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
-    fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
-    throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
-  }
 }
 
 async function keys(page, names) {
@@ -147,22 +131,4 @@ const checks = {
   },
 };
 
-const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
-const server = await serveSite(site);
-const browser = await launchBrowser();
-let failed = 0;
-for (const name of chosen) {
-  const started = Date.now();
-  try {
-    if (!checks[name]) throw new Error('no such check');
-    await checks[name]({browser, url: server.url});
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${name}: ${e.message}`);
-  }
-}
-await browser.close();
-server.close();
-removeTemporaryFolders();
-process.exit(failed ? 1 : 0);
+await runChecks(checks, site);

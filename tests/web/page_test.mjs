@@ -7,36 +7,15 @@
 
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
 import {
-  canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, ghostscript, launchBrowser, openPage, readPng,
-  readText, removeTemporaryFolders,
-  runHeadless, serveSite,
-  setting, settle, shownPixels, temporaryFolder,
+  canvasBox, canvasPixels, desktopScaled, difference, differenceWithin, expectScreen, ghostscript, launchBrowser,
+  openPage, readPng, readText, runChecks, runHeadless, serveSite, setting, settle, shownPixels, temporaryFolder,
 } from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
-// Where the pictures of a failed comparison are kept.
-const failures = setting('ENDPLATE_TEST_OUTPUT', path.join(os.tmpdir(), 'endplate-page-test'));
-
-// The canvas against a headless screenshot; on a difference both pictures
-// are kept for a look.
-async function expectScreen(page, folder, screenshot, name) {
-  const canvas = await canvasPixels(page);
-  const expected = readPng(fs.readFileSync(path.join(folder, screenshot)));
-  const problem = difference(canvas, expected);
-  if (problem) {
-    fs.mkdirSync(failures, {recursive: true});
-    const url = await page.evaluate(() => window.endplate.framebuffer());
-    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
-    fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
-    throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
-  }
-}
-
 async function keys(page, names) {
   for (const name of names) await page.keyboard.press(name);
 }
@@ -444,6 +423,119 @@ const checks = {
     await other.waitForFunction(() => document.title.startsWith('Dropped here'), null, {timeout: 10000});
     await other.close();
     if (!await asks(page)) throw new Error('leaving after a sweep does not ask');
+  },
+
+  // The panels behind Measure..., Quantal analysis..., its Curve... and
+  // Exercise instructions open by their keys and by the mouse (the menu's
+  // title, then its item; the Curve... button), close with Esc, and the
+  // accessible mirror shows each as a dialog of its title whose graphs,
+  // lists, fields and buttons all carry a name.
+  async panels({browser, url}) {
+    // Framebuffer points: x of the menu titles, y of the items (Kept
+    // sweeps has a separator above Measure...).
+    const title = {Stimulate: 16, 'Kept sweeps': 256, Help: 480};
+    const page = await openPage(browser.context, url + '?pace=off&exercise=exercises/first-lesson.endplate');
+    const cases = [
+      {name: 'Measure', keys: ['F4'], menu: ['Kept sweeps', 132], title: 'Measure: cursors, automatic measures',
+       has: [['image', 'Graph'], ['listbox', ''], ['button', 'Record'], ['button', 'Close']]},
+      {name: 'Quantal analysis', keys: ['F10'], menu: ['Stimulate', 72], title: 'Quantal analysis',
+       has: [['image', 'x from'], ['textbox', 'Nerve sweeps'], ['button', 'Run'], ['button', 'Curve...']]},
+      // The curve shows once a batch is added to it, over the quantal panel.
+      {name: 'Curve', setup: async () => {
+        await keys(page, ['F10']);
+        await page.keyboard.type('20');
+        await keys(page, ['Tab', 'Enter']);
+        await settle(page);
+        await pressButton('Add to curve');
+      }, under: 'Quantal analysis', button: 'Curve...', title: 'Calcium curve',
+       has: [['image', 'x from'], ['button', 'Print'], ['button', 'Close']]},
+      {name: 'Exercise instructions', keys: ['Alt+KeyH', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter'], menu: ['Help', 72],
+       title: 'The first lesson: the endplate potential', has: [['document', 'The first lesson'], ['button', 'Close']]},
+    ];
+    const devtools = await page.context().newCDPSession(page);
+    const box = await canvasBox(page);
+    const scale = box.width / 640;
+    const click = async (x, y) => {
+      await page.mouse.click(box.left + (x + 0.5) * scale, box.top + (y + 0.5) * scale);
+      await settle(page);
+    };
+    const kit = () => page.evaluate(() => window.endplate.kitState());
+    const topPanel = (d) => d.panels.find((p) => p.handle === (d.popups.length ? d.popups.at(-1) : d.active));
+    // The dialog of that title and the named roles of everything inside it.
+    const dialog = async (name) => {
+      const {nodes} = await devtools.send('Accessibility.getFullAXTree');
+      const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+      const root = nodes.find((n) => !n.ignored && n.role && n.role.value === 'dialog' && n.name &&
+                                     n.name.value.startsWith(name));
+      if (!root) return null;
+      const inside = [];
+      const walk = (n) => (n.childIds || []).map((id) => byId.get(id)).filter(Boolean).forEach((c) => {
+        if (!c.ignored && c.role) inside.push({role: c.role.value, name: c.name ? c.name.value : ''});
+        walk(c);
+      });
+      walk(root);
+      return inside;
+    };
+    // Tabs to the button of that label and presses it.
+    const pressButton = async (label) => {
+      for (let tabs = 0; tabs < 30; ++tabs) {
+        const focused = topPanel(await kit()).controls.find((c) => c.focused);
+        if (focused && focused.label === label) return keys(page, ['Enter']).then(() => settle(page));
+        await keys(page, ['Tab']);
+        await settle(page);
+      }
+      throw new Error(`Tab never reaches ${label}`);
+    };
+
+    await type(page, 'Ada');
+    await keys(page, ['Enter']);
+    await settle(page);
+    // The exercise's instructions come up by themselves at the start.
+    await keys(page, ['Escape']);
+    await settle(page);
+    for (const c of cases) {
+      if (c.setup) await c.setup();
+      for (const way of ['keys', 'mouse']) {
+        const where = `${c.name} by ${way}`;
+        if (way === 'keys' && c.button) {
+          await pressButton(c.button);
+        } else if (way === 'keys') {
+          await keys(page, c.keys);
+          await settle(page);
+        } else if (c.button) {
+          const r = topPanel(await kit()).controls.find((x) => x.label === c.button).rect;
+          await click((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+        } else {
+          await click(title[c.menu[0]], 10);
+          const bar = (await kit()).menu_bar;
+          if (bar.menus[bar.open].title !== c.menu[0]) throw new Error(`${where}: the click opens menu ${bar.open}`);
+          await click(title[c.menu[0]] + 10, c.menu[1]);
+        }
+        const shown = topPanel(await kit());
+        if (!shown.title || !shown.title.startsWith(c.title)) throw new Error(`${where}: '${shown.title}' is on top`);
+        const inside = await dialog(c.title);
+        if (!inside) throw new Error(`${where}: no dialog named '${c.title}'`);
+        for (const [role, name] of c.has) {
+          if (!inside.some((n) => n.role === role && n.name.includes(name))) {
+            throw new Error(`${where}: no ${role} named '${name}' among ${JSON.stringify(inside)}`);
+          }
+        }
+        const nameless = inside.filter((n) => ['image', 'listbox', 'button', 'textbox', 'document'].includes(n.role) &&
+                                              !n.name.trim());
+        if (nameless.length) throw new Error(`${where}: nameless ${nameless.map((n) => n.role).join(', ')}`);
+        await keys(page, ['Escape']);
+        await settle(page);
+        if (await dialog(c.title)) throw new Error(`${where}: Esc leaves the dialog`);
+        const under = topPanel(await kit());
+        if (c.under ? under.title !== c.under : under.popup) throw new Error(`${where}: Esc leaves '${under.title}' on top`);
+      }
+      if (c.under) {
+        await keys(page, ['Escape']);
+        await settle(page);
+      }
+    }
+    if (page.problems.length) throw new Error(`the page reported: ${page.problems.join('; ')}`);
+    await page.close();
   },
 
   // The document that mirrors the kit, as Chromium's accessibility tree
@@ -864,22 +956,4 @@ const checks = {
   },
 };
 
-const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
-const server = await serveSite(site);
-const browser = await launchBrowser();
-let failed = 0;
-for (const name of chosen) {
-  const started = Date.now();
-  try {
-    if (!checks[name]) throw new Error('no such check');
-    await checks[name]({browser, url: server.url});
-    console.log(`ok   ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL ${name}: ${e.message}`);
-  }
-}
-await browser.close();
-server.close();
-removeTemporaryFolders();
-process.exit(failed ? 1 : 0);
+await runChecks(checks, site);

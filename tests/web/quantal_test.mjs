@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {launchBrowser, openPage, removeTemporaryFolders, runHeadless, serveSite, setting, settle, temporaryFolder}
+import {openPage, runChecks, runHeadless, setting, settle, temporaryFolder}
   from './support.mjs';
 
 const site = setting('ENDPLATE_SITE');
@@ -81,22 +81,4 @@ const checks = {
   },
 };
 
-const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
-const server = await serveSite(site);
-const browser = await launchBrowser();
-let failed = 0;
-for (const name of chosen) {
-  const started = Date.now();
-  try {
-    if (!checks[name]) throw new Error('no such check');
-    await checks[name]({browser, url: server.url});
-    console.log(`ok   quantal ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    ++failed;
-    console.log(`FAIL quantal ${name}: ${e.message}`);
-  }
-}
-await browser.close();
-server.close();
-removeTemporaryFolders();
-process.exit(failed ? 1 : 0);
+await runChecks(checks, site, 'quantal ');

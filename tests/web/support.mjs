@@ -377,3 +377,47 @@ export function ghostscript(file, output) {
                       `-sOutputFile=${output}`, file], {stdio: ['ignore', 'pipe', 'pipe']});
   return readPng(fs.readFileSync(output));
 }
+
+// Where the pictures of a failed comparison are kept.
+const failures = setting('ENDPLATE_TEST_OUTPUT', path.join(os.tmpdir(), 'endplate-page-test'));
+
+// The canvas against a headless screenshot; on a difference both pictures
+// are kept for a look.
+export async function expectScreen(page, folder, screenshot, name) {
+  const canvas = await canvasPixels(page);
+  const expected = readPng(fs.readFileSync(path.join(folder, screenshot)));
+  const problem = difference(canvas, expected);
+  if (problem) {
+    fs.mkdirSync(failures, {recursive: true});
+    const url = await page.evaluate(() => window.endplate.framebuffer());
+    fs.writeFileSync(path.join(failures, `${name}-page.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+    fs.copyFileSync(path.join(folder, screenshot), path.join(failures, `${name}-headless.png`));
+    throw new Error(`${name}: the canvas is not the headless screen: ${problem} (both in ${failures})`);
+  }
+}
+
+// Serves the site, starts Chromium and runs the named checks of a test file
+// (all of them when no name is given on the command line), one line each;
+// exits non-zero when a check fails. The prefix names the file's checks in
+// the lines it prints.
+export async function runChecks(checks, site, prefix = '') {
+  const chosen = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(checks);
+  const server = await serveSite(site);
+  const browser = await launchBrowser();
+  let failed = 0;
+  for (const name of chosen) {
+    const started = Date.now();
+    try {
+      if (!checks[name]) throw new Error('no such check');
+      await checks[name]({browser, url: server.url});
+      console.log(`ok   ${prefix}${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL ${prefix}${name}: ${e.message}`);
+    }
+  }
+  await browser.close();
+  server.close();
+  removeTemporaryFolders();
+  process.exit(failed ? 1 : 0);
+}
