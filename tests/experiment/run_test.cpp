@@ -1392,7 +1392,8 @@ TEST(SessionLines, VersionsAndTheirText) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(session_version(c.text), c.version);
     }
-    for (const char* line : {"record 1:0 2:798", "record 3:120/512 5:300 active=2", "range medium"}) {
+    for (const char* line :
+         {"record 1:0 2:798", "record 3:120/512 5:300 active=2", "range medium", "keep", "clear-kept"}) {
         SCOPED_TRACE(line);
         const ParsedProtocol p = parse_protocol(std::string("nerve\n") + line + " # note\nnerve");
         ASSERT_TRUE(p.ok()) << p.error;
