@@ -1402,6 +1402,17 @@ TEST(SessionLines, VersionsAndTheirText) {
         EXPECT_EQ(p.commands.size(), 2u);
         EXPECT_EQ(session_line_text(p.session_lines[0]), line);
     }
+    // The lines come in the order they stand, whatever their kind, so that a
+    // replayed session is saved again as it was.
+    const ParsedProtocol p = parse_protocol("nerve\nrecord 1:0 1:1\nkeep\nrange narrow\nclear-kept\nnerve\nkeep\n");
+    ASSERT_TRUE(p.ok()) << p.error;
+    std::string lines;
+    for (const SessionLine& l : p.session_lines) lines += std::to_string(l.position) + ' ' + session_line_text(l) + '\n';
+    EXPECT_EQ(lines, "1 record 1:0 1:1\n1 keep\n1 range narrow\n1 clear-kept\n2 keep\n");
+    for (const char* bad : {"keep nerve", "clear-kept; nerve"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(parse_protocol(bad).error.what.find("stands alone on its line"), std::string::npos);
+    }
 }
 
 TEST_F(Program, SeedsGiveEachRunItsOwnStream) {
