@@ -10,37 +10,10 @@ namespace {
 // One code point from UTF-8, strictly: no overlong forms, no surrogates,
 // nothing above U+10FFFF. Returns the bytes taken, 0 for a bad sequence.
 std::size_t decode_utf8(std::string_view text, std::size_t at, char32_t& out) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b0 = byte(at);
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    }
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        out = b0 & 0x1F;
-        minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        out = b0 & 0x0F;
-        minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        out = b0 & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char b = byte(at + i);
-        if ((b & 0xC0) != 0x80) return 0;
-        out = (out << 6) | (b & 0x3F);
-    }
-    if (out < minimum || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
-    return length;
+    std::uint32_t code = 0;
+    const std::size_t n = platform::text_error_detail::utf8_sequence(text.substr(at), code);
+    out = code;
+    return n;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -270,15 +270,19 @@ std::vector<SeedEvent> seed_events(const ParsedProtocol& protocol, std::optional
     return events;
 }
 
+std::string comment_text(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return s;
+}
+
 void write_csv(Output& out, std::span<const KeptSweep> sweeps, const CsvHeading& heading) {
     out.text("# Endplate sweeps: membrane potential in mV; row k is trace entry k, at k x 0.02 ms\n");
     if (!heading.student.empty()) {
-        std::string student = heading.student;
-        for (char& c : student) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-        }
         out.text("# student: ");
-        out.text(student);
+        out.text(comment_text(heading.student));
         out.character('\n');
     }
     if (!heading.exercise.empty()) {

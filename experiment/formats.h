@@ -97,6 +97,10 @@ struct SeedEvent {
 // last sweep acts on none.
 std::vector<SeedEvent> seed_events(const ParsedProtocol& protocol, std::optional<std::uint64_t> start);
 
+// A name as it goes into a comment line of a table: control characters
+// become blanks, so that nothing in it ends the line.
+std::string comment_text(std::string_view text);
+
 // Who ran the sweeps and with which seeds, for the heading of the CSV table.
 struct CsvHeading {
     std::string student;  // UTF-8; empty when no one is named

@@ -200,7 +200,11 @@ std::string read_origin_line(std::string_view word, std::string_view rest, int l
     rest = trimmed_line(rest);
     if (word == "keep" || word == "clear-kept") {
         if (!rest.empty() && rest.front() != '#') return quoted(word) + " stands alone on its line";
-        parsed.keeps.push_back({parsed.commands.size(), word == "clear-kept"});
+        SessionLine mark;
+        mark.kind = word == "keep" ? SessionLineKind::keep : SessionLineKind::clear_kept;
+        mark.position = parsed.commands.size();
+        mark.line = line;
+        parsed.session_lines.push_back(mark);
         return {};
     }
     if (word == "derived-seed") {
@@ -263,7 +267,6 @@ ParsedProtocol parse_protocol(std::string_view text) {
     const auto fail = [&](std::string error) {
         parsed.commands.clear();
         parsed.session_lines.clear();
-        parsed.keeps.clear();
         parsed.error.line = line;
         parsed.error.what = std::move(error);
         return parsed;

@@ -173,20 +173,14 @@ struct ExerciseOrigin {
     std::uint64_t exercise_seed = 0;  // derived-seed N
 };
 
-// A keep or clear-kept line and the count of model commands before it.
-struct KeepMark {
-    std::size_t position = 0;
-    bool clear = false;
-};
-
 struct ParsedProtocol {
     std::vector<Command> commands;
-    // The lines of a saved session that are not model commands, each with
-    // the count of commands before it.
+    // The lines of a saved session that are not model commands (results
+    // rows, range presets, keeps and clears), each with the count of commands
+    // before it, in the order they stand.
     std::vector<SessionLine> session_lines;
-    // The exercise a session came from, and where it kept sweeps.
+    // The exercise a session came from.
     ExerciseOrigin origin;
-    std::vector<KeepMark> keeps;
     // The line of the offending word and what is wrong with it, the word
     // quoted; `what` is empty when the text was read. The caller names the
     // file.

@@ -1109,35 +1109,43 @@ QuantalCurve run_quantal_curve(model::JunctionModel& model, Conditions& conditio
     return curve;
 }
 
-void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol, bool seeded,
-                        std::uint64_t seed) {
+namespace {
+
+// The report as one JSON object; a class's pooled report names its members
+// (a class list is never empty) where a run of one student names the seed.
+void write_report_object(Output& out, const QuantalReport& report, std::string_view protocol, bool seeded,
+                         std::uint64_t seed, std::span<const ClassMember> members) {
     JsonWriter w(out);
     w.open('{');
     write_head(w, protocol, seeded, seed);
+    if (!members.empty()) {
+        w.key("class");
+        w.open('[');
+        for (const ClassMember& m : members) {
+            w.open('{');
+            w.key("name");
+            w.string(m.name);
+            w.key("seed");
+            w.unsigned_integer(m.seed);
+            w.close('}');
+        }
+        w.close(']');
+    }
     write_method(w);
     write_report_members(w, report);
     w.close('}');
 }
 
+}  // namespace
+
+void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol, bool seeded,
+                        std::uint64_t seed) {
+    write_report_object(out, report, protocol, seeded, seed, {});
+}
+
 void write_quantal_json(Output& out, const QuantalReport& report, std::string_view protocol,
                         std::span<const ClassMember> members) {
-    JsonWriter w(out);
-    w.open('{');
-    write_head(w, protocol, false, 0);
-    w.key("class");
-    w.open('[');
-    for (const ClassMember& m : members) {
-        w.open('{');
-        w.key("name");
-        w.string(m.name);
-        w.key("seed");
-        w.unsigned_integer(m.seed);
-        w.close('}');
-    }
-    w.close(']');
-    write_method(w);
-    write_report_members(w, report);
-    w.close('}');
+    write_report_object(out, report, protocol, false, 0, members);
 }
 
 void write_quantal_csv(Output& out, const QuantalReport& r) {

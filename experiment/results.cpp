@@ -14,15 +14,6 @@ void number_cell(Output& out, double v) {
     if (std::isfinite(v)) out.number(v);
 }
 
-// A name goes into a comment line; nothing in it may end the line.
-std::string comment_text(std::string_view text) {
-    std::string s(text);
-    for (char& c : s) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
-    return s;
-}
-
 }  // namespace
 
 CursorReading read_cursor(long sweep, const model::SweepTrace& trace, int point) {

@@ -49,7 +49,7 @@ struct RecordedRow {
 };
 
 // keep and clear-kept are written by the simulator where Keep sweep and
-// Clear kept sweeps were chosen; the reader hands them on as KeepMark.
+// Clear kept sweeps were chosen; each stands alone on its line.
 enum class SessionLineKind : std::uint8_t { record, range, keep, clear_kept };
 
 struct SessionLine {

@@ -1,5 +1,6 @@
 #include "shell/exercise.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <variant>
 
@@ -155,34 +156,23 @@ void carry_out(App& app, const Command& c) {
     note_command(app, c);
 }
 
-void carry_out_keep(App& app, const run::KeepMark& mark) {
-    if (mark.clear) {
-        clear_kept_sweeps(app);
-        app.session.clear_kept(app.model);
-    } else {
-        keep_sweep(app, app.session.keep(app.model));
-    }
-}
-
 // The lines the model does not see: a results row is recorded again, a
-// range preset chosen again.
+// range preset chosen again, a sweep kept or the kept ones cleared again.
 void carry_out_line(App& app, const run::SessionLine& line) {
     switch (line.kind) {
     case run::SessionLineKind::record: app.session.record_row(line.row); break;
     case run::SessionLineKind::range: choose_range(app, line.range); break;
-    // The reader hands keeps on as KeepMark, carried out above.
-    case run::SessionLineKind::keep:
-    case run::SessionLineKind::clear_kept: break;
+    case run::SessionLineKind::keep: keep_sweep(app, app.session.keep(app.model)); break;
+    case run::SessionLineKind::clear_kept:
+        clear_kept_sweeps(app);
+        app.session.clear_kept(app.model);
+        break;
     }
 }
 
 void replay(App& app, const run::ParsedProtocol& session) {
-    std::size_t mark = 0;
     std::size_t line = 0;
     for (std::size_t i = 0; i <= session.commands.size(); ++i) {
-        for (; mark < session.keeps.size() && session.keeps[mark].position == i; ++mark) {
-            carry_out_keep(app, session.keeps[mark]);
-        }
         for (; line < session.session_lines.size() && session.session_lines[line].position == i; ++line) {
             carry_out_line(app, session.session_lines[line]);
         }
@@ -190,7 +180,10 @@ void replay(App& app, const run::ParsedProtocol& session) {
     }
     // The results table as the session recorded it, measured as the runner
     // measures it (a run of its own, on a model of its own).
-    if (session.session_lines.empty()) return;
+    if (std::ranges::none_of(session.session_lines,
+                             [](const run::SessionLine& l) { return l.kind == run::SessionLineKind::record; })) {
+        return;
+    }
     model::JunctionModel model;
     model::init_model(model);
     run::Conditions conditions = run::start_up_conditions();

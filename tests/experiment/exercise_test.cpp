@@ -96,6 +96,9 @@ TEST(Exercise, RefusesBadFilesWithTheirLine) {
          "longer than 60"},
         {"binary", head + std::string("start \0\1", 8) + "\n" + tail, 3, "control character"},
         {"not UTF-8", head + "title \xff\xfe\n" + tail, 3, "not UTF-8"},
+        {"overlong UTF-8", head + "title \xc0\xaf\n" + tail, 3, "not UTF-8"},
+        {"UTF-8 surrogate", head + "title \xed\xa0\x80\n" + tail, 3, "not UTF-8"},
+        {"UTF-8 cut short", head + "title \xe2\x82\n" + tail, 3, "not UTF-8"},
         {"too large", head + std::string(70 * 1024, '#') + "\n" + tail, 0, "larger than 64 KiB"},
         {"instructions taller than the panel", [&] {
              std::string text = head + "instructions\n";

@@ -1392,7 +1392,8 @@ TEST(SessionLines, VersionsAndTheirText) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(session_version(c.text), c.version);
     }
-    for (const char* line : {"record 1:0 2:798", "record 3:120/512 5:300 active=2", "range medium"}) {
+    for (const char* line :
+         {"record 1:0 2:798", "record 3:120/512 5:300 active=2", "range medium", "keep", "clear-kept"}) {
         SCOPED_TRACE(line);
         const ParsedProtocol p = parse_protocol(std::string("nerve\n") + line + " # note\nnerve");
         ASSERT_TRUE(p.ok()) << p.error;
@@ -1400,6 +1401,17 @@ TEST(SessionLines, VersionsAndTheirText) {
         EXPECT_EQ(p.session_lines[0].position, 1u);
         EXPECT_EQ(p.commands.size(), 2u);
         EXPECT_EQ(session_line_text(p.session_lines[0]), line);
+    }
+    // The lines come in the order they stand, whatever their kind, so that a
+    // replayed session is saved again as it was.
+    const ParsedProtocol p = parse_protocol("nerve\nrecord 1:0 1:1\nkeep\nrange narrow\nclear-kept\nnerve\nkeep\n");
+    ASSERT_TRUE(p.ok()) << p.error;
+    std::string lines;
+    for (const SessionLine& l : p.session_lines) lines += std::to_string(l.position) + ' ' + session_line_text(l) + '\n';
+    EXPECT_EQ(lines, "1 record 1:0 1:1\n1 keep\n1 range narrow\n1 clear-kept\n2 keep\n");
+    for (const char* bad : {"keep nerve", "clear-kept; nerve"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(parse_protocol(bad).error.what.find("stands alone on its line"), std::string::npos);
     }
 }
 

@@ -373,9 +373,11 @@ TEST(SessionRecord, RecordedRowsReplayToTheSameResultsTable) {
               "record 1:120 2:500 active=2\nrange narrow\nkeep\nnerve\nkeep\nnerve\nrecord 4:100 3:798\n");
     const run::ParsedProtocol protocol = run::parse_protocol(text);
     ASSERT_TRUE(protocol.ok()) << protocol.error;
-    ASSERT_EQ(protocol.session_lines.size(), 4u);
-    EXPECT_EQ(protocol.session_lines[2].kind, run::SessionLineKind::range);
-    EXPECT_EQ(protocol.session_lines[2].line, 9);
+    ASSERT_EQ(protocol.session_lines.size(), 7u);  // four results and range lines, three keeps
+    EXPECT_EQ(protocol.session_lines[3].kind, run::SessionLineKind::range);
+    EXPECT_EQ(protocol.session_lines[3].line, 9);
+    EXPECT_EQ(protocol.session_lines[4].kind, run::SessionLineKind::keep);
+    EXPECT_EQ(protocol.session_lines[4].position, 3u);
     model::JunctionModel replay;
     model::init_model(replay);
     run::Conditions conditions = run::start_up_conditions();

@@ -299,6 +299,7 @@ int read_options(int argc, char** argv, Options& o) {
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
+    const char* const one_output = "choose one output: --json, --csv, --summary, --quantal";
     const auto set_format = [&](Format f) {
         if (o.format_given && f != o.format) return false;
         o.format = f;
@@ -311,31 +312,31 @@ int read_options(int argc, char** argv, Options& o) {
         std::string error;
         switch (c) {
         case opt_json:
-            if (!set_format(Format::json)) error = "choose one output: --json, --csv, --summary, --quantal";
+            if (!set_format(Format::json)) error = one_output;
             break;
         case opt_csv:
-            if (!set_format(Format::csv)) error = "choose one output: --json, --csv, --summary, --quantal";
+            if (!set_format(Format::csv)) error = one_output;
             break;
         case opt_summary: {
             const std::string_view kind = optarg != nullptr ? optarg : "csv";
             if (kind != "csv" && kind != "tsv") {
                 error = "--summary takes csv or tsv, not \"" + std::string(kind) + "\"";
             } else if (!set_format(kind == "csv" ? Format::summary_csv : Format::summary_tsv)) {
-                error = "choose one output: --json, --csv, --summary, --quantal";
+                error = one_output;
             }
             break;
         }
         case opt_results:
-            if (!set_format(Format::results)) error = "choose one output: --json, --csv, --summary, --quantal";
+            if (!set_format(Format::results)) error = one_output;
             break;
         case opt_quantal:
             if (o.format_given && o.format == Format::quantal_curve) break;
-            if (!set_format(Format::quantal)) error = "choose one output: --json, --csv, --summary, --quantal";
+            if (!set_format(Format::quantal)) error = one_output;
             break;
         case opt_curve:
             if (o.format_given && o.format == Format::quantal) o.format_given = false;
             if (!set_format(Format::quantal_curve)) {
-                error = "choose one output: --json, --csv, --summary, --quantal";
+                error = one_output;
             } else if (!o.calcium.empty()) {
                 error = "give --quantal-curve once";
             } else if (!read_calcium_list(optarg, o.calcium, error)) {
