@@ -287,7 +287,7 @@ void write_csv(Output& out, std::span<const KeptSweep> sweeps, const CsvHeading&
     }
     if (!heading.exercise.empty()) {
         out.text("# exercise: ");
-        out.text(heading.exercise);
+        out.text(comment_text(heading.exercise));
         out.character('\n');
     }
     out.text("# seed: ");

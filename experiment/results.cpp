@@ -53,7 +53,7 @@ void write_results_csv(Output& out, std::string_view student, std::optional<std:
     out.character('\n');
     if (!exercise.empty()) {
         out.text("# exercise ");
-        out.text(exercise);
+        out.text(comment_text(exercise));
         out.character('\n');
     }
     out.text("row,measured_cursor,");
