@@ -97,7 +97,7 @@ TEST_F(Panels, EachOpensByItsKeyTheKeyboardAndTheMouseAndClosesByEscAndItsCloseB
         if (c.menu >= 0) {
             const json& menu = before["menu_bar"]["menus"][static_cast<std::size_t>(c.menu)];
             mouse = "click " + centre(menu["rect"]) + "\npasses 1\nclick " +
-                    centre(menu["items"][static_cast<std::size_t>(c.item)]["rect"]) + "\n";
+                    centre(menu["item_rects"][static_cast<std::size_t>(c.item)]) + "\n";
         } else {
             const json* opener = find_panel(before, c.opener_title);
             ASSERT_NE(opener, nullptr);
