@@ -108,7 +108,7 @@ nlohmann::json read_dump(const ProgramRun& run, const std::string& name) {
 const nlohmann::json* find_panel(const nlohmann::json& dump, const std::string& title) {
     if (!dump.is_object() || !dump.contains("panels")) return nullptr;
     for (const auto& p : dump["panels"])
-        if (p.value("title", "") == title) return &p;
+        if (p.contains("title") && p["title"].is_string() && p["title"] == title) return &p;  // a popup has none
     return nullptr;
 }
 

@@ -128,13 +128,21 @@ std::string Kit::State::dump() const {
             mj["enabled"] = (m.menu_flags & uir::menu_enabled) != 0;
             mj["command_id"] = m.command_id;
             json items = json::array();
+            // Where the title stands on the strip and each item in the
+            // pull-down, on the screen, for a script to aim the mouse at.
+            json item_rects = json::array();
             for (const auto& it : m.items) {
                 items.push_back({{"text", it.text ? json(as_utf8(*it.text)) : json(nullptr)},
                                  {"command_id", it.command_id},
                                  {"enabled", (it.item_flags & uir::item_enabled) != 0},
                                  {"checked", (it.item_flags & uir::item_checked) != 0}});
+                const auto& r = it.item_rect;
+                item_rects.push_back(rect_json(m.pull_down_x + r.left, m.pull_down_y + r.top, m.pull_down_x + r.right,
+                                               m.pull_down_y + r.bottom));
             }
             mj["items"] = std::move(items);
+            mj["rect"] = rect_json(m.title_rect.left, m.title_rect.top, m.title_rect.right, m.title_rect.bottom);
+            mj["item_rects"] = std::move(item_rects);
             menus.push_back(std::move(mj));
         }
         j["menu_bar"] = {{"menus", std::move(menus)}, {"open", open_menu}, {"highlighted", open_item}};

@@ -66,6 +66,14 @@ TEST(KitDump, DescribesPanelsControlsPopupsAndTheMenuBar) {
     const json& m = j["menu_bar"]["menus"][0];
     EXPECT_EQ(m["title"], "Stimulate");
     EXPECT_EQ(m["items"][0], json({{"text", "Nerve"}, {"command_id", 1}, {"enabled", true}, {"checked", true}}));
+    // The title on the strip, its item in the pull-down under it, on the
+    // screen, where a click chooses them.
+    EXPECT_EQ(m["rect"][1], 0);
+    EXPECT_EQ(m["rect"][3], 22);
+    ASSERT_EQ(m["item_rects"].size(), 1u);
+    const json& item_rect = m["item_rects"][0];
+    EXPECT_GT(item_rect[1], 22) << item_rect;
+    EXPECT_GE(item_rect[0], m["rect"][0]) << item_rect;
 }
 
 // Lists and rings name every item and the one chosen, so that a reader can
