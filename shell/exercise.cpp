@@ -180,8 +180,9 @@ void replay(App& app, const run::ParsedProtocol& session) {
     }
     // The results table as the session recorded it, measured as the runner
     // measures it (a run of its own, on a model of its own).
-    if (std::ranges::none_of(session.session_lines,
-                             [](const run::SessionLine& l) { return l.kind == run::SessionLineKind::record; })) {
+    // (std::none_of, not the ranges form, which the page's C++ library lacks.)
+    if (std::none_of(session.session_lines.begin(), session.session_lines.end(),
+                     [](const run::SessionLine& l) { return l.kind == run::SessionLineKind::record; })) {
         return;
     }
     model::JunctionModel model;
